@@ -1,0 +1,94 @@
+#include "engine/base/Log.h"
+
+#include <cstdio>
+
+namespace engine {
+
+namespace {
+std::mutex& logMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+LogSink* gSink = nullptr;
+}  // namespace
+
+void logv(const char* format, va_list args) {
+    char stackBuffer[512];
+    va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(stackBuffer, sizeof stackBuffer, format, copy);
+    va_end(copy);
+    if (length < 0) return;
+    std::string line;
+    if (static_cast<size_t>(length) < sizeof stackBuffer) {
+        line.assign(stackBuffer, static_cast<size_t>(length));
+    } else {
+        line.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(line.data(), line.size(), format, args);
+        line.resize(static_cast<size_t>(length));
+    }
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+
+    std::lock_guard lock(logMutex());
+    if (gSink) {
+        gSink->write(line);
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+}
+
+void log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    logv(format, args);
+    va_end(args);
+}
+
+void setLogSink(LogSink* sink) {
+    std::lock_guard lock(logMutex());
+    gSink = sink;
+}
+
+LogSink* getLogSink() {
+    std::lock_guard lock(logMutex());
+    return gSink;
+}
+
+CapturingLog::CapturingLog(bool echo) : mEcho(echo) {
+    std::lock_guard lock(logMutex());
+    mPrevious = gSink;
+    gSink = this;
+}
+
+CapturingLog::~CapturingLog() {
+    std::lock_guard lock(logMutex());
+    if (gSink == this) gSink = mPrevious;
+}
+
+void CapturingLog::write(const std::string& line) {
+    {
+        std::lock_guard lock(mMutex);
+        mLines.push_back(line);
+    }
+    if (mEcho) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+std::vector<std::string> CapturingLog::lines() const {
+    std::lock_guard lock(mMutex);
+    return mLines;
+}
+
+bool CapturingLog::contains(const std::string& text) const {
+    std::lock_guard lock(mMutex);
+    for (const auto& line : mLines) {
+        if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+void CapturingLog::clear() {
+    std::lock_guard lock(mMutex);
+    mLines.clear();
+}
+
+}  // namespace engine
