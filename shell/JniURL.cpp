@@ -1,0 +1,168 @@
+#include "shell/JniURL.h"
+
+#include <string>
+
+#include "engine/base/Log.h"
+#include "engine/host/CallInterface.h"
+
+using engine::host::CallInterface;
+using engine::host::HostArg;
+using engine::host::MethodInfo;
+
+NativeBridge::NativeHelper* miOSBridge = nullptr;
+NativeBridge::NativeHelper* staticPointer = nullptr;
+
+namespace {
+
+// The request codes the exit and alert entry points wait for.
+constexpr std::int32_t kExitCode = 989;
+constexpr std::int32_t kAlertCode = 32;
+
+struct ItemArgument {
+    std::int32_t code;
+    std::int32_t item;
+    const char* argument;
+};
+
+constexpr ItemArgument kItemArguments[] = {
+    {188, 100, "com.pinwheelapp.games.vuvaroviza.coin1"},
+    {188, 250, "com.pinwheelapp.games.vuvaroviza.coin2"},
+    {188, 750, "com.pinwheelapp.games.vuvaroviza.coin3"},
+    {188, 2000, "com.pinwheelapp.games.vuvaroviza.coin4"},
+    {188, 5000, "com.pinwheelapp.games.vuvaroviza.coin5"},
+    {288, 107, "FB"},
+    {288, 207, "TWT"},
+    {288, 307, "RATE"},
+    {288, 407, "VIDEO"},
+    {288, 607, "GPLUS_SHARE"},
+    {288, 707, "SUBSCRIBE_US"},
+    {388, 1070, "FB"},
+    {388, 1170, "GPLUS"},
+    {388, 2070, "TWT"},
+    {388, 5070, "MAIL"},
+    {488, 91, "TWT"},
+    {488, 92, "FB"},
+    {488, 93, "MAIL"},
+    {488, 94, "GPLUS"},
+};
+
+void runCallback(NativeBridge::NativeHelper* record, int value) {
+    if (record->callback) record->callback(&value);
+}
+
+void callHost(const MethodInfo& method, HostArg argument) {
+    CallInterface::getInstance().callStaticVoidMethod(method, {std::move(argument)});
+}
+
+// Sends the item's argument; false (after a log line) when the item is not in the table, so that
+// nothing undefined ever reaches the host.
+bool performWithItem(const MethodInfo& perform, const NativeBridge::NativeHelper* record) {
+    const char* argument =
+        record->data ? hostArgumentForItem(record->type, *record->data) : nullptr;
+    if (argument == nullptr) {
+        engine::log("onJniNativeMethodCall: no item for request %d (item %s), nothing sent",
+                    record->type, record->data ? std::to_string(*record->data).c_str() : "none");
+        return false;
+    }
+    callHost(perform, CallInterface::newStringUTF(argument));
+    return true;
+}
+
+// The answer entry points share this: the pending record's callback with the host's value.
+void answerPending(int value) {
+    if (staticPointer && staticPointer->callback) staticPointer->callback(&value);
+}
+
+void callBanner(const char* name, const char* signature, std::vector<HostArg> args) {
+    MethodInfo method;
+    if (CallInterface::getInstance().getStaticMethodInfo(method, kHostActivityClass, name,
+                                                         signature)) {
+        CallInterface::getInstance().callStaticVoidMethod(method, std::move(args));
+    }
+}
+
+}  // namespace
+
+const char* hostArgumentForItem(std::int32_t code, std::int32_t item) {
+    for (const auto& entry : kItemArguments) {
+        if (entry.code == code && entry.item == item) return entry.argument;
+    }
+    return nullptr;
+}
+
+void NativeBridge::NativeHelper::onNativeCall(Callback newCallback, std::int32_t* newData,
+                                              std::int32_t newType) {
+    type = newType;
+    callback = newCallback;
+    data = newData;
+    onJniNativeMethodCall(this);
+}
+
+extern "C" int onJniNativeMethodCall(NativeBridge::NativeHelper* record) {
+    if (record == nullptr) return 0;
+    auto& calls = CallInterface::getInstance();
+    MethodInfo perform, setType;
+    if (!calls.getStaticMethodInfo(perform, kHostActivityClass, "onPerformNativeAction",
+                                   "(Ljava/lang/String;)V") ||
+        !calls.getStaticMethodInfo(setType, kHostActivityClass, "onSetTypeCall", "(I)V")) {
+        return 0;
+    }
+    staticPointer = record;
+    callHost(setType, static_cast<int>(record->type));
+
+    switch (record->type) {
+        case 20:
+            callHost(perform, std::string());
+            runCallback(record, 20);
+            break;
+        case 24:
+        case 100:
+        case 200:
+        case 300:
+            callHost(perform, std::string());
+            runCallback(record, 1);
+            break;
+        case 144:
+        case 244:
+        case kExitCode:
+            callHost(perform, std::string());
+            break;
+        case 188:
+        case 288:
+        case 388:
+            performWithItem(perform, record);
+            break;
+        case 488:
+            if (record->data && hostArgumentForItem(488, *record->data)) {
+                runCallback(record, 1);
+            }
+            performWithItem(perform, record);
+            break;
+        default:
+            break;
+    }
+    return 1;
+}
+
+extern "C" void purchaseStatusFromJava(void*, void*, int status) { answerPending(status); }
+
+extern "C" void bonusStatusFromJava(void*, void*, int status) { answerPending(status); }
+
+extern "C" void nativeExitCallBack(void*, void*, int buttonIndex) {
+    if (staticPointer && staticPointer->type == kExitCode) answerPending(buttonIndex);
+}
+
+extern "C" void nativeAlertCallBack(void*, void*, int buttonIndex) {
+    if (staticPointer && staticPointer->type == kAlertCode) answerPending(buttonIndex);
+}
+
+extern "C" void showAdmobJNI() { callBanner("showAdmobJNI", "()V", {}); }
+extern "C" void hideAdmobJNI() { callBanner("hideAdmobJNI", "()V", {}); }
+extern "C" void setAdmobVisibleJNI(int value) { callBanner("setAdmobVisibleJNI", "(I)V", {value}); }
+extern "C" void setVisibleAdmobJNI(bool visible) {
+    callBanner("setVisibleAdmobJNI", "(Z)V", {visible});
+}
+extern "C" void setAdmobVisibilityJNI(const char* text) {
+    callBanner("setAdmobVisibilityJNI", "(Ljava/lang/String;)V",
+               {CallInterface::newStringUTF(text)});
+}

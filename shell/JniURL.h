@@ -1,0 +1,54 @@
+#pragma once
+// The host bridge: the one request record, the dispatcher that hands a request to the host
+// application's two static methods, and the native entry points through which the host answers.
+// Only the latest request can be answered: every request overwrites the record.
+#include <cstdint>
+
+namespace NativeBridge {
+
+using Callback = void (*)(void* result);
+
+// The request record. `data` points at the requesting function's local copy of the item and is
+// read only while the dispatcher runs.
+struct NativeHelper {
+    std::int32_t type = 0;
+    Callback callback = nullptr;
+    std::int32_t* data = nullptr;
+
+    // Stores the request and runs the dispatcher on it.
+    void onNativeCall(Callback callback, std::int32_t* data, std::int32_t type);
+};
+
+}  // namespace NativeBridge
+
+// The host activity class whose static methods the dispatcher calls.
+inline constexpr const char* kHostActivityClass = "app/QuizHostActivity";
+
+// The record, owned by the application object for the life of the process (null before launch
+// and after it is destroyed), and the record of the request in flight.
+extern NativeBridge::NativeHelper* miOSBridge;
+extern NativeBridge::NativeHelper* staticPointer;
+
+// The host argument for an item of codes 188, 288, 388 and 488; null when the item is not in
+// that code's table.
+const char* hostArgumentForItem(std::int32_t code, std::int32_t item);
+
+extern "C" {
+// The dispatcher. Returns 0 when the host's methods cannot be found (nothing is sent and no
+// callback runs), 1 otherwise.
+int onJniNativeMethodCall(NativeBridge::NativeHelper* record);
+
+// Answers from the host, called on the engine's main thread. The environment and class arguments
+// of the platform's native-method convention are accepted and unused.
+void purchaseStatusFromJava(void* env, void* clazz, int status);
+void bonusStatusFromJava(void* env, void* clazz, int status);
+void nativeExitCallBack(void* env, void* clazz, int buttonIndex);
+void nativeAlertCallBack(void* env, void* clazz, int buttonIndex);
+
+// The advertising banner's functions; no screen calls them.
+void showAdmobJNI();
+void hideAdmobJNI();
+void setAdmobVisibleJNI(int value);
+void setVisibleAdmobJNI(bool visible);
+void setAdmobVisibilityJNI(const char* text);
+}
