@@ -1,0 +1,122 @@
+#include "state/GameState.h"
+
+#include "engine/base/Log.h"
+#include "engine/io/FileService.h"
+#include "engine/io/SettingsStore.h"
+#include "state/SettingsKeys.h"
+
+int mTotalCoinCount = keys::kDefaultCoins;
+int mTotalLevelSolved = 1;
+int mCurrentPuzzleLevel = 1;
+int mCurrentPuzzleIndex = 1;
+int mLevelListScrollFlag = 0;
+bool puzzlechanging = false;
+engine::ValueVector mPuzzleLevels;
+
+int mShopItemClickedAt = 0;
+int mBonusItemClickedAt = 0;
+int mHelpItemClickedAt = 0;
+int mShareItemClickedAt = 0;
+
+namespace GameState {
+
+namespace {
+engine::SettingsStore& store() { return engine::SettingsStore::getInstance(); }
+
+void runFirstRunBlock() {
+    auto& s = store();
+    s.setBoolForKey(keys::GAME_FIRST_RUN_COMPLETE, true);
+    s.setBoolForKey(keys::SOUND_ENABLED, s.getBoolForKey(keys::SOUND_ENABLED, true));
+    s.setBoolForKey(keys::USER_FINISHED_GAME, false);
+    s.setIntegerForKey(keys::USER_PURCHASE_COUNTER,
+                       s.getIntegerForKey(keys::USER_PURCHASE_COUNTER, 0));
+    s.setIntegerForKey(keys::TOTAL_COIN_COUNT, keys::kDefaultCoins);
+    s.setIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, s.getIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, 1));
+    s.setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, s.getIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 1));
+    s.setIntegerForKey(keys::CURRENT_PUZZLE_INDEX, s.getIntegerForKey(keys::CURRENT_PUZZLE_INDEX, 1));
+}
+}  // namespace
+
+void loadPuzzleCatalogue() {
+    auto& files = engine::FileService::getInstance();
+    std::string folder = store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR, "");
+    std::string path;
+    if (folder.empty()) {
+        path = files.fullPathForFilename("puzzlelist.plist");
+    } else {
+        path = files.getWritablePath() + folder + "/" + "puzzlelist.plist";
+    }
+    engine::ValueVector levels = path.empty() ? engine::ValueVector{}
+                                              : files.getValueVectorFromFile(path);
+    mPuzzleLevels = std::move(levels);
+}
+
+void loadQuizData(bool reloaded) {
+    loadPuzzleCatalogue();
+    auto& s = store();
+    bool firstRunDone = s.getBoolForKey(keys::GAME_FIRST_RUN_COMPLETE, false);
+    if (reloaded) {
+        s.setBoolForKey(keys::USER_FINISHED_GAME, false);
+    }
+    if (!firstRunDone) {
+        runFirstRunBlock();
+    } else {
+        s.setIntegerForKey(keys::USER_APP_OPEN_COUNTER,
+                           s.getIntegerForKey(keys::USER_APP_OPEN_COUNTER, 0) + 1);
+    }
+    s.flush();
+
+    mCurrentPuzzleLevel = s.getIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, 1);
+    mCurrentPuzzleIndex = s.getIntegerForKey(keys::CURRENT_PUZZLE_INDEX, 1);
+    mTotalLevelSolved = s.getIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 1);
+    mTotalCoinCount = s.getIntegerForKey(keys::TOTAL_COIN_COUNT, keys::kDefaultCoins);
+    keepProgressInsideCatalogue();
+}
+
+int levelCount() { return static_cast<int>(mPuzzleLevels.size()); }
+
+int puzzleCount(int level) {
+    if (level < 1 || level > levelCount()) return 0;
+    return static_cast<int>(mPuzzleLevels[static_cast<size_t>(level - 1)].asValueVector().size());
+}
+
+const engine::ValueMap* puzzleAt(int level, int index) {
+    if (index < 1 || index > puzzleCount(level)) return nullptr;
+    const auto& puzzles = mPuzzleLevels[static_cast<size_t>(level - 1)].asValueVector();
+    const engine::Value& puzzle = puzzles[static_cast<size_t>(index - 1)];
+    return puzzle.isMap() ? &puzzle.asValueMap() : nullptr;
+}
+
+std::string answerOf(int level, int index) {
+    const auto* puzzle = puzzleAt(level, index);
+    if (!puzzle) return {};
+    auto found = puzzle->find("answer");
+    return found == puzzle->end() ? std::string() : found->second.asString();
+}
+
+std::string pictureOf(int level, int index) {
+    const auto* puzzle = puzzleAt(level, index);
+    if (!puzzle) return {};
+    auto found = puzzle->find("questionimages");
+    if (found == puzzle->end() || found->second.asValueVector().empty()) return {};
+    return found->second.asValueVector().front().asString();
+}
+
+bool keepProgressInsideCatalogue() {
+    if (levelCount() == 0) {
+        engine::log("The puzzle catalogue is empty; nothing can be played");
+        return false;
+    }
+    if (puzzleCount(mCurrentPuzzleLevel) > 0 && mCurrentPuzzleIndex >= 1 &&
+        mCurrentPuzzleIndex <= puzzleCount(mCurrentPuzzleLevel)) {
+        return false;
+    }
+    engine::log("Stored progress level %d puzzle %d lies outside the catalogue; starting at level "
+                "1 puzzle 1",
+                mCurrentPuzzleLevel, mCurrentPuzzleIndex);
+    mCurrentPuzzleLevel = 1;
+    mCurrentPuzzleIndex = 1;
+    return true;
+}
+
+}  // namespace GameState

@@ -1,0 +1,50 @@
+#pragma once
+// The process-wide progress globals, the puzzle catalogue in memory, and the load sequence that
+// fills them from the settings store (the first-run block, the open counter, the progress).
+// Main thread only. Levels and puzzles are 1-based in globals, keys and labels, 0-based in the
+// catalogue arrays.
+#include <string>
+
+#include "engine/base/Value.h"
+
+extern int mTotalCoinCount;
+extern int mTotalLevelSolved;
+extern int mCurrentPuzzleLevel;
+extern int mCurrentPuzzleIndex;
+extern int mLevelListScrollFlag;
+extern bool puzzlechanging;
+extern engine::ValueVector mPuzzleLevels;
+
+// The item last chosen in each dialog (0 when none).
+extern int mShopItemClickedAt;
+extern int mBonusItemClickedAt;
+extern int mHelpItemClickedAt;
+extern int mShareItemClickedAt;
+
+namespace GameState {
+
+// The load sequence: the catalogue, then the first-run block or the open counter, a flush, and
+// the four progress globals. `reloaded` is true after a content pack was installed.
+void loadQuizData(bool reloaded);
+
+// Reads the catalogue: the packaged one through the search paths, or exactly the one of the
+// newest pack when DOWNLOADED_PLIST_FILE_DIR is set. A file that cannot be read gives an empty
+// catalogue.
+void loadPuzzleCatalogue();
+
+// Safe views of the catalogue; nothing here indexes outside it.
+int levelCount();
+int puzzleCount(int level);
+// The puzzle's dictionary, or null when level or index lie outside the catalogue.
+const engine::ValueMap* puzzleAt(int level, int index);
+// The `answer` string and the picture base name (element 0 of `questionimages`); empty when the
+// puzzle or the key is missing.
+std::string answerOf(int level, int index);
+std::string pictureOf(int level, int index);
+
+// When the stored progress points outside a non-empty catalogue, the game starts at the first
+// puzzle of the first level (with a log line) instead of indexing outside the arrays. Returns
+// true when it had to correct the globals.
+bool keepProgressInsideCatalogue();
+
+}  // namespace GameState
