@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/io/FileService.h"
 #include "support/ToolRunner.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +46,68 @@ std::string linesAbout(const std::string& output, const std::string& where) {
         start = end + 1;
     }
     return found;
+}
+
+struct SourceRow {
+    int level;
+    std::string answer, picture, format;
+};
+
+// tools/catalogue/puzzles.csv: level, answer, code point, picture, format (no quoted fields).
+std::vector<SourceRow> readSourceTable() {
+    std::istringstream in(
+        tooltest::readFile(fs::path(QUIZ_SOURCE_DIR) / "tools" / "catalogue" / "puzzles.csv"));
+    std::vector<SourceRow> rows;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, ',');) {
+            cells.push_back(cell);
+        }
+        if (cells.size() == 5) {
+            rows.push_back({std::stoi(cells[0]), cells[1], cells[3], cells[4]});
+        }
+    }
+    return rows;
+}
+
+// The game reads the catalogue through the file service's search paths; what it reads must be
+// the source table, and each picture must resolve, in the lookup order, to the generated file.
+TEST(PackagedCatalogue, ReadsThroughTheFileServiceAsTheSourceTableSays) {
+    engine::FileService::resetInstance();
+    engine::FileService& files = engine::FileService::getInstance();
+    files.setResourceRoot(QUIZ_ASSETS_DIR);
+    files.setSearchPaths({"graphics/assets", "fonts", "sounds", "graphics/images",
+                          "graphics/assets/particles", "graphics/assets/shaders"});
+    engine::ValueVector levels = files.getValueVectorFromFile("puzzlelist.plist");
+
+    std::vector<SourceRow> table = readSourceTable();
+    ASSERT_FALSE(table.empty());
+    ASSERT_EQ(static_cast<int>(levels.size()), table.back().level);
+    size_t row = 0;
+    for (size_t li = 0; li < levels.size(); ++li) {
+        for (const engine::Value& puzzle : levels[li].asValueVector()) {
+            ASSERT_LT(row, table.size());
+            const SourceRow& want = table[row++];
+            const engine::ValueMap& dict = puzzle.asValueMap();
+            EXPECT_EQ(static_cast<int>(li) + 1, want.level) << want.answer;
+            EXPECT_EQ(dict.at("answer").asString(), want.answer);
+            const engine::ValueVector& images = dict.at("questionimages").asValueVector();
+            ASSERT_EQ(images.size(), 1u) << want.answer;
+            std::string found;
+            for (const char* ext : {".png", ".jpg", ".webp"}) {
+                found = files.fullPathForFilename(images[0].asString() + ext);
+                if (!found.empty()) {
+                    break;
+                }
+            }
+            EXPECT_EQ(fs::path(found), kImages / (want.picture + "." + want.format));
+        }
+    }
+    EXPECT_EQ(row, table.size());
+    engine::FileService::resetInstance();
 }
 
 TEST(PackagedCatalogue, PassesEveryCheckWithoutWarnings) {
