@@ -125,9 +125,7 @@ TEST(CheckCatalogue, ListsEveryOffendingEntry) {
     tooltest::writePng(dir / "dog.png", 8, 8);
     tooltest::writeFile(dir / "puzzlelist.plist",
                         catalogueXml({
-                            {{"CAT", "cat"},
-                             {"ABCDEFGHIJKLMNOPQRSTU", "dog"},
-                             {"DOG", "missing"}},
+                            {{"CAT", "cat"}, {"ABCDEFGHIJKLMNOPQRSTU", "dog"}, {"DOG", "missing"}},
                             {},
                             {{"C A T", "dog"}},
                         }));
@@ -135,8 +133,7 @@ TEST(CheckCatalogue, ListsEveryOffendingEntry) {
 
     EXPECT_EQ(result.status, 1) << result.output;
     EXPECT_EQ(linesAbout(result.output, "level 1, puzzle 1 "), "");
-    EXPECT_NE(linesAbout(result.output, "level 1, puzzle 2 ").find("21 letters"),
-              std::string::npos)
+    EXPECT_NE(linesAbout(result.output, "level 1, puzzle 2 ").find("21 letters"), std::string::npos)
         << result.output;
     EXPECT_NE(linesAbout(result.output, "level 1, puzzle 3 ")
                   .find("no picture found (tried missing.png, missing.jpg, missing.webp)"),
@@ -186,8 +183,8 @@ TEST(CheckCatalogue, JudgesAnswersByWhatThePoolAndTheBoxesHold) {
         if (*c.message == '\0') {
             EXPECT_EQ(about, "") << '"' << c.answer << '"';
         } else {
-            EXPECT_NE(about.find(c.message), std::string::npos)
-                << '"' << c.answer << "\"\n" << result.output;
+            EXPECT_NE(about.find(c.message), std::string::npos) << '"' << c.answer << "\"\n"
+                                                                << result.output;
         }
     }
 }
@@ -223,8 +220,7 @@ TEST(CheckCatalogue, LooksPicturesUpInTheGamesOrder) {
     EXPECT_NE(linesAbout(result.output, "puzzle 3 ").find("broken.png is not a readable PNG"),
               std::string::npos)
         << result.output;
-    EXPECT_NE(linesAbout(result.output, "puzzle 4 ").find("not a readable PNG"),
-              std::string::npos)
+    EXPECT_NE(linesAbout(result.output, "puzzle 4 ").find("not a readable PNG"), std::string::npos)
         << result.output;
     EXPECT_NE(linesAbout(result.output, "puzzle 5 ").find("warning: level 1, puzzle 5 "),
               std::string::npos)
@@ -255,8 +251,8 @@ TEST(CheckCatalogue, RejectsFilesThatAreNoCatalogue) {
         tooltest::writeFile(dir / "puzzlelist.plist", c.content);
         RunResult result = check(dir / "puzzlelist.plist");
         EXPECT_EQ(result.status, c.status) << c.content << "\n" << result.output;
-        EXPECT_NE(result.output.find(c.message), std::string::npos)
-            << c.content << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << c.content << "\n"
+                                                                    << result.output;
     }
     RunResult absent = check(dir / "absent.plist");
     EXPECT_EQ(absent.status, 2) << absent.output;

@@ -41,16 +41,16 @@ protected:
                        const std::string& name = "pack9") {
         tooltest::writeFile(dir / "levels.csv", csv);
         return run(tooltest::tool("make-pack") + " --pictures " + quote(pictures) + " --csv " +
-                   quote(dir / "levels.csv") + " --name " + quote(name) + " --out " +
-                   quote(out) + " " + extra);
+                   quote(dir / "levels.csv") + " --name " + quote(name) + " --out " + quote(out) +
+                   " " + extra);
     }
 
     // Unpacks the pack and checks its catalogue as the game would see it after the install.
     RunResult checkUnpacked(const std::vector<fs::path>& moreDirs = {}) {
         fs::path into = dir / "unpacked";
         tooltest::extractZip(tooltest::readZip(out), into);
-        std::string command = tooltest::tool("check-catalogue") + " --pictures " +
-                              quote(into / "pack9");
+        std::string command =
+            tooltest::tool("check-catalogue") + " --pictures " + quote(into / "pack9");
         for (const auto& d : moreDirs) {
             command += " --pictures " + quote(d);
         }
@@ -164,9 +164,9 @@ TEST(ExamplePack, ExtendsThePackagedCatalogue) {
 
     TempDir dir;
     tooltest::extractZip(entries, dir.path());
-    RunResult result = run(tooltest::tool("check-catalogue") + " --pictures " +
-                           quote(dir / "pack1") + " --pictures " + quote(kImages) + " " +
-                           quote(dir / "pack1" / "puzzlelist.plist"));
+    RunResult result =
+        run(tooltest::tool("check-catalogue") + " --pictures " + quote(dir / "pack1") +
+            " --pictures " + quote(kImages) + " " + quote(dir / "pack1" / "puzzlelist.plist"));
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(result.output.find("warning:"), std::string::npos) << result.output;
 

@@ -126,10 +126,17 @@ std::string escapeXml(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -145,8 +152,8 @@ std::string catalogueXml(const std::vector<std::vector<PuzzleRow>>& levels) {
         xml += "<array>\n";
         for (const auto& puzzle : level) {
             xml += "<dict><key>answer</key><string>" + escapeXml(puzzle.answer) +
-                   "</string><key>questionimages</key><array><string>" +
-                   escapeXml(puzzle.picture) + "</string></array></dict>\n";
+                   "</string><key>questionimages</key><array><string>" + escapeXml(puzzle.picture) +
+                   "</string></array></dict>\n";
         }
         xml += "</array>\n";
     }
@@ -162,8 +169,8 @@ std::vector<ZipEntry> readZip(const fs::path& path) {
     for (int more = unzGoToFirstFile(zip); more == UNZ_OK; more = unzGoToNextFile(zip)) {
         std::array<char, 512> name{};
         unz_file_info info{};
-        if (unzGetCurrentFileInfo(zip, &info, name.data(), name.size(), nullptr, 0, nullptr,
-                                  0) != UNZ_OK ||
+        if (unzGetCurrentFileInfo(zip, &info, name.data(), name.size(), nullptr, 0, nullptr, 0) !=
+                UNZ_OK ||
             unzOpenCurrentFile(zip) != UNZ_OK) {
             break;
         }
