@@ -160,6 +160,10 @@ void FileService::addSearchPath(const std::string& path, bool front) {
 }
 
 void FileService::setWritablePath(const std::string& path) {
+    if (!isAbsolutePath(path)) {
+        log("FileService: writable path \"%s\" is not absolute, ignored", path.c_str());
+        return;
+    }
     std::string resolved = withSlash(path);
     makeDirectories(resolved);
     std::lock_guard lock(mMutex);

@@ -30,8 +30,8 @@ public:
     std::vector<std::string> getSearchPaths() const;
     void addSearchPath(const std::string& path, bool front = false);
 
-    // Always ends in "/"; the folder is created when missing. Until it is set, a per-user data
-    // folder is used.
+    // Always ends in "/"; the folder is created when missing. Only an absolute path is taken.
+    // Until one is set, a per-user data folder is used.
     void setWritablePath(const std::string& path);
     std::string getWritablePath() const;
 

@@ -105,6 +105,10 @@ TEST_F(FileServiceTest, WritablePathEndsInSlashAndIsCreated) {
     EXPECT_TRUE(files.isDirectoryExist(wanted));
     files.setWritablePath(wanted + "/");
     EXPECT_EQ(files.getWritablePath(), wanted + "/");
+    for (const char* bad : {"", "relative/folder"}) {
+        files.setWritablePath(bad);
+        EXPECT_EQ(files.getWritablePath(), wanted + "/") << bad;
+    }
 }
 
 TEST_F(FileServiceTest, FilesAreWrittenWholeReadBackAndManaged) {
