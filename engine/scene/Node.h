@@ -81,6 +81,8 @@ public:
     const Color3B& getDisplayedColor() const { return mDisplayedColor; }
     void setCascadeOpacityEnabled(bool enabled);
     void setCascadeColorEnabled(bool enabled);
+    bool isCascadeOpacityEnabled() const { return mCascadeOpacity; }
+    bool isCascadeColorEnabled() const { return mCascadeColor; }
 
     void setTag(int tag) { mTag = tag; }
     int getTag() const { return mTag; }
@@ -135,6 +137,8 @@ public:
     // Stops actions, scheduled callbacks and event listeners of this node and its children.
     virtual void cleanup();
     bool isRunning() const { return mRunning; }
+    // The outermost ancestor (the scene, for a node on the stage); this node when it has no parent.
+    Node* getRoot();
 
     // --- actions -------------------------------------------------------------------------------
     Action* runAction(Action* action);
@@ -151,8 +155,8 @@ public:
     virtual void update(float dt) {}
     // A callback by key: first after `delay`, then every `interval` seconds, `repeat` more times
     // (repeat forever with REPEAT_FOREVER). The same key replaces an earlier schedule's settings.
-    void schedule(std::function<void(float)> callback, float interval, unsigned repeat,
-                  float delay, const std::string& key);
+    void schedule(std::function<void(float)> callback, float interval, unsigned repeat, float delay,
+                  const std::string& key);
     void schedule(std::function<void(float)> callback, float interval, const std::string& key);
     void scheduleOnce(std::function<void(float)> callback, float delay, const std::string& key);
     void unschedule(const std::string& key);
@@ -204,6 +208,12 @@ private:
     void detachChild(Node* child, std::size_t index, bool cleanup);
     void pauseTarget();
     void resumeTarget();
+    // Runs `hook` on a retained snapshot of the children that are still children when reached, so
+    // a hook may add or remove nodes.
+    template <class Hook>
+    void forEachChild(Hook hook);
+
+    bool mTransitionFinished = false;
 
     static inline std::uint64_t sSceneVersion = 0;
     static inline std::uint64_t sNextOrderOfArrival = 1;

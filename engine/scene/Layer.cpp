@@ -1,0 +1,18 @@
+#include "engine/scene/Layer.h"
+
+#include "engine/runtime/Director.h"
+
+namespace engine {
+
+Layer* Layer::create() {
+    return makeRef<Layer>();
+}
+
+bool Layer::init() {
+    setIgnoreAnchorPointForPosition(true);
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    setContentSize(Director::getInstance()->getVisibleSize());
+    return true;
+}
+
+}  // namespace engine
