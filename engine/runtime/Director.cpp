@@ -7,6 +7,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Log.h"
 #include "engine/runtime/EventDispatcher.h"
+#include "engine/runtime/GLView.h"
 #include "engine/runtime/MainQueue.h"
 #include "engine/runtime/Scheduler.h"
 #include "engine/runtime/Transition.h"
@@ -323,5 +324,7 @@ void Director::drainInput() {
         mEventDispatcher->dispatchTouch(in.phase, touch, root);
     }
 }
+
+void Director::setOpenGLView(GLView* view) { mView = view; }
 
 }  // namespace engine

@@ -15,6 +15,7 @@ namespace engine {
 
 class ActionManager;
 class EventDispatcher;
+class GLView;
 class MainQueue;
 class Scene;
 class Scheduler;
@@ -94,6 +95,13 @@ public:
     void injectKeyPressed(KeyCode key);
     void injectKeyReleased(KeyCode key);
 
+    // The view the platform drew into; the director keeps a reference to it.
+    void setOpenGLView(GLView* view);
+    GLView* getOpenGLView() const { return mView.get(); }
+    // Frame statistics are never drawn by this engine; the switch is kept for callers.
+    void setDisplayStats(bool display) { mDisplayStats = display; }
+    bool isDisplayStats() const { return mDisplayStats; }
+
     Scheduler* getScheduler() const { return mScheduler.get(); }
     ActionManager* getActionManager() const { return mActionManager.get(); }
     EventDispatcher* getEventDispatcher() const { return mEventDispatcher.get(); }
@@ -127,6 +135,8 @@ private:
     std::uint64_t mTotalFrames = 0, mRenderedVersion = 0;
     bool mAnimating = true, mEnded = false, mViewChanged = true;
     std::function<void(Scene*)> mRenderHook;
+    RefPtr<GLView> mView;
+    bool mDisplayStats = false;
 };
 
 }  // namespace engine
