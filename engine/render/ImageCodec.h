@@ -1,0 +1,59 @@
+#pragma once
+// Picture files in and out: PNG, JPEG and WebP decoded from memory into premultiplied textures,
+// PNG and JPEG encoded from them. Every file comes from outside (the packaged assets, downloaded
+// packs), so a picture is checked before it is decoded: its header must name a known format
+// and a size within the decoding budget, and a file cut short is refused. A refused picture
+// yields null and one log line naming it; nothing crashes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Texture;
+
+enum class ImageFormat { Unknown, Png, Jpeg, WebP };
+
+// What the header of a picture says, read without decoding it.
+struct ImageHeader {
+    ImageFormat format = ImageFormat::Unknown;
+    std::uint32_t width = 0, height = 0;
+    // False when the bytes end before the picture does (a download cut short).
+    bool complete = false;
+};
+
+// Reads the format and size from the first bytes: the PNG IHDR chunk, the JPEG start-of-frame
+// segment, the WebP VP8 / VP8L / VP8X header. Format Unknown when none of them is found.
+ImageHeader readImageHeader(const std::uint8_t* data, std::size_t size);
+
+// The decoding budget: pictures whose header declares a wider or taller size are refused before
+// any pixel is decoded. 4096 x 4096 unless changed.
+struct ImageSizeLimit {
+    int maxWidth = 4096;
+    int maxHeight = 4096;
+};
+void setImageSizeLimit(ImageSizeLimit limit);
+ImageSizeLimit getImageSizeLimit();
+
+// Decodes a PNG, JPEG or WebP picture into a new premultiplied texture (handed to reference
+// counting). `name` only labels the log line of a refusal.
+Texture* decodeImage(const std::uint8_t* data, std::size_t size, const std::string& name);
+inline Texture* decodeImage(const std::vector<std::uint8_t>& data, const std::string& name) {
+    return decodeImage(data.data(), data.size(), name);
+}
+
+// Encodes the texture as PNG (with or without its alpha channel) or JPEG (never alpha), the
+// pixels un-premultiplied. Empty on failure (logged).
+std::vector<std::uint8_t> encodeImage(const Texture& texture, ImageFormat format,
+                                      bool keepAlpha = true, int jpegQuality = 90);
+
+// Encodes and writes the file through a temporary name and a rename, so a reader never sees
+// half a picture. False on failure (logged).
+bool saveImage(const Texture& texture, const std::string& path, ImageFormat format,
+               bool keepAlpha = true);
+
+// ".png" -> Png, ".jpg" / ".jpeg" -> Jpeg, ".webp" -> WebP (any case); Unknown otherwise.
+ImageFormat imageFormatForFileName(const std::string& fileName);
+
+}  // namespace engine

@@ -1,0 +1,413 @@
+// Sections: frame set-up - frames - quad mapping - compositing - clipping.
+#include "engine/render/Renderer.h"
+
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+namespace {
+
+// The eye sits at distance visibleHeight / (2 tan 30°) above the visible centre, so a plane at
+// z = 0 fills the visible area under a 60° vertical field of view.
+constexpr double EYE_DISTANCE_PER_HEIGHT = 0.8660254037844386;
+
+Homography compose(const Homography& a, const Homography& b) {
+    Homography r;
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            double sum = 0;
+            for (int k = 0; k < 3; ++k) sum += a.h[row * 3 + k] * b.h[k * 3 + col];
+            r.h[row * 3 + col] = sum;
+        }
+    }
+    return r;
+}
+
+// The homogeneous weight of a point: negative or zero at or behind the eye.
+double weightOf(const Homography& m, double x, double y) { return m.h[6] * x + m.h[7] * y + m.h[8]; }
+
+Vec2 applyTo(const Homography& m, double x, double y) {
+    double w = weightOf(m, x, y);
+    return {float((m.h[0] * x + m.h[1] * y + m.h[2]) / w),
+            float((m.h[3] * x + m.h[4] * y + m.h[5]) / w)};
+}
+
+// Pixel centres decide coverage: pixel i is covered by [a, b) when a <= i + 0.5 < b, so quads
+// that share an edge never overlap or leave a gap.
+int firstCovered(double a) { return int(std::ceil(a - 0.5)); }
+
+bool nearZero(double v, double scale) { return std::fabs(v) <= 1e-6 * scale; }
+
+}  // namespace
+
+PixelRect PixelRect::intersection(const PixelRect& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+}
+
+// --- frame set-up -------------------------------------------------------------------------------
+
+Renderer::Renderer() { resetClips(); }
+
+Renderer::Renderer(Texture* target) : mTarget(target) { resetClips(); }
+
+Renderer::~Renderer() {
+    for (auto& [key, image] : mSolids) pixman_image_unref(image);
+}
+
+bool Renderer::setFrameSize(int width, int height) {
+    if (mTarget && mTarget->getPixelsWide() == width && mTarget->getPixelsHigh() == height) {
+        return true;
+    }
+    Texture* frame = Texture::create(width, height);
+    if (frame == nullptr) return false;
+    mTarget = frame;
+    frame->setName("framebuffer");
+    mValid = false;
+    resetClips();
+    clear();
+    return true;
+}
+
+int Renderer::getFrameWidth() const { return mTarget ? mTarget->getPixelsWide() : 0; }
+int Renderer::getFrameHeight() const { return mTarget ? mTarget->getPixelsHigh() : 0; }
+
+void Renderer::setDesignMapping(Vec2 scale, Vec2 offset) {
+    if (scale == mScale && offset == mOffset) return;
+    mScale = scale;
+    mOffset = offset;
+    mValid = false;
+}
+
+Rect Renderer::getVisibleRect() const {
+    float w = float(getFrameWidth()) / mScale.x, h = float(getFrameHeight()) / mScale.y;
+    return {-mOffset.x / mScale.x, -mOffset.y / mScale.y, w, h};
+}
+
+void Renderer::setClearColor(Color4B straight) {
+    mClearColor = Texture::premultiply(straight);
+    mValid = false;
+}
+
+const std::uint32_t* Renderer::pixels() const { return mTarget ? mTarget->pixels() : nullptr; }
+int Renderer::getStride() const { return mTarget ? mTarget->getStride() : 0; }
+
+// --- frames -------------------------------------------------------------------------------------
+
+bool Renderer::renderScene(Node* root) {
+    if (!mTarget) return false;
+    if (mValid && root == mLastRoot && Node::sceneVersion() == mLastVersion) return false;
+    resetClips();
+    clear();
+    if (root) root->visit(*this, Mat4::identity());
+    mLastRoot = root;
+    mLastVersion = Node::sceneVersion();
+    mValid = true;
+    ++mFramesDrawn;
+    return true;
+}
+
+void Renderer::clear() {
+    if (!mTarget) return;
+    mTarget->fill(mClearColor);
+}
+
+void Renderer::clear(Color4B straight) {
+    if (!mTarget) return;
+    mTarget->fill(Texture::premultiply(straight));
+}
+
+// --- quad mapping -------------------------------------------------------------------------------
+
+namespace {
+Homography makeHomography(double a, double b, double c, double d, double e, double f, double g,
+                          double h, double i) {
+    Homography m;
+    double v[9] = {a, b, c, d, e, f, g, h, i};
+    std::copy(v, v + 9, m.h);
+    return m;
+}
+}  // namespace
+
+struct Renderer::Mapping {
+    // Source pixel (u, v), v down, to frame pixel.
+    Homography toFrame;
+    Vec2 corners[4];
+    // The quad's edges run along the pixel grid (scale, flip, quarter turns, no perspective).
+    bool aligned = false;
+    // The frame pixels to composite: the quad's pixels inside the frame and the clip.
+    PixelRect region;
+};
+
+// Maps a rectangle of the node's space, shown as a source of sourceWidth x sourceHeight pixels,
+// onto the frame. False when nothing of it can show: empty, a corner at or behind the eye,
+// or outside the frame and the clip.
+bool Renderer::mapQuad(const Rect& rect, float sourceWidth, float sourceHeight, bool flipX,
+                       bool flipY, const Mat4& transform, Mapping& out) const {
+    if (!mTarget || !(rect.size.width > 0) || !(rect.size.height > 0) || !(sourceWidth > 0) ||
+        !(sourceHeight > 0)) {
+        return false;
+    }
+    double kx = rect.size.width / sourceWidth, ky = rect.size.height / sourceHeight;
+    Homography source = makeHomography(flipX ? -kx : kx, 0, flipX ? rect.getMaxX() : rect.getMinX(),
+                                       0, flipY ? ky : -ky, flipY ? rect.getMinY() : rect.getMaxY(),
+                                       0, 0, 1);
+    Homography world;
+    if (transform.isPlanar()) {
+        AffineTransform a = transform.toAffine();
+        world = makeHomography(a.a, a.c, a.tx, a.b, a.d, a.ty, 0, 0, 1);
+    } else {
+        Rect visible = getVisibleRect();
+        world = Homography::project(transform, Vec2(visible.getMidX(), visible.getMidY()),
+                                    float(visible.size.height * EYE_DISTANCE_PER_HEIGHT));
+    }
+    Homography nodeFromSource = compose(world, source);
+    const double cu[4] = {0, sourceWidth, sourceWidth, 0}, cv[4] = {0, 0, sourceHeight, sourceHeight};
+    for (int i = 0; i < 4; ++i) {
+        if (!(weightOf(nodeFromSource, cu[i], cv[i]) > 1e-9)) return false;
+    }
+    Homography frame = makeHomography(mScale.x, 0, mOffset.x, 0, -mScale.y,
+                                      getFrameHeight() - mOffset.y, 0, 0, 1);
+    out.toFrame = compose(frame, nodeFromSource);
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (int i = 0; i < 4; ++i) {
+        Vec2 c = applyTo(out.toFrame, cu[i], cv[i]);
+        out.corners[i] = c;
+        minX = std::min(minX, double(c.x));
+        maxX = std::max(maxX, double(c.x));
+        minY = std::min(minY, double(c.y));
+        maxY = std::max(maxY, double(c.y));
+    }
+    // Beyond this a quad is far outside any frame (and its pixel bounds would overflow).
+    constexpr double FAR = 1 << 24;
+    if (!(minX > -FAR && maxX < FAR && minY > -FAR && maxY < FAR)) return false;
+    const double* m = out.toFrame.h;
+    double size = std::max({std::fabs(m[0]), std::fabs(m[1]), std::fabs(m[3]), std::fabs(m[4])});
+    bool affine = nearZero(m[6], m[8]) && nearZero(m[7], m[8]);
+    out.aligned = affine && ((nearZero(m[1], size) && nearZero(m[3], size)) ||
+                             (nearZero(m[0], size) && nearZero(m[4], size)));
+    PixelRect bounds{firstCovered(minX), firstCovered(minY), firstCovered(maxX), firstCovered(maxY)};
+    out.region = bounds.intersection(mClips.back());
+    return !out.region.isEmpty();
+}
+
+// --- compositing --------------------------------------------------------------------------------
+
+namespace {
+// Keeps a mask image for one composite; cached solid masks are not owned.
+struct MaskImage {
+    pixman_image_t* image = nullptr;
+    bool owned = false;
+    MaskImage() = default;
+    MaskImage(pixman_image_t* i, bool o) : image(i), owned(o) {}
+    MaskImage(const MaskImage&) = delete;
+    ~MaskImage() {
+        if (owned && image) pixman_image_unref(image);
+    }
+};
+}  // namespace
+
+pixman_image_t* Renderer::solidImage(std::uint32_t argb, bool componentAlpha) {
+    std::uint64_t key = (std::uint64_t(argb) << 1) | (componentAlpha ? 1 : 0);
+    if (auto found = mSolids.find(key); found != mSolids.end()) return found->second;
+    if (mSolids.size() >= 1024) {
+        for (auto& [k, image] : mSolids) pixman_image_unref(image);
+        mSolids.clear();
+    }
+    pixman_color_t c{std::uint16_t(((argb >> 16) & 0xff) * 257),
+                     std::uint16_t(((argb >> 8) & 0xff) * 257), std::uint16_t((argb & 0xff) * 257),
+                     std::uint16_t((argb >> 24) * 257)};
+    pixman_image_t* image = pixman_image_create_solid_fill(&c);
+    if (image && componentAlpha) pixman_image_set_component_alpha(image, 1);
+    if (image) mSolids.emplace(key, image);
+    return image;
+}
+
+// A mask over the mapped region holding `value` on the pixels whose centres lie inside the quad
+// and nothing elsewhere: the edges of a turned or tilted quad. An A8 mask holds the top byte of
+// value; a component-alpha mask the whole pixel.
+pixman_image_t* Renderer::coverageMask(const Mapping& map, std::uint32_t value,
+                                       bool componentAlpha) {
+    const PixelRect& r = map.region;
+    int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    int stride = componentAlpha ? w * 4 : (w + 3) & ~3;
+    std::vector<std::uint32_t>& scratch = componentAlpha ? mScratch : mScratchA8;
+    scratch.assign((std::size_t(stride) * h + 3) / 4, 0);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(scratch.data());
+    for (int j = 0; j < h; ++j) {
+        double yc = r.y0 + j + 0.5, left = INFINITY, right = -INFINITY;
+        for (int e = 0; e < 4; ++e) {
+            Vec2 p = map.corners[e], q = map.corners[(e + 1) % 4];
+            if ((p.y <= yc && yc < q.y) || (q.y <= yc && yc < p.y)) {
+                double x = p.x + (yc - p.y) * (q.x - p.x) / (q.y - p.y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        if (!(left < right)) continue;
+        int a = std::max(firstCovered(left), r.x0) - r.x0;
+        int b = std::min(firstCovered(right), r.x1) - r.x0;
+        std::uint8_t* row = bytes + std::size_t(j) * stride;
+        for (int i = a; i < b; ++i) {
+            if (componentAlpha) {
+                reinterpret_cast<std::uint32_t*>(row)[i] = value;
+            } else {
+                row[i] = std::uint8_t(value >> 24);
+            }
+        }
+    }
+    pixman_image_t* mask = pixman_image_create_bits(componentAlpha ? PIXMAN_a8r8g8b8 : PIXMAN_a8,
+                                                    w, h, scratch.data(), stride);
+    if (mask && componentAlpha) pixman_image_set_component_alpha(mask, 1);
+    return mask;
+}
+
+// Gives the source image the map from frame pixels back to its own pixels. A plain offset (the
+// common case of a picture at 1:1) needs no transform at all, which lets pixman copy rows.
+bool Renderer::setSourceTransform(pixman_image_t* source, const Mapping& map, int& sourceX,
+                                  int& sourceY) const {
+    Homography inverse;
+    if (!map.toFrame.inverse(inverse)) return false;
+    const double* m = inverse.h;
+    auto near = [](double v, double target) { return std::fabs(v - target) < 1e-9; };
+    double dx = std::round(m[2]), dy = std::round(m[5]);
+    bool offsetOnly = near(m[0], 1) && near(m[1], 0) && near(m[3], 0) && near(m[4], 1) &&
+                      near(m[6], 0) && near(m[7], 0) && near(m[8], 1) && near(m[2], dx) &&
+                      near(m[5], dy) && std::fabs(dx) < 1e8 && std::fabs(dy) < 1e8;
+    if (offsetOnly) {
+        pixman_image_set_transform(source, nullptr);
+        sourceX = map.region.x0 + int(dx);
+        sourceY = map.region.y0 + int(dy);
+    } else {
+        // Measure frame pixels from the region's corner so the fixed-point entries stay small.
+        Homography local = compose(inverse, makeHomography(1, 0, map.region.x0, 0, 1,
+                                                           map.region.y0, 0, 0, 1));
+        bool affine = local.h[6] == 0 && local.h[7] == 0;
+        double norm = affine ? local.h[8] : 0;
+        if (!affine) {
+            for (double v : local.h) norm = std::max(norm, std::fabs(v));
+        }
+        if (!(norm != 0)) return false;
+        pixman_f_transform f;
+        for (int i = 0; i < 9; ++i) f.m[i / 3][i % 3] = local.h[i] / norm;
+        pixman_transform fixed;
+        if (!pixman_transform_from_pixman_f_transform(&fixed, &f)) return false;
+        pixman_image_set_transform(source, &fixed);
+        sourceX = sourceY = 0;
+    }
+    pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    // Edges repeat outwards so bilinear sampling never fades a quad's own border.
+    pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
+    return true;
+}
+
+// Composites the source over the mapped region, tinted and faded. Premultiplied "over" with a
+// tint is dst * (1 - a * opacity) + src * tint * opacity: the fade by the source's alpha first
+// (out-reverse), then the tinted colour added through a component-alpha mask.
+void Renderer::composite(const Mapping& map, pixman_image_t* source, int sourceX, int sourceY,
+                         Color3B tint, std::uint8_t opacity, BlendMode blend) {
+    pixman_image_t* target = mTarget->image();
+    const PixelRect& r = map.region;
+    int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    std::uint32_t alpha = std::uint32_t(opacity) << 24;
+    std::uint32_t tinted = Texture::premultiply(Color4B(tint, opacity));
+    auto alphaMask = [&]() {
+        if (!map.aligned) return MaskImage(coverageMask(map, alpha, false), true);
+        if (opacity == 255) return MaskImage();
+        return MaskImage(solidImage(alpha, false), false);
+    };
+    auto tintMask = [&]() {
+        if (!map.aligned) return MaskImage(coverageMask(map, tinted, true), true);
+        return MaskImage(solidImage(tinted, true), false);
+    };
+    auto run = [&](pixman_op_t op, pixman_image_t* mask) {
+        pixman_image_composite32(op, source, mask, target, sourceX, sourceY, 0, 0, r.x0, r.y0, w,
+                                 h);
+    };
+    bool white = tint == Color3B::WHITE;
+    if (white) {
+        MaskImage mask = alphaMask();
+        run(blend == BlendMode::Additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER, mask.image);
+    } else if (blend == BlendMode::Additive) {
+        MaskImage mask = tintMask();
+        run(PIXMAN_OP_ADD, mask.image);
+    } else {
+        {
+            MaskImage mask = alphaMask();
+            run(PIXMAN_OP_OUT_REVERSE, mask.image);
+        }
+        MaskImage mask = tintMask();
+        run(PIXMAN_OP_ADD, mask.image);
+    }
+}
+
+void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
+    if (quad.texture == nullptr || quad.opacity == 0) {
+        ++mStats.quadsSkipped;
+        return;
+    }
+    int tw = quad.texture->getPixelsWide(), th = quad.texture->getPixelsHigh();
+    PixelRect whole{0, 0, tw, th};
+    PixelRect src = whole;
+    if (!quad.source.size.equals(Size())) {
+        int x = int(std::lround(quad.source.origin.x)), y = int(std::lround(quad.source.origin.y));
+        src = PixelRect{x, y, x + int(std::lround(quad.source.size.width)),
+                        y + int(std::lround(quad.source.size.height))}
+                  .intersection(whole);
+    }
+    Mapping map;
+    if (src.isEmpty() || !mapQuad(quad.rect, float(src.x1 - src.x0), float(src.y1 - src.y0),
+                                  quad.flipX, quad.flipY, transform, map)) {
+        ++mStats.quadsSkipped;
+        return;
+    }
+    pixman_image_t* image = quad.texture->subImage(src.x0, src.y0, src.x1 - src.x0, src.y1 - src.y0);
+    int sourceX = 0, sourceY = 0;
+    if (image == nullptr || !setSourceTransform(image, map, sourceX, sourceY)) {
+        ++mStats.quadsSkipped;
+        return;
+    }
+    composite(map, image, sourceX, sourceY, quad.color, quad.opacity, quad.blend);
+    ++mStats.quadsDrawn;
+}
+
+void Renderer::drawSolidRect(const Rect& rect, const Mat4& transform, Color4B color,
+                             BlendMode blend) {
+    Mapping map;
+    if (color.a == 0 || !mapQuad(rect, rect.size.width, rect.size.height, false, false, transform,
+                                 map)) {
+        ++mStats.quadsSkipped;
+        return;
+    }
+    pixman_image_t* source = solidImage(Texture::premultiply(color), false);
+    if (source == nullptr) return;
+    composite(map, source, 0, 0, Color3B::WHITE, 255, blend);
+    ++mStats.quadsDrawn;
+}
+
+// --- clipping -----------------------------------------------------------------------------------
+
+void Renderer::resetClips() {
+    mClips.assign(1, PixelRect{0, 0, getFrameWidth(), getFrameHeight()});
+}
+
+void Renderer::pushClip(const Rect& rect, const Mat4& transform) {
+    // The clip is the rectangle's pixel bounds; mapQuad already intersects with the current one.
+    Mapping map;
+    if (mapQuad(rect, 1, 1, false, false, transform, map)) {
+        mClips.push_back(map.region);
+    } else {
+        mClips.push_back(PixelRect{});
+    }
+}
+
+void Renderer::popClip() {
+    if (mClips.size() > 1) mClips.pop_back();
+}
+
+}  // namespace engine

@@ -1,0 +1,138 @@
+#pragma once
+// The CPU renderer: composites textured quads with pixman into a premultiplied ARGB32 frame.
+// Nodes draw in design points (origin bottom-left) through their node-to-world transform; the
+// renderer maps design points onto frame pixels (origin top-left) with the director's
+// cover-and-crop scale and offset. A transform with a 3D rotation is seen in perspective from an
+// eye above the centre of the visible area. Each quad is composited only over its own pixels
+// (its bounding box clipped to the frame and the clip stack); what lies outside costs nothing.
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
+#include "engine/base/Matrix.h"
+#include "engine/base/Ref.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+class Node;
+
+enum class BlendMode {
+    Normal,    // premultiplied "over"
+    Additive,  // the source added to what is there (particles, glows)
+};
+
+// One textured rectangle of a node.
+struct Quad {
+    const Texture* texture = nullptr;
+    // The texture pixels shown (origin top-left); empty for the whole texture.
+    Rect source;
+    // Where they go, in the node's space (design points, origin bottom-left).
+    Rect rect;
+    // Tint and opacity multiply the texture's colour.
+    Color3B color = Color3B::WHITE;
+    std::uint8_t opacity = 255;
+    BlendMode blend = BlendMode::Normal;
+    bool flipX = false, flipY = false;
+};
+
+// A rectangle of frame pixels, half-open.
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool isEmpty() const { return x1 <= x0 || y1 <= y0; }
+    PixelRect intersection(const PixelRect& o) const;
+    bool operator==(const PixelRect&) const = default;
+};
+
+class Renderer {
+public:
+    // A renderer with its own frame (allocated by setFrameSize).
+    Renderer();
+    // A renderer that draws into the given texture (render targets).
+    explicit Renderer(Texture* target);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // --- frame set-up ------------------------------------------------------------------------
+    // Allocates a frame of the size (cleared to the clear colour); keeps the design mapping.
+    bool setFrameSize(int width, int height);
+    int getFrameWidth() const;
+    int getFrameHeight() const;
+    // A design point p lands on frame pixel (p.x * scale.x + offset.x,
+    // frameHeight - (p.y * scale.y + offset.y)). The director's cover-and-crop gives one scale
+    // and offset = -visibleOrigin * scale.
+    void setDesignMapping(float scale, Vec2 offset) { setDesignMapping(Vec2(scale, scale), offset); }
+    void setDesignMapping(Vec2 scale, Vec2 offset);
+    Vec2 getDesignScale() const { return mScale; }
+    Vec2 getDesignOffset() const { return mOffset; }
+    // The design rectangle the frame shows.
+    Rect getVisibleRect() const;
+    void setClearColor(Color4B straight);
+
+    // --- frames ------------------------------------------------------------------------------
+    // Clears and draws the whole scene. Does nothing and returns false when the scene graph has
+    // not changed (Node::sceneVersion) and neither root nor set-up did since the last frame.
+    bool renderScene(Node* root);
+    // Makes the next renderScene draw even when nothing changed.
+    void invalidate() { mValid = false; }
+    std::uint64_t getFramesDrawn() const { return mFramesDrawn; }
+
+    // --- drawing -----------------------------------------------------------------------------
+    void clear();
+    void clear(Color4B straight);
+    void drawQuad(const Quad& quad, const Mat4& transform);
+    // A rectangle of one colour (straight alpha), in the node's space.
+    void drawSolidRect(const Rect& rect, const Mat4& transform, Color4B color,
+                       BlendMode blend = BlendMode::Normal);
+    // Limits drawing to a rectangle of a node's space (its frame-pixel bounds) until popClip;
+    // clips nest by intersection.
+    void pushClip(const Rect& rect, const Mat4& transform);
+    void popClip();
+    std::size_t getClipDepth() const { return mClips.size() - 1; }
+    PixelRect getClipRect() const { return mClips.back(); }
+
+    // --- the frame ---------------------------------------------------------------------------
+    Texture* getFramebuffer() const { return mTarget.get(); }
+    const std::uint32_t* pixels() const;
+    int getStride() const;
+
+    // Counts since construction, for tests and benchmarks.
+    struct Stats {
+        std::uint64_t quadsDrawn = 0;   // quads that reached pixman
+        std::uint64_t quadsSkipped = 0;  // quads outside the frame or clip, behind the eye, empty
+    };
+    const Stats& getStats() const { return mStats; }
+
+private:
+    struct Mapping;
+    bool mapQuad(const Rect& rect, float sourceWidth, float sourceHeight, bool flipX, bool flipY,
+                 const Mat4& transform, Mapping& out) const;
+    bool setSourceTransform(pixman_image_t* source, const Mapping& map, int& sourceX,
+                            int& sourceY) const;
+    void composite(const Mapping& map, pixman_image_t* source, int sourceX, int sourceY,
+                   Color3B tint, std::uint8_t opacity, BlendMode blend);
+    pixman_image_t* coverageMask(const Mapping& map, std::uint32_t value, bool componentAlpha);
+    pixman_image_t* solidImage(std::uint32_t argb, bool componentAlpha);
+    void resetClips();
+
+    RefPtr<Texture> mTarget;
+    Vec2 mScale{1, 1};
+    Vec2 mOffset;
+    std::uint32_t mClearColor = 0xff000000;
+    std::vector<PixelRect> mClips;
+    // Backing memory of the coverage masks of turned quads (component-alpha and A8).
+    std::vector<std::uint32_t> mScratch, mScratchA8;
+    std::unordered_map<std::uint64_t, pixman_image_t*> mSolids;
+
+    bool mValid = false;
+    Node* mLastRoot = nullptr;
+    std::uint64_t mLastVersion = 0;
+    std::uint64_t mFramesDrawn = 0;
+    Stats mStats;
+};
+
+}  // namespace engine

@@ -1,0 +1,94 @@
+#include "engine/render/Texture.h"
+
+#include <pixman.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace engine {
+
+Texture* Texture::create(int width, int height) {
+    return makeRef<Texture>([&](Texture& t) { return t.init(width, height); });
+}
+
+bool Texture::init(int width, int height) {
+    if (width <= 0 || height <= 0 || width > MAX_SIDE || height > MAX_SIDE) {
+        return false;
+    }
+    mWidth = width;
+    mHeight = height;
+    mStride = width * 4;
+    // Zeroed memory is transparent black in premultiplied ARGB.
+    mPixels = static_cast<std::uint32_t*>(std::calloc(std::size_t(width) * height, 4));
+    if (mPixels == nullptr) {
+        return false;
+    }
+    mImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, mPixels, mStride);
+    return mImage != nullptr;
+}
+
+Texture::~Texture() {
+    for (auto& [rect, view] : mSubImages) pixman_image_unref(view);
+    if (mImage) pixman_image_unref(mImage);
+    std::free(mPixels);
+}
+
+std::uint32_t Texture::pixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return 0;
+    return mPixels[std::size_t(y) * mWidth + x];
+}
+
+void Texture::setPixel(int x, int y, std::uint32_t argb) {
+    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return;
+    mPixels[std::size_t(y) * mWidth + x] = argb;
+}
+
+Color4B Texture::colorAt(int x, int y) const { return unpremultiply(pixelAt(x, y)); }
+
+void Texture::setColor(int x, int y, Color4B straight) { setPixel(x, y, premultiply(straight)); }
+
+void Texture::fill(std::uint32_t argb) {
+    pixman_fill(mPixels, mStride / 4, 32, 0, 0, mWidth, mHeight, argb);
+}
+
+pixman_image_t* Texture::subImage(int x, int y, int width, int height) const {
+    if (width <= 0 || height <= 0 || x < 0 || y < 0 || x > mWidth - width ||
+        y > mHeight - height) {
+        return nullptr;
+    }
+    if (x == 0 && y == 0 && width == mWidth && height == mHeight) return mImage;
+    auto key = std::make_tuple(x, y, width, height);
+    auto found = mSubImages.find(key);
+    if (found != mSubImages.end()) return found->second;
+    pixman_image_t* view = pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, width, height, mPixels + std::size_t(y) * mWidth + x, mStride);
+    if (view) mSubImages.emplace(key, view);
+    return view;
+}
+
+namespace {
+// x * y / 255, rounded, in 8 bits.
+std::uint8_t mul255(unsigned x, unsigned y) {
+    unsigned t = x * y + 128;
+    return std::uint8_t((t + (t >> 8)) >> 8);
+}
+}  // namespace
+
+std::uint32_t Texture::premultiply(Color4B c) {
+    return (std::uint32_t(c.a) << 24) | (std::uint32_t(mul255(c.r, c.a)) << 16) |
+           (std::uint32_t(mul255(c.g, c.a)) << 8) | mul255(c.b, c.a);
+}
+
+Color4B Texture::unpremultiply(std::uint32_t argb) {
+    unsigned a = argb >> 24;
+    if (a == 0) return {0, 0, 0, 0};
+    auto channel = [a](unsigned v) {
+        unsigned straight = (v * 255 + a / 2) / a;
+        return std::uint8_t(straight > 255 ? 255 : straight);
+    };
+    return {channel((argb >> 16) & 0xff), channel((argb >> 8) & 0xff), channel(argb & 0xff),
+            std::uint8_t(a)};
+}
+
+}  // namespace engine

@@ -1,0 +1,76 @@
+#pragma once
+// A picture in memory: premultiplied ARGB32 pixels (one native-endian uint32 per pixel, alpha in
+// the top byte) held by a pixman image, so the renderer composites it without conversion.
+// Texture pixels are design points (the content scale is 1).
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+
+typedef union pixman_image pixman_image_t;
+
+namespace engine {
+
+class Texture : public Ref {
+public:
+    // The largest side a texture may have; larger requests are refused.
+    static constexpr int MAX_SIDE = 16384;
+
+    // A new texture of the given size, every pixel transparent. Null when the size is not
+    // positive, above MAX_SIDE, or the memory cannot be had.
+    static Texture* create(int width, int height);
+
+    int getPixelsWide() const { return mWidth; }
+    int getPixelsHigh() const { return mHeight; }
+    Size getContentSize() const { return Size(float(mWidth), float(mHeight)); }
+    // Bytes between the starts of two rows.
+    int getStride() const { return mStride; }
+    std::size_t getByteSize() const { return std::size_t(mStride) * std::size_t(mHeight); }
+
+    std::uint32_t* pixels() { return mPixels; }
+    const std::uint32_t* pixels() const { return mPixels; }
+    // Premultiplied 0xAARRGGBB at (x, y), origin top-left; 0 outside the texture.
+    std::uint32_t pixelAt(int x, int y) const;
+    void setPixel(int x, int y, std::uint32_t argb);
+    // The same as straight (not premultiplied) colour.
+    Color4B colorAt(int x, int y) const;
+    void setColor(int x, int y, Color4B straight);
+    // Sets every pixel to one premultiplied value.
+    void fill(std::uint32_t argb);
+
+    // The key the texture cache holds it under (its full path), or a name given by its maker.
+    const std::string& getName() const { return mName; }
+    void setName(const std::string& name) { mName = name; }
+
+    // The pixman image over the pixels, for the renderer. Its transform, filter and repeat are
+    // set by whoever composites from it.
+    pixman_image_t* image() const { return mImage; }
+    // A pixman image over a sub-rectangle (pixels, origin top-left) that shares these pixels;
+    // kept while the texture lives so glyphs and slices cost no allocation per frame. Null when
+    // the rectangle is empty or leaves the texture.
+    pixman_image_t* subImage(int x, int y, int width, int height) const;
+
+    // Premultiplies a straight colour the way every pixel is stored.
+    static std::uint32_t premultiply(Color4B straight);
+    static Color4B unpremultiply(std::uint32_t argb);
+
+    Texture() = default;
+
+protected:
+    ~Texture() override;
+    bool init(int width, int height);
+
+private:
+    int mWidth = 0, mHeight = 0, mStride = 0;
+    std::uint32_t* mPixels = nullptr;
+    pixman_image_t* mImage = nullptr;
+    std::string mName;
+    mutable std::map<std::tuple<int, int, int, int>, pixman_image_t*> mSubImages;
+};
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+// The process-wide texture cache: each picture is decoded once and shared, keyed by its full
+// path, so two sprites of "c1.png" hold one texture. Main thread only.
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
+#include "engine/base/Ref.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+class TextureCache {
+public:
+    static TextureCache* getInstance();
+    // Drops every texture (tests call it between cases).
+    static void destroyInstance();
+
+    // The texture of a picture name resolved through the search paths (or a full path),
+    // decoded on first use. Null when no search path holds it or the picture is refused
+    // (logged once per attempt).
+    Texture* addImage(const std::string& name);
+    // Keeps a texture made elsewhere under a key of the caller's choice.
+    void addTexture(Texture* texture, const std::string& key);
+    // The texture held under a full path, a key, or a name that resolves to a held path.
+    // Null when none is held; never loads.
+    Texture* getTextureForKey(const std::string& key) const;
+
+    void removeTexture(Texture* texture);
+    void removeTextureForKey(const std::string& key);
+    // Drops the textures that nobody but the cache holds.
+    void removeUnusedTextures();
+    void removeAllTextures();
+
+    std::size_t getTextureCount() const { return mTextures.size(); }
+    // Bytes of pixel memory held by the cached textures.
+    std::size_t getTotalBytes() const;
+
+private:
+    TextureCache() = default;
+    std::unordered_map<std::string, RefPtr<Texture>> mTextures;
+};
+
+}  // namespace engine
