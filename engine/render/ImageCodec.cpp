@@ -9,9 +9,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "engine/base/Log.h"
+#include "engine/io/FileService.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -334,20 +334,8 @@ bool saveImage(const Texture& texture, const std::string& path, ImageFormat form
                bool keepAlpha) {
     std::vector<std::uint8_t> bytes = encodeImage(texture, format, keepAlpha);
     if (bytes.empty()) return false;
-    std::string temporary = path + ".part";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        file.close();
-        if (!file) {
-            log("image %s could not be written", path.c_str());
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!FileService::getInstance().writeDataToFile(bytes, path)) {
         log("image %s could not be written", path.c_str());
-        std::remove(temporary.c_str());
         return false;
     }
     return true;

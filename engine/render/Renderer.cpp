@@ -102,14 +102,18 @@ int Renderer::getStride() const { return mTarget ? mTarget->getStride() : 0; }
 bool Renderer::renderScene(Node* root) {
     if (!mTarget) return false;
     if (mValid && root == mLastRoot && Node::sceneVersion() == mLastVersion) return false;
-    resetClips();
-    clear();
+    beginFrame();
     if (root) root->visit(*this, Mat4::identity());
     mLastRoot = root;
     mLastVersion = Node::sceneVersion();
     mValid = true;
     ++mFramesDrawn;
     return true;
+}
+
+void Renderer::beginFrame() {
+    resetClips();
+    clear();
 }
 
 void Renderer::clear() {
@@ -354,10 +358,10 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
     int tw = quad.texture->getPixelsWide(), th = quad.texture->getPixelsHigh();
     PixelRect whole{0, 0, tw, th};
     PixelRect src = whole;
-    if (!quad.source.size.equals(Size())) {
-        int x = int(std::lround(quad.source.origin.x)), y = int(std::lround(quad.source.origin.y));
-        src = PixelRect{x, y, x + int(std::lround(quad.source.size.width)),
-                        y + int(std::lround(quad.source.size.height))}
+    if (!(quad.source.size == Size())) {
+        const Rect& s = quad.source;
+        src = PixelRect{int(std::lround(s.getMinX())), int(std::lround(s.getMinY())),
+                        int(std::lround(s.getMaxX())), int(std::lround(s.getMaxY()))}
                   .intersection(whole);
     }
     Mapping map;

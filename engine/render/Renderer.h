@@ -82,6 +82,8 @@ public:
     std::uint64_t getFramesDrawn() const { return mFramesDrawn; }
 
     // --- drawing -----------------------------------------------------------------------------
+    // Starts a frame by hand (render targets): no clip, cleared to the clear colour.
+    void beginFrame();
     void clear();
     void clear(Color4B straight);
     void drawQuad(const Quad& quad, const Mat4& transform);

@@ -4,7 +4,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/render/ImageCodec.h"
-#include "engine/render/Resources.h"
+#include "engine/io/FileService.h"
 
 namespace engine {
 
@@ -25,13 +25,13 @@ void TextureCache::destroyInstance() { instance().reset(); }
 
 Texture* TextureCache::addImage(const std::string& name) {
     if (auto held = mTextures.find(name); held != mTextures.end()) return held->second.get();
-    std::string path = resolveResourcePath(name);
+    std::string path = FileService::getInstance().fullPathForFilename(name);
     if (path.empty()) {
         log("image %s not found", name.c_str());
         return nullptr;
     }
     if (auto held = mTextures.find(path); held != mTextures.end()) return held->second.get();
-    Texture* texture = decodeImage(readResourceFile(path), path);
+    Texture* texture = decodeImage(FileService::getInstance().getDataFromFile(path), path);
     if (texture == nullptr) return nullptr;
     texture->setName(path);
     mTextures.emplace(path, texture);
@@ -46,7 +46,7 @@ void TextureCache::addTexture(Texture* texture, const std::string& key) {
 
 Texture* TextureCache::getTextureForKey(const std::string& key) const {
     if (auto held = mTextures.find(key); held != mTextures.end()) return held->second.get();
-    std::string path = resolveResourcePath(key);
+    std::string path = FileService::getInstance().fullPathForFilename(key);
     if (auto held = mTextures.find(path); !path.empty() && held != mTextures.end()) {
         return held->second.get();
     }
@@ -59,7 +59,7 @@ void TextureCache::removeTexture(Texture* texture) {
 
 void TextureCache::removeTextureForKey(const std::string& key) {
     if (mTextures.erase(key) == 0) {
-        std::string path = resolveResourcePath(key);
+        std::string path = FileService::getInstance().fullPathForFilename(key);
         if (!path.empty()) mTextures.erase(path);
     }
 }

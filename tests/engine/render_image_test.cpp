@@ -1,0 +1,211 @@
+// Pictures in and out: decoding, the decoding budget, refusals of hostile files, writing, and
+// the texture cache.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/base/Log.h"
+#include "engine/render/ImageCodec.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TextureCache.h"
+#include "support/RenderSupport.h"
+
+using namespace engine;
+using namespace testing_support;
+
+namespace {
+
+class ImageTest : public RenderTest {
+protected:
+    // Four pixels: opaque red, half-transparent green, opaque blue, fully transparent.
+    Texture* sample() { return makeTexture(2, 2, {RED, {0, 255, 0, 128}, BLUE, CLEAR}); }
+
+    std::vector<std::uint8_t> png(const Texture& t, bool alpha = true) {
+        return encodeImage(t, ImageFormat::Png, alpha);
+    }
+};
+
+// A lossless 2 x 2 WebP: red, green / blue, white at alpha 127.
+const std::uint8_t WEBP_2X2[] = {
+    0x52, 0x49, 0x46, 0x46, 0x30, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50,
+    0x38, 0x4c, 0x23, 0x00, 0x00, 0x00, 0x2f, 0x01, 0x40, 0x00, 0x10, 0x1f, 0x20, 0x10,
+    0x48, 0xde, 0x1f, 0x3a, 0x8d, 0xf9, 0x17, 0x10, 0x14, 0xfc, 0x1f, 0x9d, 0x80, 0xa0,
+    0x68, 0xba, 0xe7, 0x22, 0x66, 0x0f, 0xc2, 0x0d, 0x18, 0x22, 0xfa, 0x1f, 0x02, 0x00};
+
+void putBigEndian(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = std::uint8_t(v >> (24 - 8 * i));
+}
+
+}  // namespace
+
+TEST_F(ImageTest, PngRoundTripKeepsPremultipliedPixels) {
+    Texture* original = sample();
+    Texture* decoded = decodeImage(png(*original), "sample.png");
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_EQ(decoded->getPixelsWide(), 2);
+    ASSERT_EQ(decoded->getPixelsHigh(), 2);
+    EXPECT_EQ(decoded->pixelAt(0, 0), argb(255, 0, 0));
+    EXPECT_EQ(decoded->pixelAt(1, 0), 0x80008000u);  // green 255 at alpha 128, premultiplied
+    EXPECT_EQ(decoded->pixelAt(0, 1), argb(0, 0, 255));
+    EXPECT_EQ(decoded->pixelAt(1, 1), 0u);
+}
+
+TEST_F(ImageTest, PngWithoutAlphaAndJpegAreOpaque) {
+    Texture* original = sample();
+    for (auto format : {ImageFormat::Png, ImageFormat::Jpeg}) {
+        SCOPED_TRACE(int(format));
+        Texture* decoded = decodeImage(encodeImage(*original, format, false), "opaque");
+        ASSERT_NE(decoded, nullptr);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 2; ++x) EXPECT_EQ(decoded->pixelAt(x, y) >> 24, 255u);
+        }
+    }
+}
+
+TEST_F(ImageTest, JpegDecodesCloseToTheOriginal) {
+    Texture* block = Texture::create(16, 16);
+    block->fill(argb(200, 40, 90));
+    Texture* decoded = decodeImage(encodeImage(*block, ImageFormat::Jpeg), "block.jpg");
+    ASSERT_NE(decoded, nullptr);
+    Color4B c = decoded->colorAt(8, 8);
+    EXPECT_NEAR(c.r, 200, 4);
+    EXPECT_NEAR(c.g, 40, 4);
+    EXPECT_NEAR(c.b, 90, 4);
+}
+
+TEST_F(ImageTest, WebPDecodes) {
+    Texture* decoded = decodeImage(WEBP_2X2, sizeof WEBP_2X2, "2x2.webp");
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->pixelAt(0, 0), argb(255, 0, 0));
+    EXPECT_EQ(decoded->pixelAt(1, 0), argb(0, 255, 0));
+    EXPECT_EQ(decoded->pixelAt(0, 1), argb(0, 0, 255));
+    EXPECT_EQ(decoded->pixelAt(1, 1), 0x7f7f7f7fu);
+}
+
+TEST_F(ImageTest, HeadersGiveFormatAndSize) {
+    std::vector<std::uint8_t> p = png(*sample());
+    std::vector<std::uint8_t> j = encodeImage(*Texture::create(5, 3), ImageFormat::Jpeg);
+    ImageHeader hp = readImageHeader(p.data(), p.size());
+    ImageHeader hj = readImageHeader(j.data(), j.size());
+    ImageHeader hw = readImageHeader(WEBP_2X2, sizeof WEBP_2X2);
+    EXPECT_EQ(hp.format, ImageFormat::Png);
+    EXPECT_EQ(hj.format, ImageFormat::Jpeg);
+    EXPECT_EQ(hw.format, ImageFormat::WebP);
+    EXPECT_EQ(std::make_pair(hp.width, hp.height), std::make_pair(2u, 2u));
+    EXPECT_EQ(std::make_pair(hj.width, hj.height), std::make_pair(5u, 3u));
+    EXPECT_EQ(std::make_pair(hw.width, hw.height), std::make_pair(2u, 2u));
+    EXPECT_TRUE(hp.complete && hj.complete && hw.complete);
+}
+
+TEST_F(ImageTest, HostilePicturesAreRefusedWithALogLine) {
+    std::vector<std::uint8_t> good = png(*sample());
+    std::vector<std::uint8_t> huge = good;
+    putBigEndian(huge, 16, 100000);
+    putBigEndian(huge, 20, 100000);
+    std::vector<std::uint8_t> hugeWebP(WEBP_2X2, WEBP_2X2 + sizeof WEBP_2X2);
+    std::memcpy(&hugeWebP[12], "VP8X", 4);
+    for (int i = 24; i < 30; ++i) hugeWebP[std::size_t(i)] = 0xff;  // 16777216 x 16777216
+    std::vector<std::uint8_t> truncated(good.begin(), good.begin() + long(good.size() / 2));
+    std::vector<std::uint8_t> corrupt = good;
+    corrupt[corrupt.size() - 20] ^= 0x5a;  // inside the image data: its checksum fails
+    Texture* big = Texture::create(64, 64);
+    std::vector<std::uint8_t> jpeg = encodeImage(*big, ImageFormat::Jpeg);
+    std::vector<std::uint8_t> cutJpeg(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 3 / 4));
+    std::vector<std::uint8_t> cutWebP(WEBP_2X2, WEBP_2X2 + sizeof WEBP_2X2 - 10);
+    std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'p', 'n', 'g'};
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    } cases[] = {
+        {"huge.png", huge, "declares 100000 x 100000"},
+        {"huge.webp", hugeWebP, "declares 16777216 x 16777216"},
+        {"truncated.png", truncated, "truncated"},
+        {"corrupt.png", corrupt, "corrupt.png refused"},
+        {"cut.jpg", cutJpeg, "truncated"},
+        {"cut.webp", cutWebP, "truncated"},
+        {"text.png", text, "not a PNG, JPEG or WebP"},
+        {"empty.png", {}, "not a PNG, JPEG or WebP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturingLog log;
+        EXPECT_EQ(decodeImage(c.bytes, c.name), nullptr);
+        EXPECT_TRUE(log.contains(c.name));
+        EXPECT_TRUE(log.contains(c.reason));
+    }
+}
+
+TEST_F(ImageTest, DecodingBudgetIsChecked) {
+    std::vector<std::uint8_t> bytes = png(*Texture::create(8, 4));
+    setImageSizeLimit({8, 4});
+    EXPECT_NE(decodeImage(bytes, "fits.png"), nullptr);
+    setImageSizeLimit({7, 4});
+    EXPECT_EQ(decodeImage(bytes, "wide.png"), nullptr);
+    setImageSizeLimit({8, 3});
+    EXPECT_EQ(decodeImage(bytes, "tall.png"), nullptr);
+    setImageSizeLimit({});
+    EXPECT_EQ(getImageSizeLimit().maxWidth, 4096);
+}
+
+TEST_F(ImageTest, SaveWritesAWholeFile) {
+    std::string path = dir / "out.png";
+    ASSERT_TRUE(saveImage(*sample(), path, ImageFormat::Png));
+    Texture* back = decodeImage(files().getDataFromFile(path), path);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->pixelAt(0, 1), argb(0, 0, 255));
+
+    CapturingLog log;
+    EXPECT_FALSE(saveImage(*sample(), dir / "no/such/folder/x.png", ImageFormat::Png));
+    EXPECT_FALSE(saveImage(*sample(), dir / "x.webp", ImageFormat::WebP));
+    EXPECT_TRUE(log.contains("folder/x.png could not be written"));
+    EXPECT_TRUE(log.contains("only PNG and JPEG can be written"));
+}
+
+TEST_F(ImageTest, FormatFromFileName) {
+    EXPECT_EQ(imageFormatForFileName("quizgame.png"), ImageFormat::Png);
+    EXPECT_EQ(imageFormatForFileName("a.b.JPG"), ImageFormat::Jpeg);
+    EXPECT_EQ(imageFormatForFileName("x.jpeg"), ImageFormat::Jpeg);
+    EXPECT_EQ(imageFormatForFileName("pic.webp"), ImageFormat::WebP);
+    EXPECT_EQ(imageFormatForFileName("png"), ImageFormat::Unknown);
+    EXPECT_EQ(imageFormatForFileName("a.gif"), ImageFormat::Unknown);
+}
+
+TEST_F(ImageTest, CacheSharesOneTexturePerFile) {
+    std::string path = writePng("pics/c1.png", *sample());
+    files().setSearchPaths({dir / "pics/"});
+    TextureCache& cache = *TextureCache::getInstance();
+    EXPECT_EQ(cache.getTextureForKey("c1.png"), nullptr);  // looking up never loads
+
+    Texture* byName = cache.addImage("c1.png");
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(cache.addImage("c1.png"), byName);
+    EXPECT_EQ(cache.addImage(path), byName);
+    EXPECT_EQ(cache.getTextureForKey(path), byName);
+    EXPECT_EQ(cache.getTextureForKey("c1.png"), byName);
+    EXPECT_EQ(byName->getName(), path);
+    EXPECT_EQ(cache.getTextureCount(), 1u);
+    EXPECT_EQ(cache.getTotalBytes(), 16u);
+
+    CapturingLog log;
+    EXPECT_EQ(cache.addImage("missing.png"), nullptr);
+    EXPECT_TRUE(log.contains("missing.png not found"));
+}
+
+TEST_F(ImageTest, CacheDropsOnlyUnusedTextures) {
+    writePng("a.png", *sample());
+    writePng("b.png", *Texture::create(3, 3));
+    TextureCache& cache = *TextureCache::getInstance();
+    RefPtr<Texture> kept = cache.addImage("a.png");
+    cache.addImage("b.png");
+    AutoreleasePool::drain();
+
+    cache.removeUnusedTextures();
+    EXPECT_EQ(cache.getTextureCount(), 1u);
+    EXPECT_EQ(cache.getTextureForKey("a.png"), kept.get());
+    EXPECT_EQ(cache.getTotalBytes(), 16u);
+    cache.removeTextureForKey("a.png");
+    EXPECT_EQ(cache.getTextureCount(), 0u);
+    EXPECT_EQ(kept->getPixelsWide(), 2);  // still alive for its holder
+}
