@@ -28,20 +28,25 @@ Line splitLine(const std::string& text) {
     Line line;
     std::size_t i = 0, n = text.size();
     auto skipSpace = [&] {
-        while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r')) ++i;
+        while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r'))
+            ++i;
     };
     skipSpace();
-    while (i < n && text[i] != ' ' && text[i] != '\t' && text[i] != '\r') line.tag += text[i++];
+    while (i < n && text[i] != ' ' && text[i] != '\t' && text[i] != '\r')
+        line.tag += text[i++];
     while (true) {
         skipSpace();
-        if (i >= n) break;
+        if (i >= n)
+            break;
         std::string key, value;
-        while (i < n && text[i] != '=' && text[i] != ' ' && text[i] != '\t') key += text[i++];
+        while (i < n && text[i] != '=' && text[i] != ' ' && text[i] != '\t')
+            key += text[i++];
         if (i < n && text[i] == '=') {
             ++i;
             if (i < n && text[i] == '"') {
                 std::size_t close = text.find('"', i + 1);
-                if (close == std::string::npos) close = n;
+                if (close == std::string::npos)
+                    close = n;
                 value = text.substr(i + 1, close - i - 1);
                 i = close + 1;
             } else {
@@ -66,8 +71,10 @@ bool readInt(const Line& line, const char* key, long long low, long long high, l
     const std::string& v = found->second;
     long long value = 0;
     auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), value);
-    if (error != std::errc() || end != v.data() + v.size()) return false;
-    if (value < low || value > high) return false;
+    if (error != std::errc() || end != v.data() + v.size())
+        return false;
+    if (value < low || value > high)
+        return false;
     out = value;
     return true;
 }
@@ -81,7 +88,8 @@ bool isSafePageName(const std::string& name) {
     std::stringstream parts(name);
     std::string part;
     while (std::getline(parts, part, '/')) {
-        if (part == "..") return false;
+        if (part == "..")
+            return false;
     }
     return true;
 }
@@ -127,7 +135,8 @@ bool BitmapFont::parse(const std::string& text) {
         } else if (line.tag == "page") {
             ok = readInt(line, "id", 0, MAX_PAGES - 1, v[0]) && line.fields.count("file") &&
                  isSafePageName(line.fields["file"]);
-            if (ok) mPageNames[int(v[0])] = line.fields["file"];
+            if (ok)
+                mPageNames[int(v[0])] = line.fields["file"];
         } else if (line.tag == "char") {
             ok = readInt(line, "id", 0, MAX_CODE_POINT, v[0]) &&
                  readInt(line, "x", 0, side, v[1]) && readInt(line, "y", 0, side, v[2]) &&
@@ -144,7 +153,8 @@ bool BitmapFont::parse(const std::string& text) {
             ok = readInt(line, "first", 0, MAX_CODE_POINT, v[0]) &&
                  readInt(line, "second", 0, MAX_CODE_POINT, v[1]) &&
                  readInt(line, "amount", -side, side, v[2]);
-            if (ok) mKerning[pairKey(std::uint32_t(v[0]), std::uint32_t(v[1]))] = int(v[2]);
+            if (ok)
+                mKerning[pairKey(std::uint32_t(v[0]), std::uint32_t(v[1]))] = int(v[2]);
         }
         if (!ok) {
             log("font %s refused: bad or out-of-range %s line %d", name, line.tag.c_str(), number);
@@ -166,7 +176,8 @@ bool BitmapFont::parse(const std::string& text) {
 
 bool BitmapFont::loadPages(const std::vector<std::string>& names) {
     std::string folder;
-    if (auto slash = mPath.rfind('/'); slash != std::string::npos) folder = mPath.substr(0, slash + 1);
+    if (auto slash = mPath.rfind('/'); slash != std::string::npos)
+        folder = mPath.substr(0, slash + 1);
     for (const std::string& page : names) {
         Texture* texture = TextureCache::getInstance()->addImage(folder + page);
         if (texture == nullptr) {
@@ -194,7 +205,8 @@ bool BitmapFont::checkPagesAndGlyphs() {
         log("font %s refused: it has no pages", name);
         return false;
     }
-    if (!loadPages(names)) return false;
+    if (!loadPages(names))
+        return false;
     for (const auto& [id, g] : mGlyphs) {
         if (g.page >= int(mPages.size())) {
             log("font %s refused: glyph %u is on page %d, which is missing", name, id, g.page);
@@ -215,13 +227,15 @@ const Glyph* BitmapFont::getGlyph(std::uint32_t codePoint) const {
 }
 
 int BitmapFont::getKerning(std::uint32_t first, std::uint32_t second) const {
-    if (mKerning.empty()) return 0;
+    if (mKerning.empty())
+        return 0;
     auto found = mKerning.find(pairKey(first, second));
     return found == mKerning.end() ? 0 : found->second;
 }
 
 Texture* BitmapFont::getPage(int index) const {
-    if (index < 0 || std::size_t(index) >= mPages.size()) return nullptr;
+    if (index < 0 || std::size_t(index) >= mPages.size())
+        return nullptr;
     return mPages[std::size_t(index)].get();
 }
 
@@ -236,25 +250,30 @@ std::unordered_map<std::string, RefPtr<BitmapFont>>& fontCache() {
 
 BitmapFont* BitmapFont::get(const std::string& fontFile) {
     auto& cache = fontCache();
-    if (auto held = cache.find(fontFile); held != cache.end()) return held->second.get();
+    if (auto held = cache.find(fontFile); held != cache.end())
+        return held->second.get();
     FileService& files = FileService::getInstance();
     std::string path = files.fullPathForFilename(fontFile);
     if (path.empty()) {
         log("font %s not found", fontFile.c_str());
         return nullptr;
     }
-    if (auto held = cache.find(path); held != cache.end()) return held->second.get();
+    if (auto held = cache.find(path); held != cache.end())
+        return held->second.get();
     std::int64_t size = files.getFileSize(path);
     if (size < 0 || std::uint64_t(size) > MAX_FONT_FILE_BYTES) {
         log("font %s refused: the file cannot be read or is too large", path.c_str());
         return nullptr;
     }
     BitmapFont* font = createFromText(files.getStringFromFile(path), path);
-    if (font == nullptr) return nullptr;
+    if (font == nullptr)
+        return nullptr;
     cache.emplace(path, font);
     return font;
 }
 
-void BitmapFont::clearCache() { fontCache().clear(); }
+void BitmapFont::clearCache() {
+    fontCache().clear();
+}
 
 }  // namespace engine

@@ -21,20 +21,32 @@ namespace {
 std::atomic<int> sMaxWidth{4096};
 std::atomic<int> sMaxHeight{4096};
 
-std::uint32_t be16(const std::uint8_t* p) { return (std::uint32_t(p[0]) << 8) | p[1]; }
-std::uint32_t be32(const std::uint8_t* p) { return (be16(p) << 16) | be16(p + 2); }
-std::uint32_t le16(const std::uint8_t* p) { return (std::uint32_t(p[1]) << 8) | p[0]; }
-std::uint32_t le24(const std::uint8_t* p) { return le16(p) | (std::uint32_t(p[2]) << 16); }
-std::uint32_t le32(const std::uint8_t* p) { return le24(p) | (std::uint32_t(p[3]) << 24); }
+std::uint32_t be16(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 8) | p[1];
+}
+std::uint32_t be32(const std::uint8_t* p) {
+    return (be16(p) << 16) | be16(p + 2);
+}
+std::uint32_t le16(const std::uint8_t* p) {
+    return (std::uint32_t(p[1]) << 8) | p[0];
+}
+std::uint32_t le24(const std::uint8_t* p) {
+    return le16(p) | (std::uint32_t(p[2]) << 16);
+}
+std::uint32_t le32(const std::uint8_t* p) {
+    return le24(p) | (std::uint32_t(p[3]) << 24);
+}
 
 // --- header probes ------------------------------------------------------------------------------
 
 ImageHeader readPng(const std::uint8_t* d, std::size_t n) {
     static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
     ImageHeader h;
-    if (n < 8 || std::memcmp(d, signature, 8) != 0) return h;
+    if (n < 8 || std::memcmp(d, signature, 8) != 0)
+        return h;
     h.format = ImageFormat::Png;
-    if (n < 24 || std::memcmp(d + 12, "IHDR", 4) != 0) return h;
+    if (n < 24 || std::memcmp(d + 12, "IHDR", 4) != 0)
+        return h;
     h.width = be32(d + 16);
     h.height = be32(d + 20);
     // Walk the chunks: the picture is whole when IEND arrives inside the bytes.
@@ -45,7 +57,8 @@ ImageHeader readPng(const std::uint8_t* d, std::size_t n) {
             h.complete = true;
             break;
         }
-        if (length > n - pos - 12) break;
+        if (length > n - pos - 12)
+            break;
         pos += 12 + std::size_t(length);
     }
     return h;
@@ -57,12 +70,14 @@ bool isJpegStartOfFrame(std::uint8_t m) {
 
 ImageHeader readJpeg(const std::uint8_t* d, std::size_t n) {
     ImageHeader h;
-    if (n < 3 || d[0] != 0xff || d[1] != 0xd8 || d[2] != 0xff) return h;
+    if (n < 3 || d[0] != 0xff || d[1] != 0xd8 || d[2] != 0xff)
+        return h;
     h.format = ImageFormat::Jpeg;
     std::size_t pos = 2;
     bool haveFrame = false;
     while (pos + 4 <= n) {
-        if (d[pos] != 0xff) return h;
+        if (d[pos] != 0xff)
+            return h;
         std::uint8_t marker = d[pos + 1];
         if (marker == 0xff) {  // fill byte
             ++pos;
@@ -73,7 +88,8 @@ ImageHeader readJpeg(const std::uint8_t* d, std::size_t n) {
             continue;
         }
         std::uint32_t length = be16(d + pos + 2);
-        if (length < 2 || pos + 2 + length > n) return h;
+        if (length < 2 || pos + 2 + length > n)
+            return h;
         if (isJpegStartOfFrame(marker) && length >= 7) {
             h.height = be16(d + pos + 5);
             h.width = be16(d + pos + 7);
@@ -91,7 +107,8 @@ ImageHeader readJpeg(const std::uint8_t* d, std::size_t n) {
             }
             return h;
         }
-        if (marker == 0xd9) return h;
+        if (marker == 0xd9)
+            return h;
         pos += 2 + length;
     }
     return h;
@@ -99,19 +116,23 @@ ImageHeader readJpeg(const std::uint8_t* d, std::size_t n) {
 
 ImageHeader readWebP(const std::uint8_t* d, std::size_t n) {
     ImageHeader h;
-    if (n < 16 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WEBP", 4) != 0) return h;
+    if (n < 16 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WEBP", 4) != 0)
+        return h;
     h.format = ImageFormat::WebP;
     std::uint32_t riffSize = le32(d + 4);
-    if (n < 30) return h;
+    if (n < 30)
+        return h;
     const std::uint8_t* chunk = d + 12;
     const std::uint8_t* body = chunk + 8;
     if (std::memcmp(chunk, "VP8 ", 4) == 0) {
         // Frame tag (3 bytes), start code 9D 01 2A, then 14-bit width and height.
-        if (body[3] != 0x9d || body[4] != 0x01 || body[5] != 0x2a) return h;
+        if (body[3] != 0x9d || body[4] != 0x01 || body[5] != 0x2a)
+            return h;
         h.width = le16(body + 6) & 0x3fff;
         h.height = le16(body + 8) & 0x3fff;
     } else if (std::memcmp(chunk, "VP8L", 4) == 0) {
-        if (body[0] != 0x2f) return h;
+        if (body[0] != 0x2f)
+            return h;
         std::uint32_t bits = le32(body + 1);
         h.width = (bits & 0x3fff) + 1;
         h.height = ((bits >> 14) & 0x3fff) + 1;
@@ -127,20 +148,26 @@ ImageHeader readWebP(const std::uint8_t* d, std::size_t n) {
 
 const char* formatName(ImageFormat f) {
     switch (f) {
-        case ImageFormat::Png: return "PNG";
-        case ImageFormat::Jpeg: return "JPG";
-        case ImageFormat::WebP: return "WEBP";
-        default: return "unknown";
+        case ImageFormat::Png:
+            return "PNG";
+        case ImageFormat::Jpeg:
+            return "JPG";
+        case ImageFormat::WebP:
+            return "WEBP";
+        default:
+            return "unknown";
     }
 }
 
 }  // namespace
 
 ImageHeader readImageHeader(const std::uint8_t* data, std::size_t size) {
-    if (data == nullptr) return {};
+    if (data == nullptr)
+        return {};
     for (auto probe : {readPng, readJpeg, readWebP}) {
         ImageHeader h = probe(data, size);
-        if (h.format != ImageFormat::Unknown) return h;
+        if (h.format != ImageFormat::Unknown)
+            return h;
     }
     return {};
 }
@@ -150,17 +177,23 @@ void setImageSizeLimit(ImageSizeLimit limit) {
     sMaxHeight = limit.maxHeight;
 }
 
-ImageSizeLimit getImageSizeLimit() { return {sMaxWidth.load(), sMaxHeight.load()}; }
+ImageSizeLimit getImageSizeLimit() {
+    return {sMaxWidth.load(), sMaxHeight.load()};
+}
 
 ImageFormat imageFormatForFileName(const std::string& fileName) {
     auto dot = fileName.rfind('.');
-    if (dot == std::string::npos) return ImageFormat::Unknown;
+    if (dot == std::string::npos)
+        return ImageFormat::Unknown;
     std::string ext = fileName.substr(dot);
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext == ".png") return ImageFormat::Png;
-    if (ext == ".jpg" || ext == ".jpeg") return ImageFormat::Jpeg;
-    if (ext == ".webp") return ImageFormat::WebP;
+    if (ext == ".png")
+        return ImageFormat::Png;
+    if (ext == ".jpg" || ext == ".jpeg")
+        return ImageFormat::Jpeg;
+    if (ext == ".webp")
+        return ImageFormat::WebP;
     return ImageFormat::Unknown;
 }
 
@@ -171,9 +204,8 @@ namespace {
 // Copies an ARGB8888 surface into the texture, premultiplying each pixel.
 void copyPremultiplied(SDL_Surface* argb, Texture& texture) {
     for (int y = 0; y < argb->h; ++y) {
-        auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(
-                                                                argb->pixels) +
-                                                            std::size_t(y) * argb->pitch);
+        auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(argb->pixels) + std::size_t(y) * argb->pitch);
         std::uint32_t* out = texture.pixels() + std::size_t(y) * texture.getPixelsWide();
         for (int x = 0; x < argb->w; ++x) {
             std::uint32_t p = row[x];
@@ -210,7 +242,8 @@ Texture* decodeImage(const std::uint8_t* data, std::size_t size, const std::stri
         return nullptr;
     }
     SDL_RWops* source = SDL_RWFromConstMem(data, int(size));
-    SDL_Surface* decoded = source ? IMG_LoadTyped_RW(source, 1, formatName(header.format)) : nullptr;
+    SDL_Surface* decoded =
+        source ? IMG_LoadTyped_RW(source, 1, formatName(header.format)) : nullptr;
     if (decoded == nullptr) {
         log("image %s refused: %s", name.c_str(), SDL_GetError());
         return nullptr;
@@ -219,11 +252,13 @@ Texture* decodeImage(const std::uint8_t* data, std::size_t size, const std::stri
     if (decoded->w == int(header.width) && decoded->h == int(header.height)) {
         SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
         texture = argb ? Texture::create(argb->w, argb->h) : nullptr;
-        if (texture) copyPremultiplied(argb, *texture);
+        if (texture)
+            copyPremultiplied(argb, *texture);
         SDL_FreeSurface(argb);
     }
     SDL_FreeSurface(decoded);
-    if (texture == nullptr) log("image %s refused: it could not be converted", name.c_str());
+    if (texture == nullptr)
+        log("image %s refused: it could not be converted", name.c_str());
     return texture;
 }
 
@@ -243,19 +278,24 @@ Sint64 streamSize(SDL_RWops* rw) {
 
 Sint64 streamSeek(SDL_RWops* rw, Sint64 offset, int whence) {
     auto* s = static_cast<VectorStream*>(rw->hidden.unknown.data1);
-    Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? Sint64(s->pos)
-                                                                    : Sint64(s->bytes->size());
-    if (base + offset < 0) return SDL_SetError("seek before start");
+    Sint64 base = whence == RW_SEEK_SET   ? 0
+                  : whence == RW_SEEK_CUR ? Sint64(s->pos)
+                                          : Sint64(s->bytes->size());
+    if (base + offset < 0)
+        return SDL_SetError("seek before start");
     s->pos = std::size_t(base + offset);
     return Sint64(s->pos);
 }
 
-size_t streamRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+size_t streamRead(SDL_RWops*, void*, size_t, size_t) {
+    return 0;
+}
 
 size_t streamWrite(SDL_RWops* rw, const void* ptr, size_t size, size_t count) {
     auto* s = static_cast<VectorStream*>(rw->hidden.unknown.data1);
     std::size_t n = size * count;
-    if (s->pos + n > s->bytes->size()) s->bytes->resize(s->pos + n);
+    if (s->pos + n > s->bytes->size())
+        s->bytes->resize(s->pos + n);
     std::memcpy(s->bytes->data() + s->pos, ptr, n);
     s->pos += n;
     return count;
@@ -268,7 +308,8 @@ int streamClose(SDL_RWops* rw) {
 
 SDL_RWops* openVectorStream(VectorStream& state) {
     SDL_RWops* rw = SDL_AllocRW();
-    if (rw == nullptr) return nullptr;
+    if (rw == nullptr)
+        return nullptr;
     rw->size = streamSize;
     rw->seek = streamSeek;
     rw->read = streamRead;
@@ -283,7 +324,8 @@ SDL_Surface* straightSurface(const Texture& texture, bool withAlpha) {
     int w = texture.getPixelsWide(), h = texture.getPixelsHigh();
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(
         0, w, h, withAlpha ? 32 : 24, withAlpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB24);
-    if (s == nullptr) return nullptr;
+    if (s == nullptr)
+        return nullptr;
     for (int y = 0; y < h; ++y) {
         auto* row = static_cast<std::uint8_t*>(s->pixels) + std::size_t(y) * s->pitch;
         for (int x = 0; x < w; ++x) {
@@ -333,7 +375,8 @@ std::vector<std::uint8_t> encodeImage(const Texture& texture, ImageFormat format
 bool saveImage(const Texture& texture, const std::string& path, ImageFormat format,
                bool keepAlpha) {
     std::vector<std::uint8_t> bytes = encodeImage(texture, format, keepAlpha);
-    if (bytes.empty()) return false;
+    if (bytes.empty())
+        return false;
     if (!FileService::getInstance().writeDataToFile(bytes, path)) {
         log("image %s could not be written", path.c_str());
         return false;

@@ -48,7 +48,8 @@ inline Texture* decodeImage(const std::vector<std::uint8_t>& data, const std::st
 std::vector<std::uint8_t> encodeImage(const Texture& texture, ImageFormat format,
                                       bool keepAlpha = true, int jpegQuality = 90);
 
-// Encodes and writes the file atomically (a reader never sees half a picture). False on failure (logged).
+// Encodes and writes the file atomically (a reader never sees half a picture). False on failure
+// (logged).
 bool saveImage(const Texture& texture, const std::string& path, ImageFormat format,
                bool keepAlpha = true);
 

@@ -22,7 +22,8 @@ Homography compose(const Homography& a, const Homography& b) {
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             double sum = 0;
-            for (int k = 0; k < 3; ++k) sum += a.h[row * 3 + k] * b.h[k * 3 + col];
+            for (int k = 0; k < 3; ++k)
+                sum += a.h[row * 3 + k] * b.h[k * 3 + col];
             r.h[row * 3 + col] = sum;
         }
     }
@@ -30,7 +31,9 @@ Homography compose(const Homography& a, const Homography& b) {
 }
 
 // The homogeneous weight of a point: negative or zero at or behind the eye.
-double weightOf(const Homography& m, double x, double y) { return m.h[6] * x + m.h[7] * y + m.h[8]; }
+double weightOf(const Homography& m, double x, double y) {
+    return m.h[6] * x + m.h[7] * y + m.h[8];
+}
 
 Vec2 applyTo(const Homography& m, double x, double y) {
     double w = weightOf(m, x, y);
@@ -40,9 +43,13 @@ Vec2 applyTo(const Homography& m, double x, double y) {
 
 // Pixel centres decide coverage: pixel i is covered by [a, b) when a <= i + 0.5 < b, so quads
 // that share an edge never overlap or leave a gap.
-int firstCovered(double a) { return int(std::ceil(a - 0.5)); }
+int firstCovered(double a) {
+    return int(std::ceil(a - 0.5));
+}
 
-bool nearZero(double v, double scale) { return std::fabs(v) <= 1e-6 * scale; }
+bool nearZero(double v, double scale) {
+    return std::fabs(v) <= 1e-6 * scale;
+}
 
 }  // namespace
 
@@ -52,12 +59,17 @@ PixelRect PixelRect::intersection(const PixelRect& o) const {
 
 // --- frame set-up -------------------------------------------------------------------------------
 
-Renderer::Renderer() { resetClips(); }
+Renderer::Renderer() {
+    resetClips();
+}
 
-Renderer::Renderer(Texture* target) : mTarget(target) { resetClips(); }
+Renderer::Renderer(Texture* target) : mTarget(target) {
+    resetClips();
+}
 
 Renderer::~Renderer() {
-    for (auto& [key, image] : mSolids) pixman_image_unref(image);
+    for (auto& [key, image] : mSolids)
+        pixman_image_unref(image);
 }
 
 bool Renderer::setFrameSize(int width, int height) {
@@ -65,7 +77,8 @@ bool Renderer::setFrameSize(int width, int height) {
         return true;
     }
     Texture* frame = Texture::create(width, height);
-    if (frame == nullptr) return false;
+    if (frame == nullptr)
+        return false;
     mTarget = frame;
     frame->setName("framebuffer");
     mValid = false;
@@ -74,11 +87,16 @@ bool Renderer::setFrameSize(int width, int height) {
     return true;
 }
 
-int Renderer::getFrameWidth() const { return mTarget ? mTarget->getPixelsWide() : 0; }
-int Renderer::getFrameHeight() const { return mTarget ? mTarget->getPixelsHigh() : 0; }
+int Renderer::getFrameWidth() const {
+    return mTarget ? mTarget->getPixelsWide() : 0;
+}
+int Renderer::getFrameHeight() const {
+    return mTarget ? mTarget->getPixelsHigh() : 0;
+}
 
 void Renderer::setDesignMapping(Vec2 scale, Vec2 offset) {
-    if (scale == mScale && offset == mOffset) return;
+    if (scale == mScale && offset == mOffset)
+        return;
     mScale = scale;
     mOffset = offset;
     mValid = false;
@@ -94,16 +112,23 @@ void Renderer::setClearColor(Color4B straight) {
     mValid = false;
 }
 
-const std::uint32_t* Renderer::pixels() const { return mTarget ? mTarget->pixels() : nullptr; }
-int Renderer::getStride() const { return mTarget ? mTarget->getStride() : 0; }
+const std::uint32_t* Renderer::pixels() const {
+    return mTarget ? mTarget->pixels() : nullptr;
+}
+int Renderer::getStride() const {
+    return mTarget ? mTarget->getStride() : 0;
+}
 
 // --- frames -------------------------------------------------------------------------------------
 
 bool Renderer::renderScene(Node* root) {
-    if (!mTarget) return false;
-    if (mValid && root == mLastRoot && Node::sceneVersion() == mLastVersion) return false;
+    if (!mTarget)
+        return false;
+    if (mValid && root == mLastRoot && Node::sceneVersion() == mLastVersion)
+        return false;
     beginFrame();
-    if (root) root->visit(*this, Mat4::identity());
+    if (root)
+        root->visit(*this, Mat4::identity());
     mLastRoot = root;
     mLastVersion = Node::sceneVersion();
     mValid = true;
@@ -117,12 +142,14 @@ void Renderer::beginFrame() {
 }
 
 void Renderer::clear() {
-    if (!mTarget) return;
+    if (!mTarget)
+        return;
     mTarget->fill(mClearColor);
 }
 
 void Renderer::clear(Color4B straight) {
-    if (!mTarget) return;
+    if (!mTarget)
+        return;
     mTarget->fill(Texture::premultiply(straight));
 }
 
@@ -158,9 +185,9 @@ bool Renderer::mapQuad(const Rect& rect, float sourceWidth, float sourceHeight, 
         return false;
     }
     double kx = rect.size.width / sourceWidth, ky = rect.size.height / sourceHeight;
-    Homography source = makeHomography(flipX ? -kx : kx, 0, flipX ? rect.getMaxX() : rect.getMinX(),
-                                       0, flipY ? ky : -ky, flipY ? rect.getMinY() : rect.getMaxY(),
-                                       0, 0, 1);
+    Homography source =
+        makeHomography(flipX ? -kx : kx, 0, flipX ? rect.getMaxX() : rect.getMinX(), 0,
+                       flipY ? ky : -ky, flipY ? rect.getMinY() : rect.getMaxY(), 0, 0, 1);
     Homography world;
     if (transform.isPlanar()) {
         AffineTransform a = transform.toAffine();
@@ -171,12 +198,14 @@ bool Renderer::mapQuad(const Rect& rect, float sourceWidth, float sourceHeight, 
                                     float(visible.size.height * EYE_DISTANCE_PER_HEIGHT));
     }
     Homography nodeFromSource = compose(world, source);
-    const double cu[4] = {0, sourceWidth, sourceWidth, 0}, cv[4] = {0, 0, sourceHeight, sourceHeight};
+    const double cu[4] = {0, sourceWidth, sourceWidth, 0},
+                 cv[4] = {0, 0, sourceHeight, sourceHeight};
     for (int i = 0; i < 4; ++i) {
-        if (!(weightOf(nodeFromSource, cu[i], cv[i]) > 1e-9)) return false;
+        if (!(weightOf(nodeFromSource, cu[i], cv[i]) > 1e-9))
+            return false;
     }
-    Homography frame = makeHomography(mScale.x, 0, mOffset.x, 0, -mScale.y,
-                                      getFrameHeight() - mOffset.y, 0, 0, 1);
+    Homography frame =
+        makeHomography(mScale.x, 0, mOffset.x, 0, -mScale.y, getFrameHeight() - mOffset.y, 0, 0, 1);
     out.toFrame = compose(frame, nodeFromSource);
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     for (int i = 0; i < 4; ++i) {
@@ -189,13 +218,15 @@ bool Renderer::mapQuad(const Rect& rect, float sourceWidth, float sourceHeight, 
     }
     // Beyond this a quad is far outside any frame (and its pixel bounds would overflow).
     constexpr double FAR = 1 << 24;
-    if (!(minX > -FAR && maxX < FAR && minY > -FAR && maxY < FAR)) return false;
+    if (!(minX > -FAR && maxX < FAR && minY > -FAR && maxY < FAR))
+        return false;
     const double* m = out.toFrame.h;
     double size = std::max({std::fabs(m[0]), std::fabs(m[1]), std::fabs(m[3]), std::fabs(m[4])});
     bool affine = nearZero(m[6], m[8]) && nearZero(m[7], m[8]);
     out.aligned = affine && ((nearZero(m[1], size) && nearZero(m[3], size)) ||
                              (nearZero(m[0], size) && nearZero(m[4], size)));
-    PixelRect bounds{firstCovered(minX), firstCovered(minY), firstCovered(maxX), firstCovered(maxY)};
+    PixelRect bounds{firstCovered(minX), firstCovered(minY), firstCovered(maxX),
+                     firstCovered(maxY)};
     out.region = bounds.intersection(mClips.back());
     return !out.region.isEmpty();
 }
@@ -211,24 +242,29 @@ struct MaskImage {
     MaskImage(pixman_image_t* i, bool o) : image(i), owned(o) {}
     MaskImage(const MaskImage&) = delete;
     ~MaskImage() {
-        if (owned && image) pixman_image_unref(image);
+        if (owned && image)
+            pixman_image_unref(image);
     }
 };
 }  // namespace
 
 pixman_image_t* Renderer::solidImage(std::uint32_t argb, bool componentAlpha) {
     std::uint64_t key = (std::uint64_t(argb) << 1) | (componentAlpha ? 1 : 0);
-    if (auto found = mSolids.find(key); found != mSolids.end()) return found->second;
+    if (auto found = mSolids.find(key); found != mSolids.end())
+        return found->second;
     if (mSolids.size() >= 1024) {
-        for (auto& [k, image] : mSolids) pixman_image_unref(image);
+        for (auto& [k, image] : mSolids)
+            pixman_image_unref(image);
         mSolids.clear();
     }
     pixman_color_t c{std::uint16_t(((argb >> 16) & 0xff) * 257),
                      std::uint16_t(((argb >> 8) & 0xff) * 257), std::uint16_t((argb & 0xff) * 257),
                      std::uint16_t((argb >> 24) * 257)};
     pixman_image_t* image = pixman_image_create_solid_fill(&c);
-    if (image && componentAlpha) pixman_image_set_component_alpha(image, 1);
-    if (image) mSolids.emplace(key, image);
+    if (image && componentAlpha)
+        pixman_image_set_component_alpha(image, 1);
+    if (image)
+        mSolids.emplace(key, image);
     return image;
 }
 
@@ -253,7 +289,8 @@ pixman_image_t* Renderer::coverageMask(const Mapping& map, std::uint32_t value,
                 right = std::max(right, x);
             }
         }
-        if (!(left < right)) continue;
+        if (!(left < right))
+            continue;
         int a = std::max(firstCovered(left), r.x0) - r.x0;
         int b = std::min(firstCovered(right), r.x1) - r.x0;
         std::uint8_t* row = bytes + std::size_t(j) * stride;
@@ -265,9 +302,10 @@ pixman_image_t* Renderer::coverageMask(const Mapping& map, std::uint32_t value,
             }
         }
     }
-    pixman_image_t* mask = pixman_image_create_bits(componentAlpha ? PIXMAN_a8r8g8b8 : PIXMAN_a8,
-                                                    w, h, scratch.data(), stride);
-    if (mask && componentAlpha) pixman_image_set_component_alpha(mask, 1);
+    pixman_image_t* mask = pixman_image_create_bits(componentAlpha ? PIXMAN_a8r8g8b8 : PIXMAN_a8, w,
+                                                    h, scratch.data(), stride);
+    if (mask && componentAlpha)
+        pixman_image_set_component_alpha(mask, 1);
     return mask;
 }
 
@@ -276,7 +314,8 @@ pixman_image_t* Renderer::coverageMask(const Mapping& map, std::uint32_t value,
 bool Renderer::setSourceTransform(pixman_image_t* source, const Mapping& map, int& sourceX,
                                   int& sourceY) const {
     Homography inverse;
-    if (!map.toFrame.inverse(inverse)) return false;
+    if (!map.toFrame.inverse(inverse))
+        return false;
     const double* m = inverse.h;
     auto near = [](double v, double target) { return std::fabs(v - target) < 1e-9; };
     double dx = std::round(m[2]), dy = std::round(m[5]);
@@ -289,18 +328,22 @@ bool Renderer::setSourceTransform(pixman_image_t* source, const Mapping& map, in
         sourceY = map.region.y0 + int(dy);
     } else {
         // Measure frame pixels from the region's corner so the fixed-point entries stay small.
-        Homography local = compose(inverse, makeHomography(1, 0, map.region.x0, 0, 1,
-                                                           map.region.y0, 0, 0, 1));
+        Homography local =
+            compose(inverse, makeHomography(1, 0, map.region.x0, 0, 1, map.region.y0, 0, 0, 1));
         bool affine = local.h[6] == 0 && local.h[7] == 0;
         double norm = affine ? local.h[8] : 0;
         if (!affine) {
-            for (double v : local.h) norm = std::max(norm, std::fabs(v));
+            for (double v : local.h)
+                norm = std::max(norm, std::fabs(v));
         }
-        if (!(norm != 0)) return false;
+        if (!(norm != 0))
+            return false;
         pixman_f_transform f;
-        for (int i = 0; i < 9; ++i) f.m[i / 3][i % 3] = local.h[i] / norm;
+        for (int i = 0; i < 9; ++i)
+            f.m[i / 3][i % 3] = local.h[i] / norm;
         pixman_transform fixed;
-        if (!pixman_transform_from_pixman_f_transform(&fixed, &f)) return false;
+        if (!pixman_transform_from_pixman_f_transform(&fixed, &f))
+            return false;
         pixman_image_set_transform(source, &fixed);
         sourceX = sourceY = 0;
     }
@@ -321,12 +364,15 @@ void Renderer::composite(const Mapping& map, pixman_image_t* source, int sourceX
     std::uint32_t alpha = std::uint32_t(opacity) << 24;
     std::uint32_t tinted = Texture::premultiply(Color4B(tint, opacity));
     auto alphaMask = [&]() {
-        if (!map.aligned) return MaskImage(coverageMask(map, alpha, false), true);
-        if (opacity == 255) return MaskImage();
+        if (!map.aligned)
+            return MaskImage(coverageMask(map, alpha, false), true);
+        if (opacity == 255)
+            return MaskImage();
         return MaskImage(solidImage(alpha, false), false);
     };
     auto tintMask = [&]() {
-        if (!map.aligned) return MaskImage(coverageMask(map, tinted, true), true);
+        if (!map.aligned)
+            return MaskImage(coverageMask(map, tinted, true), true);
         return MaskImage(solidImage(tinted, true), false);
     };
     auto run = [&](pixman_op_t op, pixman_image_t* mask) {
@@ -370,7 +416,8 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
         ++mStats.quadsSkipped;
         return;
     }
-    pixman_image_t* image = quad.texture->subImage(src.x0, src.y0, src.x1 - src.x0, src.y1 - src.y0);
+    pixman_image_t* image =
+        quad.texture->subImage(src.x0, src.y0, src.x1 - src.x0, src.y1 - src.y0);
     int sourceX = 0, sourceY = 0;
     if (image == nullptr || !setSourceTransform(image, map, sourceX, sourceY)) {
         ++mStats.quadsSkipped;
@@ -383,13 +430,14 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
 void Renderer::drawSolidRect(const Rect& rect, const Mat4& transform, Color4B color,
                              BlendMode blend) {
     Mapping map;
-    if (color.a == 0 || !mapQuad(rect, rect.size.width, rect.size.height, false, false, transform,
-                                 map)) {
+    if (color.a == 0 ||
+        !mapQuad(rect, rect.size.width, rect.size.height, false, false, transform, map)) {
         ++mStats.quadsSkipped;
         return;
     }
     pixman_image_t* source = solidImage(Texture::premultiply(color), false);
-    if (source == nullptr) return;
+    if (source == nullptr)
+        return;
     composite(map, source, 0, 0, Color3B::WHITE, 255, blend);
     ++mStats.quadsDrawn;
 }
@@ -411,7 +459,8 @@ void Renderer::pushClip(const Rect& rect, const Mat4& transform) {
 }
 
 void Renderer::popClip() {
-    if (mClips.size() > 1) mClips.pop_back();
+    if (mClips.size() > 1)
+        mClips.pop_back();
 }
 
 }  // namespace engine

@@ -65,7 +65,9 @@ public:
     // A design point p lands on frame pixel (p.x * scale.x + offset.x,
     // frameHeight - (p.y * scale.y + offset.y)). The director's cover-and-crop gives one scale
     // and offset = -visibleOrigin * scale.
-    void setDesignMapping(float scale, Vec2 offset) { setDesignMapping(Vec2(scale, scale), offset); }
+    void setDesignMapping(float scale, Vec2 offset) {
+        setDesignMapping(Vec2(scale, scale), offset);
+    }
     void setDesignMapping(Vec2 scale, Vec2 offset);
     Vec2 getDesignScale() const { return mScale; }
     Vec2 getDesignOffset() const { return mOffset; }
@@ -104,7 +106,7 @@ public:
 
     // Counts since construction, for tests and benchmarks.
     struct Stats {
-        std::uint64_t quadsDrawn = 0;   // quads that reached pixman
+        std::uint64_t quadsDrawn = 0;    // quads that reached pixman
         std::uint64_t quadsSkipped = 0;  // quads outside the frame or clip, behind the eye, empty
     };
     const Stats& getStats() const { return mStats; }

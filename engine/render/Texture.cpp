@@ -29,41 +29,51 @@ bool Texture::init(int width, int height) {
 }
 
 Texture::~Texture() {
-    for (auto& [rect, view] : mSubImages) pixman_image_unref(view);
-    if (mImage) pixman_image_unref(mImage);
+    for (auto& [rect, view] : mSubImages)
+        pixman_image_unref(view);
+    if (mImage)
+        pixman_image_unref(mImage);
     std::free(mPixels);
 }
 
 std::uint32_t Texture::pixelAt(int x, int y) const {
-    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return 0;
+    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight)
+        return 0;
     return mPixels[std::size_t(y) * mWidth + x];
 }
 
 void Texture::setPixel(int x, int y, std::uint32_t argb) {
-    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return;
+    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight)
+        return;
     mPixels[std::size_t(y) * mWidth + x] = argb;
 }
 
-Color4B Texture::colorAt(int x, int y) const { return unpremultiply(pixelAt(x, y)); }
+Color4B Texture::colorAt(int x, int y) const {
+    return unpremultiply(pixelAt(x, y));
+}
 
-void Texture::setColor(int x, int y, Color4B straight) { setPixel(x, y, premultiply(straight)); }
+void Texture::setColor(int x, int y, Color4B straight) {
+    setPixel(x, y, premultiply(straight));
+}
 
 void Texture::fill(std::uint32_t argb) {
     pixman_fill(mPixels, mStride / 4, 32, 0, 0, mWidth, mHeight, argb);
 }
 
 pixman_image_t* Texture::subImage(int x, int y, int width, int height) const {
-    if (width <= 0 || height <= 0 || x < 0 || y < 0 || x > mWidth - width ||
-        y > mHeight - height) {
+    if (width <= 0 || height <= 0 || x < 0 || y < 0 || x > mWidth - width || y > mHeight - height) {
         return nullptr;
     }
-    if (x == 0 && y == 0 && width == mWidth && height == mHeight) return mImage;
+    if (x == 0 && y == 0 && width == mWidth && height == mHeight)
+        return mImage;
     auto key = std::make_tuple(x, y, width, height);
     auto found = mSubImages.find(key);
-    if (found != mSubImages.end()) return found->second;
-    pixman_image_t* view = pixman_image_create_bits(
-        PIXMAN_a8r8g8b8, width, height, mPixels + std::size_t(y) * mWidth + x, mStride);
-    if (view) mSubImages.emplace(key, view);
+    if (found != mSubImages.end())
+        return found->second;
+    pixman_image_t* view = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height,
+                                                    mPixels + std::size_t(y) * mWidth + x, mStride);
+    if (view)
+        mSubImages.emplace(key, view);
     return view;
 }
 
@@ -82,7 +92,8 @@ std::uint32_t Texture::premultiply(Color4B c) {
 
 Color4B Texture::unpremultiply(std::uint32_t argb) {
     unsigned a = argb >> 24;
-    if (a == 0) return {0, 0, 0, 0};
+    if (a == 0)
+        return {0, 0, 0, 0};
     auto channel = [a](unsigned v) {
         unsigned straight = (v * 255 + a / 2) / a;
         return std::uint8_t(straight > 255 ? 255 : straight);

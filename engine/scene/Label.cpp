@@ -38,13 +38,16 @@ std::vector<std::uint32_t> decodeUtf8(const std::string& text) {
     return out;
 }
 
-Label* Label::create() { return makeRef<Label>(); }
+Label* Label::create() {
+    return makeRef<Label>();
+}
 
 Label* Label::createWithBMFont(const std::string& fontFile, const std::string& text,
                                TextHAlignment alignment, int maxLineWidth,
                                const Vec2& imageOffset) {
     return makeRef<Label>([&](Label& label) {
-        if (!label.init() || !label.setBMFontFilePath(fontFile, imageOffset)) return false;
+        if (!label.init() || !label.setBMFontFilePath(fontFile, imageOffset))
+            return false;
         label.mAlignment = alignment;
         label.mMaxLineWidth = float(std::max(maxLineWidth, 0));
         label.setString(text);
@@ -53,14 +56,16 @@ Label* Label::createWithBMFont(const std::string& fontFile, const std::string& t
 }
 
 bool Label::init() {
-    if (!Node::init()) return false;
+    if (!Node::init())
+        return false;
     setAnchorPoint(Vec2(0.5f, 0.5f));
     return true;
 }
 
 bool Label::setBMFontFilePath(const std::string& fontFile, const Vec2& imageOffset) {
     BitmapFont* font = BitmapFont::get(fontFile);
-    if (font == nullptr) return false;
+    if (font == nullptr)
+        return false;
     mFont = font;
     mFontFile = fontFile;
     mImageOffset = imageOffset;
@@ -69,25 +74,30 @@ bool Label::setBMFontFilePath(const std::string& fontFile, const Vec2& imageOffs
 }
 
 void Label::setString(const std::string& text) {
-    if (text == mText) return;
+    if (text == mText)
+        return;
     mText = text;
     layout();
 }
 
 void Label::setAlignment(TextHAlignment alignment) {
-    if (alignment == mAlignment) return;
+    if (alignment == mAlignment)
+        return;
     mAlignment = alignment;
     layout();
 }
 
 void Label::setMaxLineWidth(float width) {
     width = std::max(width, 0.0f);
-    if (width == mMaxLineWidth) return;
+    if (width == mMaxLineWidth)
+        return;
     mMaxLineWidth = width;
     layout();
 }
 
-float Label::getLineHeight() const { return mFont ? float(mFont->getLineHeight()) : 0.0f; }
+float Label::getLineHeight() const {
+    return mFont ? float(mFont->getLineHeight()) : 0.0f;
+}
 
 float Label::measure(const std::vector<std::uint32_t>& line) const {
     float width = 0;
@@ -95,8 +105,10 @@ float Label::measure(const std::vector<std::uint32_t>& line) const {
     std::uint32_t previousCode = 0;
     for (std::uint32_t code : line) {
         const Glyph* glyph = mFont->getGlyph(code);
-        if (glyph == nullptr) continue;
-        if (previous) width += float(mFont->getKerning(previousCode, code));
+        if (glyph == nullptr)
+            continue;
+        if (previous)
+            width += float(mFont->getKerning(previousCode, code));
         width += float(glyph->xAdvance);
         previous = glyph;
         previousCode = code;
@@ -116,13 +128,15 @@ std::vector<std::vector<std::uint32_t>> Label::breakLines(
             paragraphs.back().push_back(code);
         }
     }
-    if (mMaxLineWidth <= 0) return paragraphs;
+    if (mMaxLineWidth <= 0)
+        return paragraphs;
     std::vector<std::vector<std::uint32_t>> lines;
     for (const auto& paragraph : paragraphs) {
         std::vector<std::uint32_t> line, word;
         auto flushWord = [&] {
             std::vector<std::uint32_t> candidate = line;
-            if (!candidate.empty()) candidate.push_back(' ');
+            if (!candidate.empty())
+                candidate.push_back(' ');
             candidate.insert(candidate.end(), word.begin(), word.end());
             if (!line.empty() && measure(candidate) > mMaxLineWidth) {
                 lines.push_back(line);
@@ -163,9 +177,9 @@ void Label::layout() {
     }
     mLineCount = int(lines.size());
     float height = lineHeight * float(lines.size());
-    float share = mAlignment == TextHAlignment::LEFT ? 0 : mAlignment == TextHAlignment::CENTER
-                                                               ? 0.5f
-                                                               : 1.0f;
+    float share = mAlignment == TextHAlignment::LEFT     ? 0
+                  : mAlignment == TextHAlignment::CENTER ? 0.5f
+                                                         : 1.0f;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         float x = (widest - widths[i]) * share;
         float top = height - lineHeight * float(i);
@@ -173,8 +187,10 @@ void Label::layout() {
         std::uint32_t previous = 0;
         for (std::uint32_t code : lines[i]) {
             const Glyph* g = mFont->getGlyph(code);
-            if (g == nullptr) continue;
-            if (!first) x += float(mFont->getKerning(previous, code));
+            if (g == nullptr)
+                continue;
+            if (!first)
+                x += float(mFont->getKerning(previous, code));
             if (g->width > 0 && g->height > 0) {
                 mPlaced.push_back(PlacedGlyph{
                     mFont->getPage(g->page),
@@ -193,7 +209,9 @@ void Label::layout() {
 }
 
 void Label::draw(Renderer& renderer, const Mat4& transform) {
-    Quad quad{.color = mDisplayedColor, .opacity = mDisplayedOpacity};
+    Quad quad;
+    quad.color = mDisplayedColor;
+    quad.opacity = mDisplayedOpacity;
     for (const PlacedGlyph& glyph : mPlaced) {
         quad.texture = glyph.page;
         quad.source = glyph.source;

@@ -56,7 +56,8 @@ public:
 
 private:
     void layout();
-    std::vector<std::vector<std::uint32_t>> breakLines(const std::vector<std::uint32_t>& text) const;
+    std::vector<std::vector<std::uint32_t>> breakLines(
+        const std::vector<std::uint32_t>& text) const;
     float measure(const std::vector<std::uint32_t>& line) const;
 
     RefPtr<BitmapFont> mFont;

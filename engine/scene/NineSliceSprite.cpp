@@ -27,13 +27,15 @@ NineSliceSprite* NineSliceSprite::createWithTexture(Texture* texture, const Rect
 }
 
 bool NineSliceSprite::init() {
-    if (!Node::init()) return false;
+    if (!Node::init())
+        return false;
     setAnchorPoint(Vec2(0.5f, 0.5f));
     return true;
 }
 
 bool NineSliceSprite::initWithTexture(Texture* texture, const Rect& capInsets) {
-    if (texture == nullptr || !init()) return false;
+    if (texture == nullptr || !init())
+        return false;
     mTexture = texture;
     mFileName = texture->getName();
     setCapInsets(capInsets);
@@ -60,8 +62,9 @@ Rect NineSliceSprite::clampInsets(const Rect& insets) const {
 }
 
 void NineSliceSprite::setCapInsets(const Rect& capInsets) {
-    if (!mTexture) return;
-    mInsets = capInsets.size == Size() ? defaultInsets(*mTexture) : clampInsets(capInsets);
+    if (!mTexture)
+        return;
+    mInsets = capInsets == Rect() ? defaultInsets(*mTexture) : clampInsets(capInsets);
     markSceneDirty();
 }
 
@@ -75,7 +78,8 @@ void NineSliceSprite::setContentSize(const Size& size) {
 }
 
 void NineSliceSprite::setTexture(Texture* texture) {
-    if (texture == nullptr || texture == mTexture.get()) return;
+    if (texture == nullptr || texture == mTexture.get())
+        return;
     mTexture = texture;
     mFileName = texture->getName();
     setCapInsets(Rect());
@@ -101,17 +105,22 @@ void slices(float total, float low, float mid, float size, float src[4], float d
 }  // namespace
 
 void NineSliceSprite::draw(Renderer& renderer, const Mat4& transform) {
-    if (!mTexture || mContentSize.width <= 0 || mContentSize.height <= 0) return;
+    if (!mTexture || mContentSize.width <= 0 || mContentSize.height <= 0)
+        return;
     float tw = float(mTexture->getPixelsWide()), th = float(mTexture->getPixelsHigh());
     float sx[4], dx[4], sy[4], dy[4];
     slices(tw, mInsets.getMinX(), mInsets.size.width, mContentSize.width, sx, dx);
     slices(th, mInsets.getMinY(), mInsets.size.height, mContentSize.height, sy, dy);
-    Quad quad{.texture = mTexture.get(), .color = mDisplayedColor, .opacity = mDisplayedOpacity};
+    Quad quad;
+    quad.texture = mTexture.get();
+    quad.color = mDisplayedColor;
+    quad.opacity = mDisplayedOpacity;
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             float srcW = sx[col + 1] - sx[col], srcH = sy[row + 1] - sy[row];
             float dstW = dx[col + 1] - dx[col], dstH = dy[row + 1] - dy[row];
-            if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) continue;
+            if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0)
+                continue;
             quad.source = Rect(sx[col], sy[row], srcW, srcH);
             // Texture rows run downwards, node space upwards: the top slice row sits highest.
             quad.rect = Rect(dx[col], mContentSize.height - dy[row + 1], dstW, dstH);

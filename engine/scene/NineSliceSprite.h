@@ -13,7 +13,7 @@ namespace engine {
 
 class NineSliceSprite : public Node {
 public:
-    // Cap insets: the rectangle of the centre slice in texture pixels (origin top-left). An empty
+    // Cap insets: the rectangle of the centre slice in texture pixels (origin top-left). The zero
     // rectangle means the middle third of each side. Null when the picture does not load.
     static NineSliceSprite* create(const std::string& fileName);
     static NineSliceSprite* create(const std::string& fileName, const Rect& capInsets);

@@ -12,7 +12,8 @@ RenderTarget* RenderTarget::create(int width, int height) {
 
 bool RenderTarget::init(int width, int height) {
     Texture* texture = Texture::create(width, height);
-    if (texture == nullptr) return false;
+    if (texture == nullptr)
+        return false;
     texture->setName("render target");
     mTexture = texture;
     mRenderer = std::make_unique<Renderer>(texture);
@@ -23,14 +24,16 @@ bool RenderTarget::init(int width, int height) {
 }
 
 void RenderTarget::setViewRect(const Rect& designRect) {
-    if (designRect.isEmpty()) return;
+    if (designRect.isEmpty())
+        return;
     mViewRect = designRect;
     applyMapping();
 }
 
 void RenderTarget::setVirtualViewport(const Vec2& origin, const Rect& fullRect,
                                       const Rect& fullViewport) {
-    if (fullRect.isEmpty() || fullViewport.isEmpty()) return;
+    if (fullRect.isEmpty() || fullViewport.isEmpty())
+        return;
     float kx = fullViewport.size.width / fullRect.size.width;
     float ky = fullViewport.size.height / fullRect.size.height;
     mViewport = Rect((fullRect.origin.x - origin.x) * kx, (fullRect.origin.y - origin.y) * ky,
@@ -59,7 +62,8 @@ void RenderTarget::beginWithClear(const Color4F& color) {
 }
 
 void RenderTarget::visit(Node* node) {
-    if (node == nullptr) return;
+    if (node == nullptr)
+        return;
     if (!mDrawing) {
         log("render target: a node was visited outside begin and end");
         return;
@@ -68,11 +72,14 @@ void RenderTarget::visit(Node* node) {
     node->visit(*mRenderer, parent ? parent->getNodeToWorldTransform() : Mat4::identity());
 }
 
-void RenderTarget::end() { mDrawing = false; }
+void RenderTarget::end() {
+    mDrawing = false;
+}
 
 void RenderTarget::drawNodes(const std::vector<Node*>& nodes) {
     begin();
-    for (Node* node : nodes) visit(node);
+    for (Node* node : nodes)
+        visit(node);
     end();
 }
 

@@ -4,7 +4,9 @@
 
 namespace engine {
 
-Sprite* Sprite::create() { return makeRef<Sprite>(); }
+Sprite* Sprite::create() {
+    return makeRef<Sprite>();
+}
 
 Sprite* Sprite::create(const std::string& fileName) {
     return makeRef<Sprite>([&](Sprite& s) { return s.initWithFile(fileName); });
@@ -13,7 +15,8 @@ Sprite* Sprite::create(const std::string& fileName) {
 Sprite* Sprite::create(const std::string& fileName, const Rect& rect) {
     return makeRef<Sprite>([&](Sprite& s) {
         Texture* texture = TextureCache::getInstance()->addImage(fileName);
-        if (!s.initWithTexture(texture, rect)) return false;
+        if (!s.initWithTexture(texture, rect))
+            return false;
         s.mFileName = fileName;
         return true;
     });
@@ -30,21 +33,25 @@ Sprite* Sprite::createWithTexture(Texture* texture, const Rect& rect) {
 }
 
 bool Sprite::init() {
-    if (!Node::init()) return false;
+    if (!Node::init())
+        return false;
     setAnchorPoint(Vec2(0.5f, 0.5f));
     return true;
 }
 
 bool Sprite::initWithFile(const std::string& fileName) {
     Texture* texture = TextureCache::getInstance()->addImage(fileName);
-    if (texture == nullptr) return false;
-    if (!initWithTexture(texture, Rect(Vec2(), texture->getContentSize()))) return false;
+    if (texture == nullptr)
+        return false;
+    if (!initWithTexture(texture, Rect(Vec2(), texture->getContentSize())))
+        return false;
     mFileName = fileName;
     return true;
 }
 
 bool Sprite::initWithTexture(Texture* texture, const Rect& rect) {
-    if (texture == nullptr || !init()) return false;
+    if (texture == nullptr || !init())
+        return false;
     mTexture = texture;
     mFileName = texture->getName();
     setTextureRect(rect);
@@ -52,7 +59,8 @@ bool Sprite::initWithTexture(Texture* texture, const Rect& rect) {
 }
 
 void Sprite::setTexture(Texture* texture) {
-    if (texture == mTexture.get()) return;
+    if (texture == mTexture.get())
+        return;
     mTexture = texture;
     if (texture) {
         mFileName = texture->getName();
@@ -63,7 +71,8 @@ void Sprite::setTexture(Texture* texture) {
 
 bool Sprite::setTexture(const std::string& fileName) {
     Texture* texture = TextureCache::getInstance()->addImage(fileName);
-    if (texture == nullptr) return false;
+    if (texture == nullptr)
+        return false;
     setTexture(texture);
     mFileName = fileName;
     return true;
@@ -76,25 +85,29 @@ void Sprite::setTextureRect(const Rect& rect) {
 }
 
 void Sprite::setFlippedX(bool flipped) {
-    if (flipped == mFlippedX) return;
+    if (flipped == mFlippedX)
+        return;
     mFlippedX = flipped;
     markSceneDirty();
 }
 
 void Sprite::setFlippedY(bool flipped) {
-    if (flipped == mFlippedY) return;
+    if (flipped == mFlippedY)
+        return;
     mFlippedY = flipped;
     markSceneDirty();
 }
 
 void Sprite::setBlendFunc(BlendMode blend) {
-    if (blend == mBlend) return;
+    if (blend == mBlend)
+        return;
     mBlend = blend;
     markSceneDirty();
 }
 
 void Sprite::draw(Renderer& renderer, const Mat4& transform) {
-    if (!mTexture) return;
+    if (!mTexture)
+        return;
     renderer.drawQuad(Quad{.texture = mTexture.get(),
                            .source = mTextureRect,
                            .rect = Rect(Vec2(), mContentSize),

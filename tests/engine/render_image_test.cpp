@@ -33,7 +33,8 @@ const std::uint8_t WEBP_2X2[] = {
     0x68, 0xba, 0xe7, 0x22, 0x66, 0x0f, 0xc2, 0x0d, 0x18, 0x22, 0xfa, 0x1f, 0x02, 0x00};
 
 void putBigEndian(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = std::uint8_t(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[at + std::size_t(i)] = std::uint8_t(v >> (24 - 8 * i));
 }
 
 }  // namespace
@@ -57,7 +58,8 @@ TEST_F(ImageTest, PngWithoutAlphaAndJpegAreOpaque) {
         Texture* decoded = decodeImage(encodeImage(*original, format, false), "opaque");
         ASSERT_NE(decoded, nullptr);
         for (int y = 0; y < 2; ++y) {
-            for (int x = 0; x < 2; ++x) EXPECT_EQ(decoded->pixelAt(x, y) >> 24, 255u);
+            for (int x = 0; x < 2; ++x)
+                EXPECT_EQ(decoded->pixelAt(x, y) >> 24, 255u);
         }
     }
 }
@@ -104,7 +106,8 @@ TEST_F(ImageTest, HostilePicturesAreRefusedWithALogLine) {
     putBigEndian(huge, 20, 100000);
     std::vector<std::uint8_t> hugeWebP(WEBP_2X2, WEBP_2X2 + sizeof WEBP_2X2);
     std::memcpy(&hugeWebP[12], "VP8X", 4);
-    for (int i = 24; i < 30; ++i) hugeWebP[std::size_t(i)] = 0xff;  // 16777216 x 16777216
+    for (int i = 24; i < 30; ++i)
+        hugeWebP[std::size_t(i)] = 0xff;  // 16777216 x 16777216
     std::vector<std::uint8_t> truncated(good.begin(), good.begin() + long(good.size() / 2));
     std::vector<std::uint8_t> corrupt = good;
     corrupt[corrupt.size() - 20] ^= 0x5a;  // inside the image data: its checksum fails

@@ -103,7 +103,8 @@ TEST_F(QuadTest, QuarterTurnsMovePixelsExactly) {
         renderer.renderScene(root);
         std::string got;
         for (int y = 3; y < 5; ++y) {
-            for (int x = 3; x < 5; ++x) got += basicLegend().at(pixel(x, y));
+            for (int x = 3; x < 5; ++x)
+                got += basicLegend().at(pixel(x, y));
             got += '\n';
         }
         EXPECT_EQ(got, c.rows);
@@ -141,8 +142,7 @@ TEST_F(QuadTest, TintAndOpacity) {
         // A black tint darkens to black: the blue below is covered, not kept.
         {Color3B::BLACK, 255, argb(0, 0, 0)},
         {Color3B::WHITE, o, argb(std::uint8_t(mul(255, o)), std::uint8_t(mul(255, o)), 255)},
-        {Color3B::RED, o,
-         argb(std::uint8_t(mul(255, o)), 0, std::uint8_t(mul(255, 255 - o)))},
+        {Color3B::RED, o, argb(std::uint8_t(mul(255, o)), 0, std::uint8_t(mul(255, 255 - o)))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.tint.r) << "," << int(c.tint.g) << ","
@@ -204,7 +204,8 @@ TEST_F(QuadTest, WhatCannotShowReachesNoCompositing) {
     Sprite* flat = quadSprite(4, 4);
     flat->setScaleY(0.2f);  // 0.4 px tall: covers no pixel centre
     std::string blank;
-    for (int i = 0; i < 8; ++i) blank += "........\n";
+    for (int i = 0; i < 8; ++i)
+        blank += "........\n";
     EXPECT_EQ(frame(), blank);
     // The transparent one is not even visited; the other four stop before pixman.
     EXPECT_EQ(renderer.getStats().quadsSkipped, 4u);
@@ -219,12 +220,15 @@ TEST_F(QuadTest, TiltedQuadIsSeenInPerspectiveAndNotBehindTheEye) {
     // Turning about the vertical axis takes the right edge away from the eye: it looks shorter.
     auto columnHeight = [&](int x) {
         int n = 0;
-        for (int y = 0; y < 32; ++y) n += pixel(x, y) == argb(255, 255, 255);
+        for (int y = 0; y < 32; ++y)
+            n += pixel(x, y) == argb(255, 255, 255);
         return n;
     };
     int left = 0, right = 31;
-    while (left < 32 && columnHeight(left) == 0) ++left;
-    while (right >= 0 && columnHeight(right) == 0) --right;
+    while (left < 32 && columnHeight(left) == 0)
+        ++left;
+    while (right >= 0 && columnHeight(right) == 0)
+        --right;
     ASSERT_LT(left, right);
     EXPECT_GT(columnHeight(left + 1), columnHeight(right - 1));
     EXPECT_LT(right - left + 1, 16);  // foreshortened
@@ -233,7 +237,7 @@ TEST_F(QuadTest, TiltedQuadIsSeenInPerspectiveAndNotBehindTheEye) {
     std::uint64_t before = renderer.getStats().quadsDrawn;
     renderer.beginFrame();
     Texture* t = s->getTexture();
-    renderer.drawQuad(Quad{.texture = t, .rect = Rect(0, 0, 16, 16)},
+    renderer.drawQuad(Quad{.texture = t, .source = {}, .rect = Rect(0, 0, 16, 16)},
                       Mat4::translation(8, 8, 20) * Mat4::rotationX(80));
     EXPECT_EQ(renderer.getStats().quadsDrawn, before);
 }

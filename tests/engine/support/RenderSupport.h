@@ -84,9 +84,9 @@ inline std::string picture(const engine::Texture& texture,
 // The legend of the basic colours the tests draw with.
 inline const std::map<std::uint32_t, char>& basicLegend() {
     static const std::map<std::uint32_t, char> legend = {
-        {argb(0, 0, 0), '.'},       {argb(255, 0, 0), 'R'},     {argb(0, 255, 0), 'G'},
-        {argb(0, 0, 255), 'B'},     {argb(255, 255, 255), 'W'}, {argb(0, 255, 255), 'C'},
-        {argb(255, 0, 255), 'M'},   {argb(255, 255, 0), 'Y'},   {0u, ' '}};
+        {argb(0, 0, 0), '.'},     {argb(255, 0, 0), 'R'},     {argb(0, 255, 0), 'G'},
+        {argb(0, 0, 255), 'B'},   {argb(255, 255, 255), 'W'}, {argb(0, 255, 255), 'C'},
+        {argb(255, 0, 255), 'M'}, {argb(255, 255, 0), 'Y'},   {0u, ' '}};
     return legend;
 }
 
