@@ -270,6 +270,7 @@ void Node::setLocalZOrder(int z) {
         mParent->reorderChild(this, z);
     } else {
         mLocalZOrder = z;
+        markSceneDirty();
     }
 }
 
