@@ -9,6 +9,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/headless/HeadlessDriver.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
 
 using namespace engine;
@@ -224,6 +225,79 @@ TEST_F(Nodes, CleanUpReachesEveryDescendant) {
     scene->removeAllChildren();
     driver.advance(0.5f);
     EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes its name when drawn, and the x of its world origin.
+class DrawProbe : public Node {
+public:
+    static DrawProbe* create(const std::string& name, std::string& journal) {
+        return makeRef<DrawProbe>([&](DrawProbe& p) {
+            p.mJournal = &journal;
+            p.setName(name);
+            return true;
+        });
+    }
+    void draw(Renderer&, const Mat4& transform) override {
+        *mJournal += getName();
+        lastWorldX = transform.transformPoint(Vec2(0, 0)).x;
+    }
+    float lastWorldX = -1;
+
+private:
+    std::string* mJournal = nullptr;
+};
+
+TEST_F(Nodes, VisitDrawOrderAndWhatIsSkipped) {
+    std::string drawn;
+    Renderer renderer;
+    RefPtr<Node> root(DrawProbe::create("R", drawn));
+    root->setPosition(10, 0);
+    auto add = [&](Node* parent, const std::string& name, int z) {
+        DrawProbe* p = DrawProbe::create(name, drawn);
+        parent->addChild(p, z);
+        return p;
+    };
+    add(root.get(), "b", 0);
+    add(root.get(), "u", -1);
+    DrawProbe* a = add(root.get(), "a", 0);
+    a->setPosition(5, 0);
+    DrawProbe* leaf = add(a, "l", 0);
+    root->visit(renderer, Mat4::identity());
+    EXPECT_EQ(drawn, "uRbal") << "children below zero, the node, then the rest in arrival order";
+    EXPECT_FLOAT_EQ(leaf->lastWorldX, 15) << "draw gets the node-to-world transform";
+
+    struct Case {
+        const char* name;
+        std::function<void()> change, undo;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"hidden", [&] { a->setVisible(false); }, [&] { a->setVisible(true); }, "uRb"},
+        {"flattened", [&] { a->setScaleY(0); }, [&] { a->setScaleY(1); }, "uRb"},
+        {"transparent", [&] { a->setOpacity(0); }, [&] { a->setOpacity(255); }, "uRb"},
+        {"transparent without passing it on",
+         [&] {
+             a->setCascadeOpacityEnabled(false);
+             a->setOpacity(0);
+         },
+         [&] {
+             a->setOpacity(255);
+             a->setCascadeOpacityEnabled(true);
+         },
+         "uRbl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        drawn.clear();
+        root->visit(renderer, Mat4::identity());
+        EXPECT_EQ(drawn, c.expected);
+        c.undo();
+    }
 }
 
 }  // namespace
