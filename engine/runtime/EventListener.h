@@ -12,7 +12,8 @@ namespace engine {
 
 class Node;
 
-// One finger on the screen. Locations are design points, origin bottom-left.
+// One finger on the screen. Locations are design points, origin bottom-left. The object handed
+// to a handler lives for that call only: keep the id or the locations, not the pointer.
 class Touch {
 public:
     Touch(int id, Vec2 location)
