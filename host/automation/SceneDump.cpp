@@ -1,0 +1,194 @@
+#include "host/automation/SceneDump.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "engine/audio/SilentAudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/io/FileService.h"
+#include "engine/io/SettingsStore.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/NineSliceSprite.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "host/ScriptedHost.h"
+
+using namespace engine;
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+
+namespace SceneDump {
+
+namespace {
+
+bool shownImage(const Node* node, std::string& image) {
+    if (auto* sprite = dynamic_cast<const Sprite*>(node)) {
+        image = sprite->getFileName();
+    } else if (auto* slice = dynamic_cast<const NineSliceSprite*>(node)) {
+        image = slice->getFileName();
+    } else {
+        return false;
+    }
+    return !image.empty();
+}
+
+void writeString(Writer& w, const char* key, const std::string& value) {
+    w.Key(key);
+    w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
+}
+
+void writeNode(Writer& w, const Node* node) {
+    w.StartObject();
+    writeString(w, "type", node->getTypeName());
+    w.Key("tag");
+    w.Int(node->getTag());
+    writeString(w, "name", node->getName());
+    Vec2 anchor = node->convertToWorldSpace(node->getAnchorPointInPoints());
+    Rect box = worldBounds(node);
+    w.Key("x");
+    w.Double(anchor.x);
+    w.Key("y");
+    w.Double(anchor.y);
+    w.Key("w");
+    w.Double(box.size.width);
+    w.Key("h");
+    w.Double(box.size.height);
+    w.Key("scaleX");
+    w.Double(node->getScaleX());
+    w.Key("scaleY");
+    w.Double(node->getScaleY());
+    w.Key("rotation");
+    w.Double(node->getRotation());
+    w.Key("visible");
+    w.Bool(node->isVisible());
+    w.Key("opacity");
+    w.Int(node->getOpacity());
+    char colour[8];
+    const Color3B& c = node->getColor();
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", c.r, c.g, c.b);
+    writeString(w, "color", colour);
+    std::string text, image;
+    if (shownText(node, text)) writeString(w, "text", text);
+    if (shownImage(node, image)) writeString(w, "image", image);
+    w.Key("children");
+    w.StartArray();
+    for (const Node* child : node->getChildren()) writeNode(w, child);
+    w.EndArray();
+    w.EndObject();
+}
+
+void writeSettings(Writer& w) {
+    w.StartObject();
+    for (const auto& entry : SettingsStore::getInstance().allEntries()) {
+        w.Key(entry.key.c_str());
+        switch (entry.value.getType()) {
+            case Value::Type::Bool: w.Bool(entry.value.asBool()); break;
+            case Value::Type::Int: w.Int(entry.value.asInt()); break;
+            default: {
+                std::string s = entry.value.asString();
+                w.String(s.c_str(), static_cast<rapidjson::SizeType>(s.size()));
+            }
+        }
+    }
+    w.EndObject();
+}
+
+void writeHost(Writer& w, const ScriptedHost& host) {
+    w.StartArray();
+    for (const HostCall& call : host.calls()) {
+        w.StartObject();
+        writeString(w, "method", call.method);
+        w.Key("arg");
+        if (auto* i = std::get_if<int>(&call.arg)) w.Int(*i);
+        if (auto* b = std::get_if<bool>(&call.arg)) w.Bool(*b);
+        if (auto* s = std::get_if<std::string>(&call.arg)) {
+            w.String(s->c_str(), static_cast<rapidjson::SizeType>(s->size()));
+        }
+        w.EndObject();
+    }
+    w.EndArray();
+}
+
+void collectText(Node* node, const std::string& text, Node*& found) {
+    std::string shown;
+    if (shownText(node, shown) && shown == text && isOnScreen(node)) found = node;
+    for (Node* child : node->getChildren()) collectText(child, text, found);
+}
+
+}  // namespace
+
+Rect worldBounds(const Node* node) {
+    const Size& size = node->getContentSize();
+    return node->getNodeToWorldTransform().toAffine().apply(Rect(0, 0, size.width, size.height));
+}
+
+bool shownText(const Node* node, std::string& text) {
+    if (auto* label = dynamic_cast<const Label*>(node)) {
+        text = label->getString();
+        return true;
+    }
+    return false;
+}
+
+bool isOnScreen(const Node* node) {
+    for (const Node* n = node; n; n = n->getParent()) {
+        if (!n->isVisible() || n->getScaleX() == 0 || n->getScaleY() == 0) return false;
+    }
+    Rect box = worldBounds(node);
+    Vec2 centre(box.getMidX(), box.getMidY());
+    return Director::getInstance()->getVisibleRect().containsPoint(centre);
+}
+
+Node* findTopmostText(Node* root, const std::string& text) {
+    Node* found = nullptr;
+    if (root) collectText(root, text, found);
+    return found;
+}
+
+std::string toJson(const ScriptedHost& host, const CapturingLog& log) {
+    rapidjson::StringBuffer buffer;
+    Writer w(buffer);
+    Director* director = Director::getInstance();
+    Scene* running = director->getRunningScene();
+    w.StartObject();
+    w.Key("scene");
+    w.Int(running ? running->getTag() : -1);
+    w.Key("stack");
+    w.StartArray();
+    for (int tag : director->getSceneStackTags()) w.Int(tag);
+    w.EndArray();
+    w.Key("settings");
+    writeSettings(w);
+    w.Key("host");
+    writeHost(w, host);
+    w.Key("log");
+    w.StartArray();
+    for (const std::string& line : log.lines()) {
+        w.String(line.c_str(), static_cast<rapidjson::SizeType>(line.size()));
+    }
+    w.EndArray();
+    w.Key("searchPaths");
+    w.StartArray();
+    for (const std::string& path : FileService::getInstance().getSearchPaths()) {
+        w.String(path.c_str(), static_cast<rapidjson::SizeType>(path.size()));
+    }
+    w.EndArray();
+    w.Key("sounds");
+    w.StartArray();
+    if (auto* silent = SilentAudioEngine::current()) {
+        for (const std::string& name : silent->playedNames()) {
+            w.String(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
+        }
+    }
+    w.EndArray();
+    w.Key("tree");
+    if (running) {
+        writeNode(w, running);
+    } else {
+        w.Null();
+    }
+    w.EndObject();
+    return buffer.GetString();
+}
+
+}  // namespace SceneDump
