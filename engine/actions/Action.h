@@ -40,6 +40,9 @@ protected:
 // An action with a duration (intervals and instants).
 class FiniteTimeAction : public Action {
 public:
+    // Copies and reverses keep their kind, so they can go straight into sequences and repeats.
+    FiniteTimeAction* clone() const override = 0;
+    FiniteTimeAction* reverse() const override = 0;
     float getDuration() const { return mDuration; }
     void setDuration(float duration) { mDuration = duration; }
 
@@ -50,6 +53,8 @@ protected:
 // An action spread over a duration. A duration of 0 completes on its first step with t = 1.
 class ActionInterval : public FiniteTimeAction {
 public:
+    ActionInterval* clone() const override = 0;
+    ActionInterval* reverse() const override = 0;
     bool initWithDuration(float duration);
     void startWithTarget(Node* target) override;
     void step(float dt) override;
@@ -64,6 +69,8 @@ protected:
 // An action that happens at once, in the frame it starts.
 class ActionInstant : public FiniteTimeAction {
 public:
+    ActionInstant* clone() const override = 0;
+    ActionInstant* reverse() const override = 0;
     void startWithTarget(Node* target) override;
     void step(float dt) override;
     bool isDone() const override { return mDone; }

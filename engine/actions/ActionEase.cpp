@@ -17,12 +17,12 @@ bool EaseCurve::init(ActionInterval* action, Curve curve, float period) {
 }
 
 EaseCurve* EaseCurve::clone() const {
-    auto* inner = dynamic_cast<ActionInterval*>(mInner->clone());
+    ActionInterval* inner = mInner->clone();
     return inner == nullptr ? nullptr : EaseCurve::create(inner, mCurve, mPeriod);
 }
 
 EaseCurve* EaseCurve::reverse() const {
-    auto* inner = dynamic_cast<ActionInterval*>(mInner->reverse());
+    ActionInterval* inner = mInner->reverse();
     return inner == nullptr ? nullptr : EaseCurve::create(inner, mirrored(mCurve), mPeriod);
 }
 

@@ -41,12 +41,12 @@ public:
     }
 
     EaseWith* clone() const override {
-        auto* inner = dynamic_cast<ActionInterval*>(mInner->clone());
+        ActionInterval* inner = mInner->clone();
         return inner == nullptr ? nullptr : EaseWith::create(inner, mPeriod);
     }
 
     EaseWith<mirrored(kCurve)>* reverse() const override {
-        auto* inner = dynamic_cast<ActionInterval*>(mInner->reverse());
+        ActionInterval* inner = mInner->reverse();
         return inner == nullptr ? nullptr : EaseWith<mirrored(kCurve)>::create(inner, mPeriod);
     }
 };

@@ -24,7 +24,7 @@ std::vector<FiniteTimeAction*> mapParts(const std::vector<RefPtr<FiniteTimeActio
     std::vector<FiniteTimeAction*> out;
     out.reserve(parts.size());
     for (const auto& part : parts) {
-        auto* copy = dynamic_cast<FiniteTimeAction*>(make(*part));
+        FiniteTimeAction* copy = make(*part);
         if (copy == nullptr) {
             return {};
         }
@@ -162,8 +162,8 @@ Spawn* Spawn::clone() const {
 
 Spawn* Spawn::reverse() const {
     const float total = mDuration;
-    auto parts = mapParts(mActions, [total](const FiniteTimeAction& a) -> Action* {
-        auto* back = dynamic_cast<FiniteTimeAction*>(a.reverse());
+    auto parts = mapParts(mActions, [total](const FiniteTimeAction& a) -> FiniteTimeAction* {
+        FiniteTimeAction* back = a.reverse();
         float wait = total - a.getDuration();
         if (back == nullptr || wait <= kTimeEpsilon) {
             return back;
@@ -233,12 +233,12 @@ bool Repeat::init(FiniteTimeAction* action, unsigned times) {
 }
 
 Repeat* Repeat::clone() const {
-    auto* inner = dynamic_cast<FiniteTimeAction*>(mInner->clone());
+    FiniteTimeAction* inner = mInner->clone();
     return inner == nullptr ? nullptr : Repeat::create(inner, mTimes);
 }
 
 Repeat* Repeat::reverse() const {
-    auto* inner = dynamic_cast<FiniteTimeAction*>(mInner->reverse());
+    FiniteTimeAction* inner = mInner->reverse();
     return inner == nullptr ? nullptr : Repeat::create(inner, mTimes);
 }
 
@@ -311,12 +311,12 @@ bool RepeatForever::init(ActionInterval* action) {
 }
 
 RepeatForever* RepeatForever::clone() const {
-    auto* inner = dynamic_cast<ActionInterval*>(mInner->clone());
+    ActionInterval* inner = mInner->clone();
     return inner == nullptr ? nullptr : RepeatForever::create(inner);
 }
 
 RepeatForever* RepeatForever::reverse() const {
-    auto* inner = dynamic_cast<ActionInterval*>(mInner->reverse());
+    ActionInterval* inner = mInner->reverse();
     return inner == nullptr ? nullptr : RepeatForever::create(inner);
 }
 
