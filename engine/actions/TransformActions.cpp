@@ -9,7 +9,7 @@ namespace {
 
 // The signed turn from `from` to `to` that is at most half a turn long.
 float shortestTurn(float from, float to) {
-    return (to - from);
+    return std::remainder(to - from, 360.0f);
 }
 
 Vec3 lerp(const Vec3& start, const Vec3& delta, float t) {

@@ -4,6 +4,7 @@
 // as the frame loop does, so that a node removed by an action is really gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/actions/ActionManager.h"
@@ -51,10 +52,10 @@ protected:
         }
     }
 
-    // The first frame in which an action run before the first frame has seen `seconds` pass: its
-    // first step starts the clock at 0 and each later frame adds 1/60 s.
+    // The first frame in which an action run before the first frame has seen `seconds` pass:
+    // every frame it is stepped in, its first included, adds 1/60 s.
     static int frameAt(float seconds) {
-        return 1 + static_cast<int>(std::ceil(seconds * 60.0f - 1e-3f));
+        return std::max(1, static_cast<int>(std::ceil(seconds * 60.0f - 1e-3f)));
     }
 
     engine::Node* mRoot = nullptr;

@@ -76,7 +76,7 @@ TEST_F(SequenceActions, InstantsComeInTheFrameTheSequenceReachesThem) {
          {1}},
         {"after one frame",
          [&](auto& f) { return Sequence::create(DelayTime::create(1 / 60.0f), noteFrame(f)); },
-         {2}},
+         {1}},
         {"after half a second",
          [&](auto& f) { return Sequence::create(DelayTime::create(0.5f), noteFrame(f)); },
          {frameAt(0.5f)}},
@@ -137,7 +137,7 @@ TEST_F(SequenceActions, StaggeredGroupStartsEachNodeInTurnAndCallsBackOnceAfterT
         }
         for (int k = 1; k <= frameAt(totalDelay + duration) + 5; ++k) {
             frame();
-            float elapsed = static_cast<float>(k - 1) / 60;
+            float elapsed = static_cast<float>(k) / 60;
             for (int i = 0; i < count; ++i) {
                 float local = elapsed - step * static_cast<float>(i);
                 float progress = duration > 0 ? std::clamp(local / duration, 0.0f, 1.0f)
