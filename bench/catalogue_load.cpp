@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchResult.h"
 #include "engine/io/FileService.h"
 
 namespace {
@@ -19,7 +20,8 @@ std::string catalogueFile(int puzzles) {
     if (!std::filesystem::exists(path)) {
         std::string command = std::string("python3 ") + QUIZ_SOURCE_DIR +
                               "/tools/make-big-catalogue " + path + " " + std::to_string(puzzles);
-        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not make %s\n", path.c_str());
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "could not make %s\n", path.c_str());
     }
     return path;
 }
@@ -45,8 +47,10 @@ void PythonPlistlib(benchmark::State& state) {
     for (auto _ : state) {
         FILE* pipe = popen(command.c_str(), "r");
         double seconds = 0;
-        if (pipe && std::fscanf(pipe, "%lf", &seconds) != 1) seconds = 0;
-        if (pipe) pclose(pipe);
+        if (pipe && std::fscanf(pipe, "%lf", &seconds) != 1)
+            seconds = 0;
+        if (pipe)
+            pclose(pipe);
         state.SetIterationTime(seconds);
     }
 }
@@ -54,6 +58,24 @@ void PythonPlistlib(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(OurReader)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(PythonPlistlib)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PythonPlistlib)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    bench::TimesReporter times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    double ours = times["OurReader/10000"];
+    double python = times["PythonPlistlib/10000/iterations:1/manual_time"];
+    if (ours > 0 && python > 0) {
+        bench::reportResult(
+            "catalogue load, 10,000 puzzles: plistlib / ours",
+            bench::format("%.1f x", python / ours) + bench::format(" (ours %.1f ms)", ours),
+            "at least 5 x", python / ours >= 5);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
