@@ -1,6 +1,7 @@
 #include "menus/MainMenu.h"
 
 #include "engine/base/Log.h"
+#include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/EventDispatcher.h"
 #include "engine/scene/Scene.h"
@@ -8,7 +9,6 @@
 #include "shell/JniURL.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
-#include "engine/io/SettingsStore.h"
 #include "ui/Utils.h"
 #include "ui/VisibleRect.h"
 
@@ -24,22 +24,27 @@ constexpr int kExitCode = 989;
 Scene* MainMenu::scene() {
     Scene* scene = Scene::create();
     MainMenu* layer = MainMenu::create();
-    if (!scene || !layer) return scene;
+    if (!scene || !layer)
+        return scene;
     scene->setTag(kSceneTag);
     scene->addChild(layer, 0, kLayerTag);
     return scene;
 }
 
-MainMenu* MainMenu::create() { return makeRef<MainMenu>(); }
+MainMenu* MainMenu::create() {
+    return makeRef<MainMenu>();
+}
 
 bool MainMenu::init() {
-    if (!Layer::init()) return false;
+    if (!Layer::init())
+        return false;
     onLoadQuizData(false);
     onAddGameLogo();
 
     auto* keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [this](KeyCode key, Event* event) { onKeyReleased(key, event); };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys,
+                                                                                          this);
     return true;
 }
 
@@ -65,16 +70,20 @@ void MainMenu::onEnter() {
     mTotalLevelSolved = SettingsStore::getInstance().getIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 1);
 }
 
-void MainMenu::onLoadQuizData(bool reloaded) { GameState::loadQuizData(reloaded); }
+void MainMenu::onLoadQuizData(bool reloaded) {
+    GameState::loadQuizData(reloaded);
+}
 
 void MainMenu::onCallNativeMethod(int code) {
-    if (miOSBridge == nullptr) return;
+    if (miOSBridge == nullptr)
+        return;
     switch (code) {
         case 20:
         case 100:
         case 244:
             miOSBridge->onNativeCall(&MainMenu::onCleanUp, nullptr, code);
-            if (code == 20) mIsMoreRequestPending = false;
+            if (code == 20)
+                mIsMoreRequestPending = false;
             break;
         case kExitCode:
             miOSBridge->onNativeCall(&MainMenu::onExitApp, nullptr, code);
@@ -87,23 +96,28 @@ void MainMenu::onCallNativeMethod(int code) {
 void MainMenu::onCleanUp(void*) {}
 
 void MainMenu::onExitApp(void* answer) {
-    if (miOSBridge == nullptr || miOSBridge->type != kExitCode || answer == nullptr) return;
+    if (miOSBridge == nullptr || miOSBridge->type != kExitCode || answer == nullptr)
+        return;
     int button = *static_cast<int*>(answer);
     log("Button choosen: %d", button);
-    if (button == 1) Director::getInstance()->end();
+    if (button == 1)
+        Director::getInstance()->end();
 }
 
 bool MainMenu::isAnyDialogLayerVisible() {
     for (int tag : {kShopTag, kShareTag, kExtraTag}) {
         Node* layer = Utils::layerWithTag(tag);
-        if (layer && layer->isVisible()) return true;
+        if (layer && layer->isVisible())
+            return true;
     }
     return false;
 }
 
 void MainMenu::onKeyReleased(KeyCode key, Event*) {
-    if (key != KeyCode::KEY_BACK && key != KeyCode::KEY_BACKSPACE) return;
+    if (key != KeyCode::KEY_BACK && key != KeyCode::KEY_BACKSPACE)
+        return;
     // The dialogs are not built yet; a visible one keeps the back key for itself.
-    if (isAnyDialogLayerVisible()) return;
+    if (isAnyDialogLayerVisible())
+        return;
     onCallNativeMethod(kExitCode);
 }
