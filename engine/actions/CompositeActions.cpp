@@ -1,4 +1,5 @@
-// Composite actions. Sections: helpers, DelayTime, Sequence, Spawn, Repeat, RepeatForever.
+// Composite actions. Sections: helpers, DelayTime, Sequence, Spawn, Repeat, RepeatForever,
+// TargetedAction.
 //
 // Every composite counts its runs: starting and stopping bump `mRun`. After each call into a
 // part (which may run game code) the composite compares the count with the one it began with;
@@ -9,6 +10,7 @@
 #include <algorithm>
 
 #include "engine/actions/InstantActions.h"
+#include "engine/scene/Node.h"
 
 namespace engine {
 namespace {
@@ -353,6 +355,55 @@ void RepeatForever::step(float dt) {
 void RepeatForever::stop() {
     ++mRun;
     mInner->stop();
+    ActionInterval::stop();
+}
+
+// --- TargetedAction -----------------------------------------------------------------------------
+
+TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action) {
+    return makeRef<TargetedAction>([&](TargetedAction& a) { return a.init(target, action); });
+}
+
+bool TargetedAction::init(Node* target, FiniteTimeAction* action) {
+    if (target == nullptr || action == nullptr) {
+        return false;
+    }
+    mForcedTarget = target;
+    mInner = action;
+    return initWithDuration(action->getDuration());
+}
+
+TargetedAction::~TargetedAction() = default;
+
+TargetedAction* TargetedAction::clone() const {
+    FiniteTimeAction* inner = mInner->clone();
+    return inner == nullptr ? nullptr : TargetedAction::create(mForcedTarget.get(), inner);
+}
+
+TargetedAction* TargetedAction::reverse() const {
+    FiniteTimeAction* inner = mInner->reverse();
+    return inner == nullptr ? nullptr : TargetedAction::create(mForcedTarget.get(), inner);
+}
+
+void TargetedAction::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    ++mRun;
+    mInnerRunning = true;
+    mInner->startWithTarget(mForcedTarget.get());
+}
+
+void TargetedAction::update(float t) {
+    if (mInnerRunning) {
+        mInner->update(t);
+    }
+}
+
+void TargetedAction::stop() {
+    ++mRun;
+    if (mInnerRunning) {
+        mInnerRunning = false;
+        mInner->stop();
+    }
     ActionInterval::stop();
 }
 

@@ -111,4 +111,26 @@ private:
     unsigned mRun = 0;
 };
 
+// Runs an action on another node than the one it was run on: a sequence on a button can move
+// its label. The other node is held for as long as the action exists.
+class TargetedAction : public ActionInterval {
+public:
+    static TargetedAction* create(Node* target, FiniteTimeAction* action);
+    bool init(Node* target, FiniteTimeAction* action);
+    ~TargetedAction() override;
+
+    TargetedAction* clone() const override;
+    TargetedAction* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    void stop() override;
+    Node* getForcedTarget() const { return mForcedTarget.get(); }
+
+private:
+    RefPtr<Node> mForcedTarget;
+    RefPtr<FiniteTimeAction> mInner;
+    bool mInnerRunning = false;
+    unsigned mRun = 0;
+};
+
 }  // namespace engine

@@ -341,6 +341,18 @@ TEST_F(SequenceActions, CompositesStartAndStopEachPartOnce) {
          [](ProbeRecord* p) { return RepeatForever::create(Probe::create(0.1f, &p[0])); },
          0.15f,
          {2}},
+        {"targeted",
+         [this](ProbeRecord* p) {
+             return TargetedAction::create(mRoot, Probe::create(0.2f, &p[0]));
+         },
+         0,
+         {1}},
+        {"targeted stopped",
+         [this](ProbeRecord* p) {
+             return TargetedAction::create(mRoot, Probe::create(0.2f, &p[0]));
+         },
+         0.15f,
+         {1}},
         {"eased sequence stopped",
          [](ProbeRecord* p) {
              return EaseSineOut::create(
@@ -368,4 +380,23 @@ TEST_F(SequenceActions, CompositesStartAndStopEachPartOnce) {
         }
         node->removeFromParent();
     }
+}
+
+TEST_F(SequenceActions, TargetedActionMovesTheOtherNodeAndHoldsIt) {
+    Node* button = addNode({0, 0});
+    Node* label = addNode({10, 10});
+    std::vector<int> done;
+    button->runAction(Sequence::create(TargetedAction::create(label, MoveBy::create(0.5f, {40, 0})),
+                                       noteFrame(done)));
+    framesUntil(frameAt(0.25f));
+    EXPECT_NEAR(label->getPositionX(), 30, 1e-3f);
+    EXPECT_EQ(button->getPosition(), Vec2(0, 0));
+    // The other node leaves the tree meanwhile: the action still owns it and runs to its end.
+    label->retain();
+    label->removeFromParent();
+    label->release();
+    framesUntil(frameAt(1.0f));
+    EXPECT_EQ(done, std::vector<int>{frameAt(0.5f)});
+    EXPECT_EQ(TargetedAction::create(nullptr, DelayTime::create(1)), nullptr);
+    EXPECT_EQ(TargetedAction::create(button, nullptr), nullptr);
 }
