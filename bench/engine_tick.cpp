@@ -1,17 +1,19 @@
 // The cost of one frame of updates with 10,000 nodes, each running an eased move, measured
 // through the director's frame (input, scheduler, action manager, queue, release; no drawing)
-// and, side by side, the same eased moves applied by a bare loop. Prints the cost per node of
-// both and their ratio. The target is at most 100 ns per running action per frame.
+// and, side by side, the same eased moves applied by a bare loop. The engine's frame runs twice:
+// with the engine's own move-by inside its sine in-out wrapper, as the game builds them, and with
+// a one-class eased move written on the action base, which shows the cost of the wrapper. Prints
+// the cost per node of each and their ratios. The target is at most 100 ns per running action
+// per frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <numbers>
-#include <string>
 #include <vector>
 
-#include "engine/actions/Action.h"
+#include "bench/BenchResult.h"
+#include "engine/actions/Actions.h"
 #include "engine/platform/headless/HeadlessDriver.h"
 #include "engine/scene/Scene.h"
 
@@ -55,14 +57,16 @@ void perNode(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_DirectorFrame(benchmark::State& state) {
+// kNodes nodes on stage, each running the action `make` gives, stepped by the director's frame.
+template <class Make>
+void directorFrame(benchmark::State& state, Make make) {
     HeadlessDriver driver;
     Scene* scene = Scene::create();
     driver.director().runWithScene(scene);
     for (int i = 0; i < kNodes; ++i) {
         Node* node = Node::create();
         scene->addChild(node);
-        node->runAction(EasedMove::create(kDuration, {100, 50}));
+        node->runAction(make());
     }
     driver.step();
     for (auto _ : state) {
@@ -70,7 +74,18 @@ void BM_DirectorFrame(benchmark::State& state) {
     }
     perNode(state);
 }
+
+void BM_DirectorFrame(benchmark::State& state) {
+    directorFrame(state, [] {
+        return EaseSineInOut::create(MoveBy::create(kDuration, {100, 50}));
+    });
+}
 BENCHMARK(BM_DirectorFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_DirectorFrameOneClassMove(benchmark::State& state) {
+    directorFrame(state, [] { return EasedMove::create(kDuration, {100, 50}); });
+}
+BENCHMARK(BM_DirectorFrameOneClassMove)->Unit(benchmark::kMicrosecond);
 
 // The same work without the engine's bookkeeping: elapsed time, easing and setPosition.
 void BM_BareLoop(benchmark::State& state) {
@@ -97,33 +112,27 @@ void BM_BareLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table, then the ratio of the two.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            perFrame[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> perFrame;  // in the benchmark's unit (microseconds)
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double engineFrame = reporter.perFrame["BM_DirectorFrame"];
-    double bareFrame = reporter.perFrame["BM_BareLoop"];
-    if (engineFrame > 0 && bareFrame > 0) {
-        std::printf("\nper running action and frame: engine %.1f ns, bare loop %.1f ns\n",
-                    engineFrame * 1000 / kNodes, bareFrame * 1000 / kNodes);
-        std::printf("engine / bare loop: %.2f (target: engine at most 100 ns per action)\n",
-                    engineFrame / bareFrame);
+    const double engineFrame = reporter["BM_DirectorFrame"];
+    const double oneClassFrame = reporter["BM_DirectorFrameOneClassMove"];
+    const double bareFrame = reporter["BM_BareLoop"];
+    if (engineFrame > 0 && oneClassFrame > 0 && bareFrame > 0) {
+        const double engineNs = engineFrame * 1000 / kNodes;
+        std::printf(
+            "\nper running action and frame: engine %.1f ns, one-class move %.1f ns, "
+            "bare loop %.1f ns\n",
+            engineNs, oneClassFrame * 1000 / kNodes, bareFrame * 1000 / kNodes);
+        std::printf("engine / bare loop: %.2f, one-class move / bare loop: %.2f\n",
+                    engineFrame / bareFrame, oneClassFrame / bareFrame);
+        bench::reportResult("eased move-by per running action and frame",
+                            bench::format("%.1f ns", engineNs), "<= 100 ns", engineNs <= 100);
+        bench::reportResult("engine frame / bare loop",
+                            bench::format("%.2f", engineFrame / bareFrame), "(ratio)", true);
     }
     benchmark::Shutdown();
     return 0;
