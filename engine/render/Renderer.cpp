@@ -113,7 +113,8 @@ void Renderer::setClearColor(Color4B straight) {
 }
 
 const std::uint32_t* Renderer::pixels() const {
-    return mTarget ? mTarget->pixels() : nullptr;
+    const Texture* frame = mTarget.get();
+    return frame ? frame->pixels() : nullptr;
 }
 int Renderer::getStride() const {
     return mTarget ? mTarget->getStride() : 0;
@@ -126,13 +127,16 @@ bool Renderer::renderScene(Node* root) {
         return false;
     if (mValid && root == mLastRoot && Node::sceneVersion() == mLastVersion)
         return false;
-    beginFrame();
+    resetClips();
+    mClearPending = true;
     if (root)
         root->visit(*this, Mat4::identity());
+    prepareTarget(PixelRect{});
     mLastRoot = root;
     mLastVersion = Node::sceneVersion();
     mValid = true;
     ++mFramesDrawn;
+    dropStaleTints();
     return true;
 }
 
@@ -144,13 +148,26 @@ void Renderer::beginFrame() {
 void Renderer::clear() {
     if (!mTarget)
         return;
+    mClearPending = false;
     mTarget->fill(mClearColor);
 }
 
 void Renderer::clear(Color4B straight) {
     if (!mTarget)
         return;
+    mClearPending = false;
     mTarget->fill(Texture::premultiply(straight));
+}
+
+// Called before anything is written to the frame, with the pixels the write replaces whatever
+// was there: a picture that covers the whole frame opaquely makes the pending clear needless.
+void Renderer::prepareTarget(const PixelRect& overwritten) {
+    mTarget->pixelsChanged();
+    if (!mClearPending)
+        return;
+    mClearPending = false;
+    if (!(overwritten == PixelRect{0, 0, getFrameWidth(), getFrameHeight()}))
+        mTarget->fill(mClearColor);
 }
 
 // --- quad mapping -------------------------------------------------------------------------------
@@ -355,14 +372,18 @@ bool Renderer::setSourceTransform(pixman_image_t* source, const Mapping& map, in
 
 // Composites the source over the mapped region, tinted and faded. Premultiplied "over" with a
 // tint is dst * (1 - a * opacity) + src * tint * opacity: the fade by the source's alpha first
-// (out-reverse), then the tinted colour added through a component-alpha mask.
+// (out-reverse), then the tinted colour added through a component-alpha mask. An opaque source
+// at full opacity replaces what is there, which is a plain copy.
 void Renderer::composite(const Mapping& map, pixman_image_t* source, int sourceX, int sourceY,
-                         Color3B tint, std::uint8_t opacity, BlendMode blend) {
+                         Color3B tint, std::uint8_t opacity, BlendMode blend, bool opaque) {
     pixman_image_t* target = mTarget->image();
     const PixelRect& r = map.region;
     int w = r.x1 - r.x0, h = r.y1 - r.y0;
     std::uint32_t alpha = std::uint32_t(opacity) << 24;
     std::uint32_t tinted = Texture::premultiply(Color4B(tint, opacity));
+    bool white = tint == Color3B::WHITE;
+    bool replaces = opaque && opacity == 255 && blend == BlendMode::Normal && map.aligned;
+    prepareTarget(replaces ? r : PixelRect{});
     auto alphaMask = [&]() {
         if (!map.aligned)
             return MaskImage(coverageMask(map, alpha, false), true);
@@ -379,8 +400,10 @@ void Renderer::composite(const Mapping& map, pixman_image_t* source, int sourceX
         pixman_image_composite32(op, source, mask, target, sourceX, sourceY, 0, 0, r.x0, r.y0, w,
                                  h);
     };
-    bool white = tint == Color3B::WHITE;
-    if (white) {
+    if (replaces) {
+        MaskImage mask = white ? MaskImage() : tintMask();
+        run(PIXMAN_OP_SRC, mask.image);
+    } else if (white) {
         MaskImage mask = alphaMask();
         run(blend == BlendMode::Additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER, mask.image);
     } else if (blend == BlendMode::Additive) {
@@ -393,6 +416,87 @@ void Renderer::composite(const Mapping& map, pixman_image_t* source, int sourceX
         }
         MaskImage mask = tintMask();
         run(PIXMAN_OP_ADD, mask.image);
+    }
+}
+
+// One premultiplied colour over the mapped region: a fill where it replaces what is there, a
+// solid composite otherwise, through the coverage mask when the quad is turned.
+void Renderer::drawFlat(const Mapping& map, std::uint32_t color, BlendMode blend) {
+    const PixelRect& r = map.region;
+    int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    bool replaces = (color >> 24) == 0xff && blend == BlendMode::Normal && map.aligned;
+    prepareTarget(replaces ? r : PixelRect{});
+    if (replaces) {
+        pixman_fill(mTarget->pixels(), mTarget->getStride() / 4, 32, r.x0, r.y0, w, h, color);
+        return;
+    }
+    if (color == 0)
+        return;
+    pixman_image_t* source = solidImage(color, false);
+    MaskImage mask =
+        map.aligned ? MaskImage() : MaskImage(coverageMask(map, 0xff000000, false), true);
+    pixman_image_composite32(blend == BlendMode::Additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER, source,
+                             mask.image, mTarget->image(), 0, 0, 0, 0, r.x0, r.y0, w, h);
+}
+
+namespace {
+// x * y / 255 rounded, the way pixman multiplies 8-bit channels.
+std::uint32_t mul255(std::uint32_t x, std::uint32_t y) {
+    std::uint32_t t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// A premultiplied pixel tinted and faded, as the component-alpha composite would leave it.
+std::uint32_t tintPixel(std::uint32_t argb, std::uint32_t tintMask) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= mul255((argb >> shift) & 0xff, (tintMask >> shift) & 0xff) << shift;
+    return out;
+}
+}  // namespace
+
+// A copy of the texture with every pixel tinted, kept while the texture is drawn with that
+// tint; remade when the texture's pixels change. Null for textures too large to copy.
+const Texture* Renderer::tintedCopy(const Texture* texture, Color3B tint) {
+    constexpr std::size_t MAX_PIXELS = std::size_t(2048) * 2048;
+    constexpr std::size_t MAX_COPIES = 64;
+    int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
+    if (std::size_t(w) * h > MAX_PIXELS)
+        return nullptr;
+    std::uint32_t key = Texture::premultiply(Color4B(tint, 255));
+    Tinted& entry = mTinted[{texture, key}];
+    if (!entry.copy || entry.version != texture->getVersion()) {
+        if (!entry.copy && mTinted.size() > MAX_COPIES) {
+            mTinted.erase({texture, key});
+            return nullptr;
+        }
+        if (!entry.copy)
+            entry.copy = Texture::create(w, h);
+        if (!entry.copy) {
+            mTinted.erase({texture, key});
+            return nullptr;
+        }
+        pixman_image_t* mask = solidImage(key, true);
+        pixman_image_set_transform(texture->image(), nullptr);
+        pixman_image_set_filter(texture->image(), PIXMAN_FILTER_NEAREST, nullptr, 0);
+        pixman_image_composite32(PIXMAN_OP_SRC, texture->image(), mask, entry.copy->image(), 0, 0,
+                                 0, 0, 0, 0, w, h);
+        entry.copy->pixelsChanged();
+        entry.source = const_cast<Texture*>(texture);
+        entry.version = texture->getVersion();
+    }
+    entry.lastFrame = mFramesDrawn;
+    return entry.copy.get();
+}
+
+// Copies not drawn for a while, or whose texture nobody else holds, are let go.
+void Renderer::dropStaleTints() {
+    constexpr std::uint64_t KEEP_FRAMES = 120;
+    for (auto it = mTinted.begin(); it != mTinted.end();) {
+        const Tinted& t = it->second;
+        bool unused = t.lastFrame + KEEP_FRAMES < mFramesDrawn;
+        bool orphan = t.source && t.source->getReferenceCount() == 1;
+        it = unused || orphan ? mTinted.erase(it) : std::next(it);
     }
 }
 
@@ -416,14 +520,30 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
         ++mStats.quadsSkipped;
         return;
     }
-    pixman_image_t* image =
-        quad.texture->subImage(src.x0, src.y0, src.x1 - src.x0, src.y1 - src.y0);
+    int sw = src.x1 - src.x0, sh = src.y1 - src.y0;
+    Texture::Coverage cover = quad.texture->coverage(src.x0, src.y0, sw, sh);
+    std::uint32_t tintMask = Texture::premultiply(Color4B(quad.color, quad.opacity));
+    if (cover.uniform) {
+        // Sampling one colour gives that colour: no need to sample.
+        drawFlat(map, tintPixel(cover.color, tintMask), quad.blend);
+        ++mStats.quadsDrawn;
+        return;
+    }
+    const Texture* texture = quad.texture;
+    Color3B tint = quad.color;
+    if (quad.steadyTint && tint != Color3B::WHITE) {
+        if (const Texture* copy = tintedCopy(texture, tint)) {
+            texture = copy;
+            tint = Color3B::WHITE;
+        }
+    }
+    pixman_image_t* image = texture->subImage(src.x0, src.y0, sw, sh);
     int sourceX = 0, sourceY = 0;
     if (image == nullptr || !setSourceTransform(image, map, sourceX, sourceY)) {
         ++mStats.quadsSkipped;
         return;
     }
-    composite(map, image, sourceX, sourceY, quad.color, quad.opacity, quad.blend);
+    composite(map, image, sourceX, sourceY, tint, quad.opacity, quad.blend, cover.opaque);
     ++mStats.quadsDrawn;
 }
 
@@ -435,13 +555,9 @@ void Renderer::drawSolidRect(const Rect& rect, const Mat4& transform, Color4B co
         ++mStats.quadsSkipped;
         return;
     }
-    pixman_image_t* source = solidImage(Texture::premultiply(color), false);
-    if (source == nullptr)
-        return;
-    composite(map, source, 0, 0, Color3B::WHITE, 255, blend);
+    drawFlat(map, Texture::premultiply(color), blend);
     ++mStats.quadsDrawn;
 }
-
 // --- clipping -----------------------------------------------------------------------------------
 
 void Renderer::resetClips() {

@@ -7,7 +7,9 @@
 // (its bounding box clipped to the frame and the clip stack); what lies outside costs nothing.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/base/Color.h"
@@ -37,6 +39,9 @@ struct Quad {
     std::uint8_t opacity = 255;
     BlendMode blend = BlendMode::Normal;
     bool flipX = false, flipY = false;
+    // The tint stays the same frame after frame (text, panels): the renderer may keep a tinted
+    // copy of the texture and composite once instead of twice.
+    bool steadyTint = false;
 };
 
 // A rectangle of frame pixels, half-open.
@@ -118,7 +123,11 @@ private:
     bool setSourceTransform(pixman_image_t* source, const Mapping& map, int& sourceX,
                             int& sourceY) const;
     void composite(const Mapping& map, pixman_image_t* source, int sourceX, int sourceY,
-                   Color3B tint, std::uint8_t opacity, BlendMode blend);
+                   Color3B tint, std::uint8_t opacity, BlendMode blend, bool opaque);
+    void drawFlat(const Mapping& map, std::uint32_t premultiplied, BlendMode blend);
+    void prepareTarget(const PixelRect& overwritten);
+    const Texture* tintedCopy(const Texture* texture, Color3B tint);
+    void dropStaleTints();
     pixman_image_t* coverageMask(const Mapping& map, std::uint32_t value, bool componentAlpha);
     pixman_image_t* solidImage(std::uint32_t argb, bool componentAlpha);
     void resetClips();
@@ -131,6 +140,14 @@ private:
     // Backing memory of the coverage masks of turned quads (component-alpha and A8).
     std::vector<std::uint32_t> mScratch, mScratchA8;
     std::unordered_map<std::uint64_t, pixman_image_t*> mSolids;
+    // Tinted copies of textures drawn with a steady tint, by texture and tint.
+    struct Tinted {
+        RefPtr<Texture> source, copy;
+        std::uint64_t version = 0, lastFrame = 0;
+    };
+    std::map<std::pair<const Texture*, std::uint32_t>, Tinted> mTinted;
+    // renderScene clears only when the first thing drawn does not cover the whole frame.
+    bool mClearPending = false;
 
     bool mValid = false;
     Node* mLastRoot = nullptr;

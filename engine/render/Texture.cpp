@@ -29,8 +29,10 @@ bool Texture::init(int width, int height) {
 }
 
 Texture::~Texture() {
-    for (auto& [rect, view] : mSubImages)
-        pixman_image_unref(view);
+    for (auto& [rect, sub] : mSubRects) {
+        if (sub.view)
+            pixman_image_unref(sub.view);
+    }
     if (mImage)
         pixman_image_unref(mImage);
     std::free(mPixels);
@@ -46,6 +48,7 @@ void Texture::setPixel(int x, int y, std::uint32_t argb) {
     if (x < 0 || y < 0 || x >= mWidth || y >= mHeight)
         return;
     mPixels[std::size_t(y) * mWidth + x] = argb;
+    pixelsChanged();
 }
 
 Color4B Texture::colorAt(int x, int y) const {
@@ -58,6 +61,20 @@ void Texture::setColor(int x, int y, Color4B straight) {
 
 void Texture::fill(std::uint32_t argb) {
     pixman_fill(mPixels, mStride / 4, 32, 0, 0, mWidth, mHeight, argb);
+    pixelsChanged();
+}
+
+Texture::SubRect& Texture::subRect(int x, int y, int width, int height) const {
+    auto key = std::make_tuple(x, y, width, height);
+    // Rectangles that keep changing (a bar filling up) would otherwise pile up views.
+    if (mSubRects.size() >= MAX_SUB_RECTS && mSubRects.find(key) == mSubRects.end()) {
+        for (auto& [rect, sub] : mSubRects) {
+            if (sub.view)
+                pixman_image_unref(sub.view);
+        }
+        mSubRects.clear();
+    }
+    return mSubRects[key];
 }
 
 pixman_image_t* Texture::subImage(int x, int y, int width, int height) const {
@@ -66,15 +83,34 @@ pixman_image_t* Texture::subImage(int x, int y, int width, int height) const {
     }
     if (x == 0 && y == 0 && width == mWidth && height == mHeight)
         return mImage;
-    auto key = std::make_tuple(x, y, width, height);
-    auto found = mSubImages.find(key);
-    if (found != mSubImages.end())
-        return found->second;
-    pixman_image_t* view = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height,
-                                                    mPixels + std::size_t(y) * mWidth + x, mStride);
-    if (view)
-        mSubImages.emplace(key, view);
-    return view;
+    SubRect& sub = subRect(x, y, width, height);
+    if (sub.view == nullptr) {
+        sub.view = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height,
+                                            mPixels + std::size_t(y) * mWidth + x, mStride);
+    }
+    return sub.view;
+}
+
+Texture::Coverage Texture::coverage(int x, int y, int width, int height) const {
+    if (width <= 0 || height <= 0 || x < 0 || y < 0 || x > mWidth - width || y > mHeight - height) {
+        return {};
+    }
+    SubRect& sub = subRect(x, y, width, height);
+    if (sub.learnt == mVersion)
+        return sub.coverage;
+    const std::uint32_t* first = mPixels + std::size_t(y) * mWidth + x;
+    std::uint32_t color = *first, alphas = 0xffffffff;
+    bool uniform = true;
+    for (int row = 0; row < height; ++row) {
+        const std::uint32_t* p = first + std::size_t(row) * mWidth;
+        for (int col = 0; col < width; ++col) {
+            uniform = uniform && p[col] == color;
+            alphas &= p[col];
+        }
+    }
+    sub.coverage = Coverage{uniform, (alphas >> 24) == 0xff, color};
+    sub.learnt = mVersion;
+    return sub.coverage;
 }
 
 namespace {

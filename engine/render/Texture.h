@@ -32,7 +32,11 @@ public:
     int getStride() const { return mStride; }
     std::size_t getByteSize() const { return std::size_t(mStride) * std::size_t(mHeight); }
 
-    std::uint32_t* pixels() { return mPixels; }
+    // Writable pixels: taking them counts as a change (what was learnt about them is forgotten).
+    std::uint32_t* pixels() {
+        pixelsChanged();
+        return mPixels;
+    }
     const std::uint32_t* pixels() const { return mPixels; }
     // Premultiplied 0xAARRGGBB at (x, y), origin top-left; 0 outside the texture.
     std::uint32_t pixelAt(int x, int y) const;
@@ -54,6 +58,21 @@ public:
     // kept while the texture lives so glyphs and slices cost no allocation per frame. Null when
     // the rectangle is empty or leaves the texture.
     pixman_image_t* subImage(int x, int y, int width, int height) const;
+    // What the pixels of a sub-rectangle are like, learnt once per rectangle until the pixels
+    // change: all one colour (a flat panel centre, a dim layer) lets the renderer fill instead
+    // of sampling; all opaque lets it copy instead of blending.
+    struct Coverage {
+        bool uniform = false;
+        bool opaque = false;
+        std::uint32_t color = 0;  // the colour when uniform
+    };
+    // All false for a rectangle that is empty or leaves the texture.
+    Coverage coverage(int x, int y, int width, int height) const;
+    // Forgets what was learnt about the pixels; whoever writes them without setPixel or fill
+    // calls it (the renderer drawing into the texture does).
+    void pixelsChanged() const { ++mVersion; }
+    // Counts changes of the pixels, so copies made from them know when they are stale.
+    std::uint64_t getVersion() const { return mVersion; }
 
     // Premultiplies a straight colour the way every pixel is stored.
     static std::uint32_t premultiply(Color4B straight);
@@ -70,7 +89,16 @@ private:
     std::uint32_t* mPixels = nullptr;
     pixman_image_t* mImage = nullptr;
     std::string mName;
-    mutable std::map<std::tuple<int, int, int, int>, pixman_image_t*> mSubImages;
+    struct SubRect {
+        pixman_image_t* view = nullptr;
+        // The version the coverage was learnt at; 0 for never (versions start at 1).
+        std::uint64_t learnt = 0;
+        Coverage coverage;
+    };
+    mutable std::uint64_t mVersion = 1;
+    static constexpr std::size_t MAX_SUB_RECTS = 4096;
+    SubRect& subRect(int x, int y, int width, int height) const;
+    mutable std::map<std::tuple<int, int, int, int>, SubRect> mSubRects;
 };
 
 }  // namespace engine

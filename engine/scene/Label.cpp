@@ -212,6 +212,7 @@ void Label::draw(Renderer& renderer, const Mat4& transform) {
     Quad quad;
     quad.color = mDisplayedColor;
     quad.opacity = mDisplayedOpacity;
+    quad.steadyTint = true;
     for (const PlacedGlyph& glyph : mPlaced) {
         quad.texture = glyph.page;
         quad.source = glyph.source;

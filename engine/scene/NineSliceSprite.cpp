@@ -115,6 +115,7 @@ void NineSliceSprite::draw(Renderer& renderer, const Mat4& transform) {
     quad.texture = mTexture.get();
     quad.color = mDisplayedColor;
     quad.opacity = mDisplayedOpacity;
+    quad.steadyTint = true;
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             float srcW = sx[col + 1] - sx[col], srcH = sy[row + 1] - sy[row];

@@ -1,0 +1,526 @@
+// One frame shaped like the puzzle screen at 768 x 1024 (a full-screen background, a dim layer,
+// 40 nine-slice buttons, 300 glyphs, a burst of 200 small additive quads), drawn three ways in
+// one run: (a) by our renderer from the scene graph, (b) by the same composites issued straight
+// to pixman with every image, transform and mask prepared beforehand, (c) by SDL2's software
+// renderer. Prints the ratios, and the cost of a frame in which nothing changed.
+//
+// Sections: pictures - the scene - the draw list - the three painters - ratios.
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/io/FileService.h"
+#include "engine/render/ImageCodec.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/NineSliceSprite.h"
+#include "engine/scene/Sprite.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int W = 768, H = 1024;
+
+// --- pictures -----------------------------------------------------------------------------------
+
+Texture* picture(int w, int h, auto&& colorAt) {
+    Texture* t = Texture::create(w, h);
+    t->retain();
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            t->setColor(x, y, colorAt(x, y));
+    }
+    return t;
+}
+
+// A rounded panel whose border fades out, like the button backgrounds.
+Color4B panelPixel(int x, int y, int w, int h, Color4B fill) {
+    float dx = std::max({8.0f - x, x - (w - 9.0f), 0.0f});
+    float dy = std::max({8.0f - y, y - (h - 9.0f), 0.0f});
+    float d = std::hypot(dx, dy);
+    float a = std::clamp(8.5f - d, 0.0f, 1.0f);
+    return {fill.r, fill.g, fill.b, std::uint8_t(fill.a * a)};
+}
+
+struct Pictures {
+    Texture* background = picture(W, H, [](int x, int y) {
+        return Color4B{std::uint8_t(x / 3), std::uint8_t(y / 4), std::uint8_t((x ^ y) & 0x7f), 255};
+    });
+    Texture* dim = picture(30, 30, [](int, int) { return Color4B{0, 0, 0, 150}; });
+    Texture* button = picture(120, 100, [](int x, int y) {
+        return panelPixel(x, y, 120, 100, Color4B{90, 170, 60, 255});
+    });
+    Texture* spark = picture(32, 32, [](int x, int y) {
+        float d = std::hypot(x - 15.5f, y - 15.5f) / 16;
+        return Color4B{255, 255, 255, std::uint8_t(255 * std::clamp(1 - d, 0.0f, 1.0f))};
+    });
+};
+
+// A 60-point font of 36 glyphs (A-Z, 0-9), each an outlined block, written as .fnt + page.
+std::string writeFont(const std::string& folder) {
+    const int gw = 40, gh = 50, perRow = 12;
+    Texture* page = picture(512, 256, [&](int x, int y) {
+        int gx = x % 42, gy = y % 52;
+        if (gx >= gw || gy >= gh || x / 42 >= perRow)
+            return Color4B{0, 0, 0, 0};
+        bool edge = gx < 3 || gy < 3 || gx >= gw - 3 || gy >= gh - 3;
+        return edge ? Color4B{60, 60, 60, 255} : Color4B{255, 255, 255, 255};
+    });
+    saveImage(*page, folder + "bench.png", ImageFormat::Png);
+    page->release();
+    std::string fnt =
+        "info face=\"Bench\" size=60\ncommon lineHeight=60 base=50 pages=1\n"
+        "page id=0 file=\"bench.png\"\nchars count=36\n";
+    const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int i = 0; i < 36; ++i) {
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "char id=%d x=%d y=%d width=%d height=%d xoffset=2 yoffset=5 xadvance=44 "
+                      "page=0\n",
+                      letters[i], (i % perRow) * 42, (i / perRow) * 52, gw, gh);
+        fnt += line;
+    }
+    FileService::getInstance().writeStringToFile(fnt, folder + "bench.fnt");
+    return folder + "bench.fnt";
+}
+
+// --- the scene ----------------------------------------------------------------------------------
+
+struct Scene {
+    Pictures pictures;
+    Node* root = nullptr;
+    int glyphs = 0;
+
+    explicit Scene(const std::string& font) {
+        root = Node::create();
+        root->retain();
+        Sprite* back = Sprite::createWithTexture(pictures.background);
+        back->setPosition(W / 2.0f, H / 2.0f);
+        root->addChild(back, -10);
+        NineSliceSprite* dim = NineSliceSprite::createWithTexture(pictures.dim);
+        dim->setContentSize(Size(W, H));
+        dim->setPosition(W / 2.0f, H / 2.0f);
+        root->addChild(dim, -9);
+        // 40 buttons, each with a one-letter title; half the titles black.
+        for (int i = 0; i < 40; ++i) {
+            NineSliceSprite* b = NineSliceSprite::createWithTexture(pictures.button);
+            b->setContentSize(Size(200, 120));
+            b->setScale(0.6f);
+            b->setPosition(90 + (i % 5) * 147.0f, 140 + (i / 5) * 90.0f);
+            root->addChild(b, 1);
+            Label* title = Label::createWithBMFont(font, std::string(1, char('A' + i % 26)),
+                                                   TextHAlignment::CENTER);
+            title->setScale(40.0f / 65 / 0.6f);
+            title->setPosition(100, 60);
+            if (i % 2)
+                title->setColor(Color3B::BLACK);
+            b->addChild(title);
+            glyphs += 1;
+        }
+        // Ten lines of 26 letters.
+        for (int i = 0; i < 10; ++i) {
+            Label* line =
+                Label::createWithBMFont(font, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", TextHAlignment::CENTER);
+            line->setScale(28.0f / 65);
+            line->setPosition(W / 2.0f, 880 + i * 14.0f);
+            if (i % 3 == 0)
+                line->setColor(Color3B::GRAY);
+            root->addChild(line, 3);
+            glyphs += 26;
+        }
+        // The firework: 200 tinted, faded, scaled sparks added onto what is there.
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> unit(0, 1);
+        for (int i = 0; i < 200; ++i) {
+            Sprite* s = Sprite::createWithTexture(pictures.spark);
+            float angle = unit(random) * 6.2832f, radius = 40 + unit(random) * 220;
+            s->setPosition(W / 2.0f + radius * std::cos(angle), 360 + radius * std::sin(angle));
+            s->setScale(0.5f + unit(random));
+            s->setColor(Color3B{255, std::uint8_t(120 + 130 * unit(random)),
+                                std::uint8_t(60 * unit(random))});
+            s->setOpacity(std::uint8_t(120 + 135 * unit(random)));
+            s->setBlendFunc(BlendMode::Additive);
+            root->addChild(s, 10);
+        }
+    }
+    ~Scene() {
+        root->release();
+        for (Texture* t : {pictures.background, pictures.dim, pictures.button, pictures.spark}) {
+            t->release();
+        }
+    }
+};
+
+// --- the draw list ------------------------------------------------------------------------------
+
+// One quad of the frame as the other two painters draw it, read off the scene once.
+struct Item {
+    const Texture* texture;
+    PixelRect source;
+    float x0, y0, x1, y1;  // frame pixels, y down
+    Color3B tint;
+    std::uint8_t opacity;
+    BlendMode blend;
+    int kind;  // which part of the screen, for the breakdown
+};
+
+const char* const KINDS[] = {"background", "dim layer", "buttons", "glyphs", "sparks"};
+int kindOf(Node* node) {
+    if (dynamic_cast<Label*>(node))
+        return 3;
+    if (auto* s = dynamic_cast<Sprite*>(node))
+        return s->getBlendFunc() == BlendMode::Additive ? 4 : 0;
+    if (node->getLocalZOrder() < 0)
+        return 1;
+    return 2;
+}
+
+void addItem(std::vector<Item>& items, const Texture* texture, Rect source, Rect rect,
+             const Mat4& t, Color3B tint, std::uint8_t opacity, BlendMode blend) {
+    Vec2 a = t.transformPoint(rect.origin);
+    Vec2 b = t.transformPoint(Vec2(rect.getMaxX(), rect.getMaxY()));
+    items.push_back(Item{texture,
+                         PixelRect{int(source.getMinX()), int(source.getMinY()),
+                                   int(source.getMaxX()), int(source.getMaxY())},
+                         std::min(a.x, b.x), H - std::max(a.y, b.y), std::max(a.x, b.x),
+                         H - std::min(a.y, b.y), tint, opacity, blend, 0});
+}
+
+void nineSlices(std::vector<Item>& items, NineSliceSprite* s, const Mat4& t) {
+    const Texture* tex = s->getTexture();
+    Rect in = s->getCapInsets();
+    Size size = s->getContentSize();
+    float tw = float(tex->getPixelsWide()), th = float(tex->getPixelsHigh());
+    float sx[4] = {0, in.getMinX(), in.getMaxX(), tw}, sy[4] = {0, in.getMinY(), in.getMaxY(), th};
+    float dx[4] = {0, sx[1], size.width - (tw - sx[2]), size.width};
+    float dy[4] = {0, sy[1], size.height - (th - sy[2]), size.height};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            addItem(items, tex, Rect(sx[c], sy[r], sx[c + 1] - sx[c], sy[r + 1] - sy[r]),
+                    Rect(dx[c], size.height - dy[r + 1], dx[c + 1] - dx[c], dy[r + 1] - dy[r]), t,
+                    s->getDisplayedColor(), s->getDisplayedOpacity(), BlendMode::Normal);
+        }
+    }
+}
+
+void collect(std::vector<Item>& items, Node* node, const Mat4& parent) {
+    Mat4 t = parent * node->getNodeToParentTransform();
+    const auto& children = node->getChildren();
+    std::size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) {
+        collect(items, children[i], t);
+    }
+    std::size_t first = items.size();
+    if (auto* s = dynamic_cast<Sprite*>(node)) {
+        addItem(items, s->getTexture(), s->getTextureRect(), Rect(Vec2(), s->getContentSize()), t,
+                s->getDisplayedColor(), s->getDisplayedOpacity(), s->getBlendFunc());
+    } else if (auto* n = dynamic_cast<NineSliceSprite*>(node)) {
+        nineSlices(items, n, t);
+    } else if (auto* l = dynamic_cast<Label*>(node)) {
+        for (const auto& g : l->getPlacedGlyphs()) {
+            addItem(items, g.page, g.source, g.rect, t, l->getDisplayedColor(),
+                    l->getDisplayedOpacity(), BlendMode::Normal);
+        }
+    }
+    for (std::size_t k = first; k < items.size(); ++k)
+        items[k].kind = kindOf(node);
+    for (; i < children.size(); ++i)
+        collect(items, children[i], t);
+}
+
+// --- the three painters -------------------------------------------------------------------------
+
+// (b) Every composite prepared: its own source image with its transform, its masks, its box.
+struct DirectPixman {
+    struct Step {
+        pixman_op_t op;
+        pixman_image_t *source, *mask;
+        int sx, sy, x, y, w, h;
+        int kind;
+    };
+    std::vector<Step> steps;
+    std::vector<pixman_image_t*> owned;
+    Texture* frame = Texture::create(W, H);
+
+    pixman_image_t* keep(pixman_image_t* image) {
+        owned.push_back(image);
+        return image;
+    }
+    pixman_image_t* solid(std::uint32_t argb, bool ca) {
+        pixman_color_t c{std::uint16_t(((argb >> 16) & 0xff) * 257),
+                         std::uint16_t(((argb >> 8) & 0xff) * 257),
+                         std::uint16_t((argb & 0xff) * 257), std::uint16_t((argb >> 24) * 257)};
+        pixman_image_t* image = keep(pixman_image_create_solid_fill(&c));
+        if (ca)
+            pixman_image_set_component_alpha(image, 1);
+        return image;
+    }
+
+    explicit DirectPixman(const std::vector<Item>& items) {
+        frame->retain();
+        for (const Item& it : items) {
+            int x0 = int(std::ceil(it.x0 - 0.5f)), x1 = int(std::ceil(it.x1 - 0.5f));
+            int y0 = int(std::ceil(it.y0 - 0.5f)), y1 = int(std::ceil(it.y1 - 0.5f));
+            x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, W), y1 = std::min(y1, H);
+            if (x1 <= x0 || y1 <= y0)
+                continue;
+            int sw = it.source.x1 - it.source.x0, sh = it.source.y1 - it.source.y0;
+            auto* bits = const_cast<std::uint32_t*>(it.texture->pixels()) +
+                         it.source.y0 * it.texture->getPixelsWide() + it.source.x0;
+            pixman_image_t* src = keep(
+                pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, sh, bits, it.texture->getStride()));
+            double a = sw / double(it.x1 - it.x0), d = sh / double(it.y1 - it.y0);
+            double tx = (x0 - it.x0) * a, ty = (y0 - it.y0) * d;
+            int sx = 0, sy = 0;
+            if (a == 1 && d == 1 && tx == std::floor(tx) && ty == std::floor(ty)) {
+                sx = int(tx), sy = int(ty);
+            } else {
+                pixman_f_transform f{{{a, 0, tx}, {0, d, ty}, {0, 0, 1}}};
+                pixman_transform fixed;
+                pixman_transform_from_pixman_f_transform(&fixed, &f);
+                pixman_image_set_transform(src, &fixed);
+            }
+            pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+            pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+            pixman_image_t* alpha = it.opacity == 255 ? nullptr : solid(it.opacity << 24, false);
+            pixman_image_t* tint = solid(Texture::premultiply(Color4B(it.tint, it.opacity)), true);
+            Step step{PIXMAN_OP_OVER, src, alpha, sx, sy, x0, y0, x1 - x0, y1 - y0, it.kind};
+            if (it.tint == Color3B::WHITE) {
+                step.op = it.blend == BlendMode::Additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
+                steps.push_back(step);
+            } else if (it.blend == BlendMode::Additive) {
+                step.op = PIXMAN_OP_ADD, step.mask = tint;
+                steps.push_back(step);
+            } else {
+                step.op = PIXMAN_OP_OUT_REVERSE;
+                steps.push_back(step);
+                step.op = PIXMAN_OP_ADD, step.mask = tint;
+                steps.push_back(step);
+            }
+        }
+    }
+    ~DirectPixman() {
+        for (pixman_image_t* image : owned)
+            pixman_image_unref(image);
+        frame->release();
+    }
+    void draw(int onlyKind = -1) {
+        frame->fill(0xff000000);
+        for (const Step& s : steps) {
+            if (onlyKind >= 0 && s.kind != onlyKind)
+                continue;
+            pixman_image_composite32(s.op, s.source, s.mask, frame->image(), s.sx, s.sy, 0, 0, s.x,
+                                     s.y, s.w, s.h);
+        }
+    }
+};
+
+// (c) SDL2's software renderer on a surface, straight-alpha textures with blend modes.
+struct SdlSoftware {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    std::map<const Texture*, SDL_Texture*> textures;
+    const std::vector<Item>& items;
+
+    SDL_Texture* texture(const Texture* t) {
+        auto found = textures.find(t);
+        if (found != textures.end())
+            return found->second;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, t->getPixelsWide(), t->getPixelsHigh(),
+                                                        32, SDL_PIXELFORMAT_ARGB8888);
+        for (int y = 0; y < s->h; ++y) {
+            auto* row =
+                reinterpret_cast<std::uint32_t*>(static_cast<char*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < s->w; ++x) {
+                Color4B c = t->colorAt(x, y);
+                row[x] = std::uint32_t(c.a) << 24 | std::uint32_t(c.r) << 16 |
+                         std::uint32_t(c.g) << 8 | c.b;
+            }
+        }
+        SDL_Texture* made = SDL_CreateTextureFromSurface(renderer, s);
+        SDL_FreeSurface(s);
+        return textures[t] = made;
+    }
+    explicit SdlSoftware(const std::vector<Item>& list) : items(list) {
+        for (const Item& it : items)
+            texture(it.texture);
+    }
+    ~SdlSoftware() {
+        for (auto& [t, made] : textures)
+            SDL_DestroyTexture(made);
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+    void draw() {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        for (const Item& it : items) {
+            SDL_Texture* t = textures[it.texture];
+            SDL_SetTextureColorMod(t, it.tint.r, it.tint.g, it.tint.b);
+            SDL_SetTextureAlphaMod(t, it.opacity);
+            SDL_SetTextureBlendMode(
+                t, it.blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+            SDL_Rect src{it.source.x0, it.source.y0, it.source.x1 - it.source.x0,
+                         it.source.y1 - it.source.y0};
+            SDL_FRect dst{it.x0, it.y0, it.x1 - it.x0, it.y1 - it.y0};
+            SDL_RenderCopyF(renderer, t, &src, &dst);
+        }
+        SDL_RenderFlush(renderer);
+    }
+};
+
+struct Bench {
+    std::string folder;
+    Scene* scene;
+    Renderer renderer;
+    std::vector<Item> items;
+    DirectPixman* direct;
+    SdlSoftware* sdl;
+
+    Bench() {
+        folder = (std::filesystem::temp_directory_path() / "bench-render-frame/").string();
+        FileService::getInstance().createDirectory(folder);
+        scene = new Scene(writeFont(folder));
+        renderer.setFrameSize(W, H);
+        collect(items, scene->root, Mat4::identity());
+        direct = new DirectPixman(items);
+        sdl = new SdlSoftware(items);
+    }
+    static Bench& get() {
+        static Bench bench;
+        return bench;
+    }
+};
+
+void OurRenderer(benchmark::State& state) {
+    Bench& b = Bench::get();
+    for (auto _ : state) {
+        b.renderer.invalidate();
+        b.renderer.renderScene(b.scene->root);
+    }
+    state.counters["quads"] = double(b.items.size());
+    state.counters["glyphs"] = double(b.scene->glyphs);
+}
+
+void DirectPixmanComposites(benchmark::State& state) {
+    Bench& b = Bench::get();
+    for (auto _ : state)
+        b.direct->draw();
+    state.counters["composites"] = double(b.direct->steps.size());
+}
+
+void SdlSoftwareRenderer(benchmark::State& state) {
+    Bench& b = Bench::get();
+    for (auto _ : state)
+        b.sdl->draw();
+}
+
+void OurRendererUnchanged(benchmark::State& state) {
+    Bench& b = Bench::get();
+    b.renderer.renderScene(b.scene->root);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.renderer.renderScene(b.scene->root));
+}
+
+// --- ratios -------------------------------------------------------------------------------------
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+// The largest difference of one channel between our frame and the direct composites' frame.
+int largestDifference() {
+    Bench& b = Bench::get();
+    b.renderer.invalidate();
+    b.renderer.renderScene(b.scene->root);
+    b.direct->draw();
+    int worst = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            std::uint32_t p = b.renderer.getFramebuffer()->pixelAt(x, y);
+            std::uint32_t q = b.direct->frame->pixelAt(x, y);
+            for (int s = 0; s < 32; s += 8) {
+                worst = std::max(worst, std::abs(int((p >> s) & 0xff) - int((q >> s) & 0xff)));
+            }
+        }
+    }
+    return worst;
+}
+
+}  // namespace
+
+BENCHMARK(OurRenderer)->Unit(benchmark::kMillisecond);
+BENCHMARK(DirectPixmanComposites)->Unit(benchmark::kMillisecond);
+BENCHMARK(SdlSoftwareRenderer)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurRendererUnchanged)->Unit(benchmark::kMicrosecond);
+
+// Where each painter spends its time, part by part (the clear included in each). Our renderer
+// draws one z-layer of the scene at a time: the button titles go with the buttons.
+void printBreakdown() {
+    Bench& b = Bench::get();
+    auto time = [](auto&& draw) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20; ++i)
+            draw();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                   .count() /
+               20;
+    };
+    for (int kind = 0; kind < 5; ++kind) {
+        std::printf("direct pixman, %-10s %6.2f ms\n", KINDS[kind],
+                    time([&] { b.direct->draw(kind); }));
+    }
+    const int layers[] = {-10, -9, 1, 3, 10};
+    const char* names[] = {"background", "dim layer", "buttons", "text lines", "sparks"};
+    for (int k = 0; k < 5; ++k) {
+        for (Node* child : b.scene->root->getChildren()) {
+            child->setVisible(child->getLocalZOrder() == layers[k]);
+        }
+        std::printf("our renderer,  %-10s %6.2f ms\n", names[k], time([&] {
+                        b.renderer.invalidate();
+                        b.renderer.renderScene(b.scene->root);
+                    }));
+    }
+    for (Node* child : b.scene->root->getChildren())
+        child->setVisible(true);
+}
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    printBreakdown();
+    std::printf("largest channel difference, ours against direct pixman: %d\n",
+                largestDifference());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& t = reporter.times;
+    double ours = t["OurRenderer"], direct = t["DirectPixmanComposites"];
+    double sdl = t["SdlSoftwareRenderer"], unchanged = t["OurRendererUnchanged"];
+    if (ours > 0 && direct > 0 && sdl > 0) {
+        // Adjusted times are in each benchmark's own unit: milliseconds, and microseconds for
+        // the unchanged frame.
+        std::printf("\nours / direct pixman:          %.3f  (target at most 1.3)\n", ours / direct);
+        std::printf("SDL software / ours:           %.2f  (target at least 5)\n", sdl / ours);
+        std::printf("unchanged frame / changed one: %.5f%%  (target under 2%%)\n",
+                    unchanged / 1000 / ours * 100);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
