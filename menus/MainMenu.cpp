@@ -40,11 +40,14 @@ bool MainMenu::init() {
         return false;
     onLoadQuizData(false);
     onAddGameLogo();
+    onAddUpdateRope();
+    onShowUpdateRope();
 
     auto* keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [this](KeyCode key, Event* event) { onKeyReleased(key, event); };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys,
                                                                                           this);
+    scheduleOnce([this](float dt) { onCheckForUpdate(dt); }, 2.0f, "onCheckForUpdate");
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "host/automation/SceneDump.h"
 #include "shell/AppDelegate.h"
 #include "shell/GameConfig.h"
+#include "update/QZXAssetsManager.h"
 
 using namespace engine;
 
@@ -19,6 +20,8 @@ GameSession::GameSession(SessionOptions options)
     : mOptions(std::move(options)), mLog(mOptions.echoLog) {}
 
 GameSession::~GameSession() {
+    // Workers post to the director's queue; none may outlive it.
+    QZXAssetsManager::waitForWorkers();
     mApp.reset();
     mDriver.reset();
     mHost.uninstall();
@@ -55,6 +58,11 @@ void GameSession::start() {
 void GameSession::advance(float seconds) { mDriver->advance(seconds); }
 
 void GameSession::frame() { mDriver->step(); }
+
+void GameSession::waitForNetwork() {
+    QZXAssetsManager::waitForWorkers();
+    mDriver->step();
+}
 
 void GameSession::tap(Vec2 point) { mDriver->tap(point); }
 

@@ -38,6 +38,9 @@ public:
     void start();
 
     void advance(float seconds);
+    // Blocks until no download or settings worker runs, then runs one frame so that their
+    // results (queued for the main thread) are delivered.
+    void waitForNetwork();
     void frame();
     void tap(engine::Vec2 designPoint);
     void drag(engine::Vec2 from, engine::Vec2 to, float seconds);

@@ -74,6 +74,13 @@ ScriptRunner::ScriptRunner(GameSession& session) : mSession(session) {
         mSession.advance(v[0]);
         return true;
     });
+    // The network runs on real worker threads: this waits until none runs and then lets one frame
+    // deliver what they posted.
+    addCommand("wait-network", [this](const auto& args, std::string& error) {
+        if (!args.empty()) return (error = "wait-network takes no arguments"), false;
+        mSession.waitForNetwork();
+        return true;
+    });
     addCommand("tap", [this](const auto& args, std::string& error) {
         std::vector<float> v;
         if (!numbers(args, 2, v, error)) return false;

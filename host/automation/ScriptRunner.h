@@ -1,6 +1,6 @@
 #pragma once
 // Runs automation scripts against a GameSession, one command a line ('#' starts a comment):
-//   wait S | tap X Y | drag X1 Y1 X2 Y2 S | tap-text TEXT | key back |
+//   wait S | wait-network | tap X Y | drag X1 Y1 X2 Y2 S | tap-text TEXT | key back |
 //   host purchase|bonus|exit|alert N | host background|foreground |
 //   dump FILE | screenshot FILE | quit
 // Points are design points, origin bottom-left. After each command one line goes to the output:

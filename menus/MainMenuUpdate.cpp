@@ -1,0 +1,179 @@
+// The main menu's part of the content update: the settings check two seconds after start, the
+// settings document, the update rope with its Update button, and the download's listener.
+#include <memory>
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/io/FileService.h"
+#include "engine/io/SettingsStore.h"
+#include "engine/scene/Sprite.h"
+#include "menus/MainMenu.h"
+#include "shell/GameConfig.h"
+#include "state/SettingsKeys.h"
+#include "ui/Utils.h"
+#include "ui/VisibleRect.h"
+#include "update/DownloadProgressDialog.h"
+#include "update/QZXAssetsManager.h"
+#include "update/SettingsDocument.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kExtraTag = 888;
+constexpr const char* kDefaultDownloadMessage = "Please wait, downloading now...";
+
+// Created once and never destroyed: tasks posted by its workers can always find it.
+RefPtr<QZXAssetsManager>& assetsManager() {
+    static auto* manager = new RefPtr<QZXAssetsManager>();
+    return *manager;
+}
+
+DownloadProgressDialog* progressDialog() {
+    return dynamic_cast<DownloadProgressDialog*>(Utils::layerWithTag(kExtraTag));
+}
+
+void playClick() {
+    if (SettingsStore::getInstance().getBoolForKey(keys::SOUND_ENABLED)) {
+        AudioEngine::getInstance()->playEffect("click.wav", false, 1.0f, 0.0f, 1.0f);
+    }
+}
+
+}  // namespace
+
+MainMenu::~MainMenu() {
+    // A result that arrives after this menu is gone must find no listener.
+    if (QZXAssetsManager* manager = assetsManager().get()) {
+        if (manager->getDownloaderDelegate() == this)
+            manager->setDownloaderDelegate(nullptr);
+        if (manager->getUpdateCheckerDelegate() == this)
+            manager->setUpdateCheckerDelegate(nullptr);
+    }
+}
+
+QZXAssetsManager* MainMenu::getAssetsManager() {
+    RefPtr<QZXAssetsManager>& manager = assetsManager();
+    if (!manager)
+        manager = QZXAssetsManager::create();
+    if (!manager)
+        return nullptr;
+    // The process has one main menu; a test that starts the game again binds the new one.
+    if (manager->getDownloaderDelegate() != this && !manager->isDownloading()) {
+        manager->setStoragePath(FileService::getInstance().getWritablePath());
+        manager->setDownloaderDelegate(this);
+        manager->setUpdateCheckerDelegate(this);
+        manager->setConnectionTimeout(3);
+    }
+    return manager.get();
+}
+
+void MainMenu::onCheckForUpdate(float) {
+    const std::string& server = GameConfig::settingsServerUrl();
+    QZXAssetsManager* manager = getAssetsManager();
+    if (!manager)
+        return;
+    if (server.empty()) {
+        log("no settings server set; the settings check is skipped");
+        return;
+    }
+    int version = SettingsStore::getInstance().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1);
+    manager->setUpdateCheckUrl(SettingsDocument::requestUrl(server, version));
+    manager->checkUpdate();
+}
+
+void MainMenu::onCheckUpdateError(QZXAssetsManagerErrorCode) {}
+
+void MainMenu::onSuccess(const std::string& text) {
+    auto& store = SettingsStore::getInstance();
+    int version = store.getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1);
+    SettingsDocument::apply(text, version, store);
+    onShowUpdateRope();
+}
+
+// --- the rope ------------------------------------------------------------------------------------
+
+void MainMenu::onAddUpdateRope() {
+    mUpdateRope = Sprite::create("rope.png");
+    if (!mUpdateRope)
+        return;
+    Size rope = mUpdateRope->getContentSize();
+    Size button{};
+    mRopeHiddenPos = Vec2(VisibleRect::left().x + button.width * 0.8f * 0.5f,
+                          VisibleRect::getVisibleRect().size.height + rope.height * 0.5f +
+                              button.height * 0.8f * 0.5f);
+    mRopeDropBy = Vec2(0, -(rope.height + button.height * 0.8f * 0.5f));
+    mUpdateRope->setPosition(mRopeHiddenPos);
+    mUpdateRope->setVisible(false);
+    addChild(mUpdateRope, 0);
+}
+
+void MainMenu::onShowUpdateRope() {
+    std::string link =
+        SettingsStore::getInstance().getStringForKey(keys::RESOURCE_DOWNLOAD_LINK, "");
+    if (link.size() <= 1 || !mUpdateRope || mUpdateRope->isVisible())
+        return;
+    mUpdateRope->setVisible(true);
+}
+
+void MainMenu::onHideUpdateRope() {
+    if (!mUpdateRope)
+        return;
+    mUpdateRope->setPosition(mRopeHiddenPos);
+    mUpdateRope->setVisible(false);
+}
+
+void MainMenu::onUpdateBtn(Ref*) {
+    if (isAnyDialogLayerVisible())
+        return;
+    auto& store = SettingsStore::getInstance();
+    std::string link = store.getStringForKey(keys::RESOURCE_DOWNLOAD_LINK, "");
+    QZXAssetsManager* manager = getAssetsManager();
+    // A running download, or a link already cleared by an install, would leave a dialog open
+    // that nothing updates or closes.
+    if (!manager || manager->isDownloading() || link.empty())
+        return;
+    playClick();
+    manager->setResourceUrl(link);
+    if (DownloadProgressDialog* dialog = progressDialog()) {
+        dialog->onInitDialogForDownloadProgress(
+            store.getStringForKey(keys::RESOURCE_DOWNLOAD_MESSAGE, kDefaultDownloadMessage));
+        dialog->onOpenExtraLayer();
+    }
+    manager->update();
+}
+
+// --- the download's listener ---------------------------------------------------------------------
+
+void MainMenu::onProgress(int percent) {
+    if (DownloadProgressDialog* dialog = progressDialog())
+        dialog->onDownloadProgress(percent);
+}
+
+void MainMenu::onError(QZXAssetsManagerErrorCode) {
+    log("onError ");
+    Node* layer = Utils::layerWithTag(kExtraTag);
+    auto* dialog = dynamic_cast<DownloadProgressDialog*>(layer);
+    if (dialog && layer->isVisible())
+        dialog->onDownloadFailed();
+}
+
+void MainMenu::onSuccess() {
+    onHideUpdateRope();
+    auto& store = SettingsStore::getInstance();
+    int version = store.getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1);
+    store.setStringForKey(keys::RESOURCE_DOWNLOAD_LINK, "");
+    store.setIntegerForKey(keys::RESOURCE_VERSION_CODE, version + 1);
+    onLoadQuizData(true);
+
+    auto& files = FileService::getInstance();
+    std::vector<std::string> paths = files.getSearchPaths();
+    const std::string writable = files.getWritablePath();
+    int count = store.getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT, 0);
+    for (int n = 1; n <= count; ++n) {
+        std::string folder =
+            store.getStringForKey(keys::numbered(keys::DOWNLOADED_FOLDER_PREFIX, n), "");
+        if (!folder.empty())
+            paths.insert(paths.begin(), writable + folder);
+    }
+    files.setSearchPaths(paths);
+}

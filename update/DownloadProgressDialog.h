@@ -1,0 +1,15 @@
+#pragma once
+// What the main menu asks of the message dialog layer (tag 888) while a pack downloads: prepare
+// the progress dialog with a message, open it, show a percentage (closing it at 100) and turn it
+// into the failure message with its close button. The dialog layer implements this; the main menu
+// finds it by tag, so the download works (without a dialog) on a scene that has none.
+#include <string>
+
+class DownloadProgressDialog {
+public:
+    virtual ~DownloadProgressDialog() = default;
+    virtual void onInitDialogForDownloadProgress(const std::string& message) = 0;
+    virtual void onOpenExtraLayer() = 0;
+    virtual void onDownloadProgress(int percent) = 0;
+    virtual void onDownloadFailed() = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// The rules an archive entry must pass before the unpack writes anything for it, kept apart so
+// that they can be read and tested on their own.
+#include <cstddef>
+#include <string>
+
+namespace PackArchive {
+
+// The unpack reads entry names into a buffer of this many bytes; a name that does not fit with
+// its terminating zero is refused.
+constexpr std::size_t kNameBufferSize = 512;
+constexpr std::size_t kCopyBlockSize = 8192;
+
+enum class NameProblem {
+    None,
+    Empty,
+    TooLong,       // 512 bytes or more
+    EmbeddedZero,  // the stored name holds a zero byte
+    Absolute,      // starts with "/"
+    DriveLetter,   // "C:..."
+    Backslash,     // a "\" anywhere
+    ParentFolder,  // a ".." component
+    Reserved,      // the settings store or the temporary archive at the top level
+};
+
+// `storedLength` is the length the archive declares for the name, which may differ from the
+// length of the text read back when the name holds a zero byte or did not fit the buffer.
+NameProblem checkEntryName(const std::string& name, std::size_t storedLength);
+const char* describe(NameProblem problem);
+
+// True for an entry made on a Unix system whose mode marks it as a symbolic link.
+bool isSymlinkEntry(unsigned long versionMadeBy, unsigned long externalAttributes);
+
+// The catalogue folder an entry name gives: the part before the first "/puzzlelist.plist", or
+// false when the name holds none (a catalogue at the top level gives no folder).
+bool catalogueFolderOf(const std::string& name, std::string& folder);
+
+}  // namespace PackArchive

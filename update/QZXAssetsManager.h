@@ -1,0 +1,103 @@
+#pragma once
+// The downloader object: the settings request and the pack download and install. Each runs on a
+// detached worker thread with its own HTTP client handle; every result reaches the listeners as a
+// task on the main-thread queue. One object lives for the whole process and is never added to a
+// scene.
+//
+// Outside input is handled with care: only http and https are spoken (also on redirects), pack
+// redirects are bounded, answers are capped in size, certificate checks stay on, and the archive
+// is unpacked only under the storage path (see PackArchive.h for the entry rules).
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "engine/scene/Node.h"
+#include "update/QZXAssetsManagerDelegateProtocol.h"
+
+namespace engine {
+class MainQueue;
+}
+
+// libcurl's progress callback for the pack download: posts a changed whole percentage.
+int QZXAssetsManagerProgressFunc(void* manager, double total, double now, double, double);
+
+class QZXAssetsManager : public engine::Node {
+public:
+    using ErrorCode = QZXAssetsManagerErrorCode;
+    static constexpr const char* kTempPackageName = "stagekit-update-temp-package.zip";
+
+    // Limits of the transfers. The defaults are the game's; tests make the low-speed window small.
+    struct Limits {
+        long lowSpeedLimit = 1;  // bytes per second...
+        long lowSpeedTime = 5;   // ...for this many seconds, or the transfer is abandoned
+        long maxRedirects = 5;
+        std::int64_t maxPackBytes = std::int64_t{1} << 30;
+        std::size_t maxSettingsBytes = 1 << 20;
+    };
+
+    static QZXAssetsManager* create(const std::string& packageUrl = "",
+                                    const std::string& storagePath = "");
+
+    // Starts the download and install unless one runs or the package URL is empty.
+    virtual void update();
+    // Starts the settings request when the update-check URL is set.
+    virtual void checkUpdate();
+    using engine::Node::update;
+
+    void setResourceUrl(const std::string& url) { mPackageUrl = url; }
+    const std::string& getResourceUrl() const { return mPackageUrl; }
+    // A "/" is appended when the path is not empty and lacks one.
+    void setStoragePath(const std::string& path);
+    const std::string& getStoragePath() const { return mStoragePath; }
+    void setUpdateCheckUrl(const std::string& url) { mUpdateCheckUrl = url; }
+    const std::string& getUpdateCheckUrl() const { return mUpdateCheckUrl; }
+    // Seconds; 0 leaves libcurl's own connection timeout.
+    void setConnectionTimeout(unsigned seconds) { mConnectionTimeout = seconds; }
+    unsigned getConnectionTimeout() const { return mConnectionTimeout; }
+    void setDownloaderDelegate(QZXAssetsManagerDelegateProtocol* d) { mDownloaderDelegate = d; }
+    QZXAssetsManagerDelegateProtocol* getDownloaderDelegate() const { return mDownloaderDelegate; }
+    void setUpdateCheckerDelegate(QZXAssetsManagerUpdateCheckerProtocol* d) {
+        mCheckerDelegate = d;
+    }
+    QZXAssetsManagerUpdateCheckerProtocol* getUpdateCheckerDelegate() const {
+        return mCheckerDelegate;
+    }
+    void setLimits(const Limits& limits) { mLimits = limits; }
+    const Limits& getLimits() const { return mLimits; }
+
+    bool isDownloading() const { return mDownloading.load(); }
+
+    // Worker-thread bodies, public for the benchmark and for tests that run them in place. The
+    // members above are read by the worker: set them before starting one, not while it runs.
+    void onCheckUpdate();
+    void downloadAndUncompress();
+    bool downLoad();
+    bool uncompress();
+    // Main thread: the storage path goes to the front of the search path list.
+    void setSearchPath();
+
+    // The last whole percentage reported, shared by every download of the process.
+    static int lastReportedPercent();
+    // Blocks until no worker thread of any manager runs; their results are then in the
+    // main-thread queue. Drivers call it before they tear the director down.
+    static void waitForWorkers();
+
+private:
+    friend int QZXAssetsManagerProgressFunc(void*, double, double, double, double);
+    // Posts to the queue captured when the worker started (the director's, on the main thread).
+    void post(std::function<void()> task);
+    void reportError(ErrorCode code);
+    void startWorker(void (QZXAssetsManager::*body)());
+
+    std::string mStoragePath;
+    std::string mPackageUrl;
+    std::string mUpdateCheckUrl;
+    unsigned mConnectionTimeout = 0;
+    QZXAssetsManagerDelegateProtocol* mDownloaderDelegate = nullptr;
+    QZXAssetsManagerUpdateCheckerProtocol* mCheckerDelegate = nullptr;
+    std::atomic<bool> mDownloading{false};
+    Limits mLimits;
+    std::atomic<engine::MainQueue*> mQueue{nullptr};
+    // Whether the download learnt its size; a download that never did reports 100 at its end.
+    bool mSizeKnown = false;
+};
