@@ -1,0 +1,284 @@
+// Every packaged file the game loads by name is found through the search paths the app sets up
+// at launch and reads as what it claims to be: pictures decode, fonts load with their pages,
+// sounds are short 16-bit PCM, the firework particle file names its spark picture. The pictures
+// that the layout places side by side must also fit the 768-point design width.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/base/Value.h"
+#include "engine/io/FileService.h"
+#include "engine/render/BitmapFont.h"
+#include "engine/render/ImageCodec.h"
+#include "engine/render/Texture.h"
+#include "host/automation/GameSession.h"
+#include "support/TempDir.h"
+
+using namespace engine;
+
+namespace {
+
+const std::vector<std::string> kPictures = {
+    "button_nml.png",
+    "c1.png",
+    "c2.png",
+    "c3.png",
+    "c4.png",
+    "c5.png",
+    "c5_2.png",
+    "coin_bg.png",
+    "game_bg.jpg",
+    "game_logo.png",
+    "gray_btn_bg.png",
+    "green_btn_bg.png",
+    "iap_discountbg.png",
+    "ic_action_bg_act.png",
+    "ic_ans_bg_act.png",
+    "ic_ans_bg_nml.png",
+    "ic_back_arrow_act.png",
+    "ic_back_arrow_nml.png",
+    "ic_badge.png",
+    "ic_close.png",
+    "ic_congrats.png",
+    "ic_option_act.png",
+    "ic_option_nml.png",
+    "ic_pressed.png",
+    "ic_skip.png",
+    "ic_status_bg.png",
+    "icon_facebook.png",
+    "icon_google_plus.png",
+    "icon_mail.png",
+    "icon_rateus.png",
+    "icon_subscribe.png",
+    "icon_twitter.png",
+    "icon_video_ad.png",
+    "in_app_bg.png",
+    "level_locked_nml.png",
+    "level_unlocked_act.png",
+    "level_unlocked_nml.png",
+    "picback.png",
+    "remove_bg.png",
+    "remove_ic_bg.png",
+    "reveal_bg.png",
+    "reveal_ic_bg.png",
+    "rope.png",
+    "sh_ic.png",
+    "sliderProgress_act.png",
+    "sliderProgress_nml.png",
+    "solve_bg.png",
+    "solve_ic_bg.png",
+    "sound_off.png",
+    "sound_on.png",
+    "stars.png",
+    "tg_bg_act.png",
+    "tg_bg_nml.png",
+    "tgup_bg_act.png",
+    "tgup_bg_nml.png",
+    "transbg.png",
+    "v_coin.png",
+};
+const std::vector<std::string> kFonts = {"fut_w_60.fnt", "fut_b_60.fnt", "goldyfont.fnt",
+                                         "font_lc.fnt"};
+const std::vector<std::string> kSounds = {"click.wav",     "pop_letter.wav",  "push_letter.wav",
+                                          "stage_win.wav", "magic_chime.wav", "ka_ching.wav",
+                                          "fail.wav"};
+
+// The app launched on the packaged assets, so lookups use the search paths it sets up.
+class PackagedAssets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SessionOptions options;
+        options.assetsDir = QUIZ_ASSETS_DIR;
+        options.dataDir = mData.path();
+        options.render = false;
+        mSession = std::make_unique<GameSession>(options);
+        mSession->start();
+    }
+
+    FileService& files() { return FileService::getInstance(); }
+
+    // The picture decoded from the file the search paths find; null when missing or unreadable.
+    RefPtr<Texture> picture(const std::string& name) {
+        std::string path = files().fullPathForFilename(name);
+        if (path.empty())
+            return {};
+        RefPtr<Texture> texture = decodeImage(files().getDataFromFile(path), name);
+        AutoreleasePool::drain();
+        return texture;
+    }
+
+    TempDir mData;
+    std::unique_ptr<GameSession> mSession;
+};
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
+}
+std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint16_t(b[at] | b[at + 1] << 8);
+}
+
+struct WavInfo {
+    bool valid = false;
+    int format = 0, channels = 0, bits = 0;
+    std::uint32_t rate = 0, dataBytes = 0;
+};
+
+// Walks the RIFF chunks for "fmt " and "data"; valid only when both are there and inside the file.
+WavInfo readWav(const std::vector<std::uint8_t>& b) {
+    WavInfo info;
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+        std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
+        return info;
+    }
+    bool haveFormat = false;
+    for (std::size_t at = 12; at + 8 <= b.size();) {
+        std::uint32_t size = le32(b, at + 4);
+        if (size > b.size() - at - 8)
+            return info;
+        if (std::memcmp(b.data() + at, "fmt ", 4) == 0 && size >= 16) {
+            info.format = le16(b, at + 8);
+            info.channels = le16(b, at + 10);
+            info.rate = le32(b, at + 12);
+            info.bits = le16(b, at + 22);
+            haveFormat = true;
+        } else if (std::memcmp(b.data() + at, "data", 4) == 0) {
+            info.dataBytes = size;
+            info.valid = haveFormat;
+            return info;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return info;
+}
+
+TEST_F(PackagedAssets, EveryPictureIsFoundInTheInterfaceFolderAndDecodes) {
+    const std::string folder = std::string(QUIZ_ASSETS_DIR) + "/graphics/assets/";
+    for (const std::string& name : kPictures) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(files().fullPathForFilename(name), folder + name);
+        RefPtr<Texture> texture = picture(name);
+        ASSERT_TRUE(texture);
+        EXPECT_GT(texture->getPixelsWide(), 0);
+        std::vector<std::uint8_t> data = files().getDataFromFile(name);
+        ImageHeader header = readImageHeader(data.data(), data.size());
+        EXPECT_EQ(header.format, imageFormatForFileName(name));
+        EXPECT_TRUE(header.complete);
+    }
+}
+
+TEST_F(PackagedAssets, FontsLoadWithTheirPagesAndCoverPrintableAscii) {
+    for (const std::string& name : kFonts) {
+        SCOPED_TRACE(name);
+        BitmapFont* font = BitmapFont::get(name);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->getSize(), 60);
+        for (std::uint32_t c = 0x21; c < 0x7f; ++c) {
+            EXPECT_NE(font->getGlyph(c), nullptr) << char(c);
+        }
+    }
+}
+
+TEST_F(PackagedAssets, SoundsAreShortSixteenBitPcm) {
+    for (const std::string& name : kSounds) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(files().fullPathForFilename(name).empty());
+        WavInfo wav = readWav(files().getDataFromFile(name));
+        ASSERT_TRUE(wav.valid);
+        EXPECT_EQ(wav.format, 1);  // PCM
+        EXPECT_EQ(wav.bits, 16);
+        ASSERT_GT(wav.channels, 0);
+        ASSERT_GT(wav.rate, 0u);
+        double seconds = double(wav.dataBytes) / (wav.rate * wav.channels * 2);
+        EXPECT_GT(seconds, 0.01);
+        EXPECT_LT(seconds, 3.0);
+    }
+}
+
+// The burst is drawn additively with the spark picture; a spark with an opaque border would
+// show as a square on the screen.
+TEST_F(PackagedAssets, FireworkIsAnAdditiveBurstOfStarSparks) {
+    ValueMap burst = files().getValueMapFromFile("ExpandingUniverse1.plist");
+    ASSERT_FALSE(burst.empty());
+    EXPECT_EQ(burst["emitterType"].asInt(), 0);  // gravity mode
+    EXPECT_EQ(burst["blendFuncSource"].asInt(), 770);
+    EXPECT_EQ(burst["blendFuncDestination"].asInt(), 1);
+    EXPECT_GT(burst["maxParticles"].asInt(), 0);
+    EXPECT_GT(burst["particleLifespan"].asFloat(), 0);
+    EXPECT_GT(burst["speed"].asFloat(), 0);
+    EXPECT_GE(burst["angleVariance"].asFloat(), 180);  // every direction
+    EXPECT_GT(burst["startParticleSize"].asFloat(), burst["finishParticleSize"].asFloat());
+    EXPECT_EQ(burst["finishColorAlpha"].asFloat(), 0);
+
+    ASSERT_EQ(burst["textureFileName"].asString(), "stars.png");
+    RefPtr<Texture> spark = picture("stars.png");
+    ASSERT_TRUE(spark);
+    int w = spark->getPixelsWide(), h = spark->getPixelsHigh();
+    for (auto [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}}) {
+        EXPECT_EQ(spark->colorAt(x, y).a, 0) << x << "," << y;
+    }
+    Color4B centre = spark->colorAt(w / 2, h / 2);
+    EXPECT_EQ(centre.a, 255);
+    EXPECT_GT(std::min({centre.r, centre.g, centre.b}), 240);  // white, so the colours tint it
+}
+
+// Sizes the screens rely on: what is laid out in rows fits the design width, the background
+// covers the design area, and the dim layer lets the screen show through.
+TEST_F(PackagedAssets, PicturesFitTheLayoutThatPlacesThem) {
+    struct Fit {
+        const char* name;
+        float scale;    // as drawn
+        int count;      // drawn side by side
+        float gap;      // points between neighbours
+        float atLeast;  // the share of the width the row should fill, so tiles do not look lost
+    };
+    const Fit fits[] = {
+        {"ic_option_nml.png", 1, 10, 0, 0.8f},  // ten pool letters per row
+        {"ic_option_act.png", 1, 10, 0, 0.8f},
+        {"ic_ans_bg_nml.png", 1, 10, 0, 0.8f},  // ten answer boxes per row
+        {"ic_ans_bg_act.png", 1, 10, 0, 0.8f},
+        {"solve_bg.png", 0.6f, 3, 5, 0.8f},  // three hint buttons in a row
+        {"remove_bg.png", 0.6f, 3, 5, 0.8f},
+        {"reveal_bg.png", 0.6f, 3, 5, 0.8f},
+        {"button_nml.png", 0.8f, 1, 0, 0},
+        {"game_logo.png", 1, 1, 0, 0},
+    };
+    for (const Fit& fit : fits) {
+        SCOPED_TRACE(fit.name);
+        RefPtr<Texture> texture = picture(fit.name);
+        ASSERT_TRUE(texture);
+        float row = texture->getPixelsWide() * fit.scale * fit.count + fit.gap * (fit.count - 1);
+        EXPECT_LE(row, 768);
+        EXPECT_GE(row, 768 * fit.atLeast);
+    }
+
+    // A dialog row sits inside its panel, which is 100 points narrower than the screen.
+    RefPtr<Texture> dialogRow = picture("green_btn_bg.png");
+    ASSERT_TRUE(dialogRow);
+    EXPECT_LE(dialogRow->getPixelsWide(), 768 - 100);
+
+    // The top bar sits between the back arrow and the store button.
+    RefPtr<Texture> back = picture("ic_back_arrow_nml.png");
+    RefPtr<Texture> bar = picture("ic_action_bg_act.png");
+    RefPtr<Texture> store = picture("coin_bg.png");
+    ASSERT_TRUE(back && bar && store);
+    EXPECT_LE(back->getPixelsWide() + bar->getPixelsWide() + store->getPixelsWide(), 768);
+
+    RefPtr<Texture> background = picture("game_bg.jpg");
+    ASSERT_TRUE(background);
+    EXPECT_GE(background->getPixelsWide(), 768);
+    EXPECT_GE(background->getPixelsHigh(), 1024);
+
+    RefPtr<Texture> dim = picture("transbg.png");
+    ASSERT_TRUE(dim);
+    std::uint8_t alpha = dim->colorAt(dim->getPixelsWide() / 2, dim->getPixelsHigh() / 2).a;
+    EXPECT_GT(alpha, 60);
+    EXPECT_LT(alpha, 230);
+}
+
+}  // namespace
