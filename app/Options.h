@@ -1,0 +1,38 @@
+#pragma once
+// The command line of quizgame.
+//
+//   quizgame [--data DIR] [--frame WxH] [--server URL] [--assets DIR] [--dump-on-exit FILE]
+//            [--host-policy approve|decline] [--echo-log]
+//       the game in a desktop window (WxH: the window's size, 576x768 unless given)
+//   quizgame --headless [--script FILE|-] [common options]
+//       the headless platform driven by an automation script
+//   quizgame --headless --autoplay N [--shots DIR] [common options]
+//       plays N puzzles from the start as a player would and prints a one-line summary
+#include <string>
+
+#include "host/automation/GameSession.h"
+#include "host/desktop/DesktopHost.h"
+
+struct Options {
+    bool headless = false;
+    bool frameGiven = false;
+    SessionOptions session;
+    std::string script;
+    std::string dumpOnExit;
+    DesktopHost::Policy hostPolicy = DesktopHost::Policy::Decline;
+    int autoplay = 0;  // puzzles to play; 0 for none
+    std::string shotsDir;
+};
+
+// Fills options from the arguments; false with the message in `error` when one is wrong.
+bool parseArguments(int argc, char** argv, Options& options, std::string& error);
+
+// The process exit codes besides 0 and the script runner's 1.
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNoDisplay = 3;
+
+// The desktop window; returns the process exit code.
+int runDesktop(Options& options);
+// The automation script, or the autoplay, on the headless platform.
+int runHeadless(Options& options);
+int runAutoplay(Options& options);
