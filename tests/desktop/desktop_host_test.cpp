@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "engine/host/CallInterface.h"
+#include "engine/io/SettingsStore.h"
+#include "host/automation/GameSession.h"
+#include "host/desktop/DesktopHost.h"
+#include "shell/JniURL.h"
+#include "support/DesktopSupport.h"
+
+using desktop_test::TempDir;
+
+namespace {
+
+std::vector<int> sAnswers;
+void recordAnswer(void* result) {
+    sAnswers.push_back(*static_cast<int*>(result));
+}
+
+// The real game on the headless platform with the desktop host answering in place of the
+// scripted one; the player's choice in each message box comes from `choice`.
+class DesktopHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sAnswers.clear();
+        session.start();
+        session.advance(0.5f);
+    }
+    void install(DesktopHost::Policy policy) {
+        host = std::make_unique<DesktopHost>(policy, [this](const HostQuestion& q) {
+            asked.push_back(q);
+            return choice;
+        });
+        host->install();
+    }
+    void request(int code, int item) {
+        std::int32_t local = item;
+        miOSBridge->onNativeCall(&recordAnswer, item ? &local : nullptr, code);
+    }
+
+    TempDir data;
+    GameSession session{SessionOptions{.assetsDir = QUIZ_ASSETS_DIR, .dataDir = data.path()}};
+    std::unique_ptr<DesktopHost> host;
+    std::vector<HostQuestion> asked;
+    int choice = 1;
+};
+
+}  // namespace
+
+TEST_F(DesktopHostTest, EachRequestAsksItsQuestionAndAnswersWithThePlayersChoice) {
+    install(DesktopHost::Policy::Decline);
+    session.store().setIntegerForKey("Coin2_Amount", 300);
+    session.store().setStringForKey("Coin2_PRICE_STRING", "$2.49");
+    struct Case {
+        int code, item, choice;
+        std::string message, yes, no;
+    };
+    const Case cases[] = {
+        {188, 100, 1, "Buy 100 coins for $0.99?", "Buy", "Cancel"},
+        {188, 250, 0, "Buy 300 coins for $2.49?", "Buy", "Cancel"},
+        {288, 407, 1, "Watch a short video, then come back. Was it done?", "Done", "Not now"},
+        {288, 107, 0, "Like our page on Facebook, then come back. Was it done?", "Done", "Not now"},
+        {388, 5070, 1,
+         "Send the picture of this puzzle (" + data.path() +
+             "quizgame.png) to your friends on mail. Was it sent?",
+         "Done", "Not now"},
+        {144, 0, 0, "Rate the game in the store, then come back. Was it rated?", "Done", "Not now"},
+        {244, 0, 1, "Rate the game in the store, then come back. Was it rated?", "Done", "Not now"},
+        {989, 0, 0, "Do you want to leave the game?", "Leave", "Stay"},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        sAnswers.clear();
+        choice = c.choice;
+        request(c.code, c.item);
+        EXPECT_TRUE(sAnswers.empty()) << c.code << ": answered later, never inside the request";
+        EXPECT_TRUE(asked.empty()) << c.code;
+        host->serviceRequests();
+        ASSERT_EQ(asked.size(), 1u) << c.code;
+        EXPECT_EQ(asked[0].message, c.message);
+        EXPECT_EQ(asked[0].yes, c.yes);
+        EXPECT_EQ(asked[0].no, c.no);
+        EXPECT_EQ(sAnswers, std::vector<int>{c.choice}) << c.code;
+        EXPECT_FALSE(host->hasPendingRequests());
+    }
+    EXPECT_FALSE(session.ended()) << "Stay keeps the game";
+}
+
+TEST_F(DesktopHostTest, WithoutAMessageBoxThePolicyAnswers) {
+    choice = -1;
+    for (auto [policy, expected] :
+         {std::pair{DesktopHost::Policy::Approve, 1}, std::pair{DesktopHost::Policy::Decline, 0}}) {
+        install(policy);
+        sAnswers.clear();
+        request(188, 750);
+        request(288, 307);
+        host->serviceRequests();
+        EXPECT_EQ(sAnswers, (std::vector<int>{expected, expected}));
+        EXPECT_TRUE(session.log().contains("policy answers")) << expected;
+    }
+}
+
+TEST_F(DesktopHostTest, NoticesAndSharesAreLoggedWithoutAQuestion) {
+    install(DesktopHost::Policy::Approve);
+    request(24, 0);
+    request(300, 0);
+    request(488, 93);
+    request(77, 0);
+    host->serviceRequests();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(sAnswers, (std::vector<int>{1, 1, 1})) << "the immediate answers of 24, 300, 488";
+    for (const char* line :
+         {"host: puzzle solved (24)", "host: puzzle screen shown (300)",
+          "host: share the app on mail", "host: request 77 is not one this host knows"}) {
+        EXPECT_TRUE(session.log().contains(line)) << line;
+    }
+    EXPECT_EQ(host->codes(), (std::vector<int>{24, 300, 488, 77})) << "every call is recorded";
+}
+
+TEST_F(DesktopHostTest, AProductOrOfferItDoesNotKnowIsAnsweredAsNotDone) {
+    install(DesktopHost::Policy::Approve);
+    // Requests as another version of the game might send them, straight to the host's methods.
+    for (auto [code, argument] : {std::pair{188, "com.example.unknown"}, std::pair{288, "MYSPACE"},
+                                  std::pair{388, "FAX"}}) {
+        miOSBridge->type = code;
+        miOSBridge->callback = &recordAnswer;
+        staticPointer = miOSBridge;
+        auto& calls = engine::host::CallInterface::getInstance();
+        engine::host::MethodInfo type, action;
+        ASSERT_TRUE(calls.getStaticMethodInfo(type, kHostActivityClass, "onSetTypeCall", "(I)V"));
+        ASSERT_TRUE(calls.getStaticMethodInfo(action, kHostActivityClass, "onPerformNativeAction",
+                                              "(Ljava/lang/String;)V"));
+        calls.callStaticVoidMethod(type, {code});
+        calls.callStaticVoidMethod(action, {std::string(argument)});
+    }
+    host->serviceRequests();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(sAnswers, (std::vector<int>{0, 0, 0}));
+    EXPECT_TRUE(session.log().contains("cannot be carried out; answered 0"));
+}
+
+TEST_F(DesktopHostTest, TheBackKeyOnTheMainMenuAsksToLeaveAndLeaveEndsTheGame) {
+    install(DesktopHost::Policy::Decline);
+    choice = 0;
+    session.pressBack();
+    host->serviceRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Leave the game");
+    EXPECT_FALSE(session.ended());
+    choice = 1;
+    session.pressBack();
+    host->serviceRequests();
+    EXPECT_TRUE(session.ended());
+}
+
+TEST(DesktopHostPolicy, ParsesApproveAndDeclineOnly) {
+    DesktopHost::Policy policy = DesktopHost::Policy::Decline;
+    EXPECT_TRUE(DesktopHost::parsePolicy("approve", policy));
+    EXPECT_EQ(policy, DesktopHost::Policy::Approve);
+    EXPECT_TRUE(DesktopHost::parsePolicy("decline", policy));
+    EXPECT_EQ(policy, DesktopHost::Policy::Decline);
+    for (const char* bad : {"", "Approve", "yes", "approve "}) {
+        EXPECT_FALSE(DesktopHost::parsePolicy(bad, policy)) << bad;
+    }
+}
