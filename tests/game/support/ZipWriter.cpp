@@ -99,3 +99,15 @@ bool writeZip(const std::string& path, const std::vector<ZipItem>& items) {
     file << buildZip(items);
     return static_cast<bool>(file);
 }
+
+std::string noiseBytes(std::size_t size, unsigned seed) {
+    std::string out(size, '\0');
+    std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (char& c : out) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        c = static_cast<char>(state & 0xff);
+    }
+    return out;
+}

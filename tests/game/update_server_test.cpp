@@ -1,0 +1,264 @@
+// The downloader object against the reference server on 127.0.0.1: the settings request, the pack
+// download and install, and every fault switch ending in its failure path with nothing changed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/io/FileService.h"
+#include "engine/io/SettingsStore.h"
+#include "engine/platform/headless/HeadlessDriver.h"
+#include "state/SettingsKeys.h"
+#include "support/ContentServer.h"
+#include "support/TempDir.h"
+#include "support/UpdateRecorder.h"
+#include "support/ZipWriter.h"
+#include "update/QZXAssetsManager.h"
+#include "update/SettingsDocument.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+using Code = QZXAssetsManagerErrorCode;
+
+namespace {
+
+const std::string kPicture = noiseBytes(300000, 7);
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(packs());
+        writeZip(packs() + "pack1.zip",
+                 {zipFolder("pack7/"),
+                  {.name = "pack7/puzzlelist.plist", .content = catalogueXml("CAT:a|OWL:a")},
+                  {.name = "pack7/img/a.png", .content = kPicture}});
+        FileService::resetInstance();
+        auto& files = FileService::getInstance();
+        files.setResourceRoot(QUIZ_ASSETS_DIR);
+        files.setWritablePath(storage());
+        files.setSearchPaths({"graphics/assets", storage()});
+        SettingsStore::getInstance().open(storage() + "settings.sqlite");
+        mManager = QZXAssetsManager::create("", storage());
+        mManager->setDownloaderDelegate(&mRecorder);
+        mManager->setUpdateCheckerDelegate(&mRecorder);
+        // Transfers stalled below 1 byte/s are given up after 1 s instead of 5.
+        mManager->setLimits({.lowSpeedTime = 1});
+        mSearchPaths = files.getSearchPaths();
+    }
+    void TearDown() override {
+        QZXAssetsManager::waitForWorkers();
+        mDriver.step();
+        mManager = nullptr;
+        AutoreleasePool::drain();
+        SettingsStore::getInstance().close();
+        FileService::resetInstance();
+    }
+    std::string storage() const { return mDir.path() + "data/"; }
+    std::string packs() const { return mDir.path() + "packs/"; }
+    std::vector<std::string> serve(std::vector<std::string> extra = {}) {
+        extra.insert(extra.begin(), {"--packs", packs()});
+        return extra;
+    }
+    // Waits for the worker and lets the main thread receive what it posted.
+    void finish() {
+        QZXAssetsManager::waitForWorkers();
+        EXPECT_TRUE(mRecorder.empty()) << "a result arrived outside the main-thread queue";
+        mDriver.step();
+    }
+    void download(const std::string& url) {
+        mManager->setResourceUrl(url);
+        mManager->update();
+        finish();
+    }
+    void expectNothingInstalled() {
+        auto& store = SettingsStore::getInstance();
+        EXPECT_EQ(mRecorder.installs, 0);
+        EXPECT_EQ(store.getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT), 0);
+        EXPECT_EQ(store.getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "");
+        EXPECT_EQ(FileService::getInstance().getSearchPaths(), mSearchPaths);
+        EXPECT_FALSE(mManager->isDownloading());
+    }
+
+    TempDir mDir;
+    HeadlessDriver mDriver;
+    UpdateRecorder mRecorder;
+    RefPtr<QZXAssetsManager> mManager;
+    std::vector<std::string> mSearchPaths;
+};
+
+}  // namespace
+
+TEST_F(ServerTest, TheSettingsAnswerOffersThePackOfTheNextVersion) {
+    ContentServer server(serve());
+    ASSERT_TRUE(server.running());
+    for (int stored : {1, 2}) {
+        mRecorder = {};
+        mManager->setUpdateCheckUrl(SettingsDocument::requestUrl(server.url(), stored));
+        mManager->checkUpdate();
+        finish();
+        ASSERT_EQ(mRecorder.texts.size(), 1u);
+        const std::string& text = mRecorder.texts[0];
+        // Version 2 is pack1.zip, which exists; version 3 would be pack2.zip, which does not.
+        EXPECT_EQ(text.find("\"v2_message\"") != std::string::npos, stored == 1);
+        EXPECT_EQ(text.find(server.url() + "/packs/pack1.zip") != std::string::npos, stored == 1);
+    }
+}
+
+TEST_F(ServerTest, SettingsFaultsEndInTheCheckErrorOrAnUnusableBody) {
+    struct Case {
+        std::vector<std::string> fault;
+        bool checkError;  // else a body arrives and is not a settings document
+    };
+    const std::vector<Case> cases = {
+        {{"--fault", "refuse"}, true}, {{"--fault", "stall"}, true}, {{"--fault", "drip"}, true},
+        {{"--fault", "cut"}, true},    {{"--fault", "404"}, false},  {{"--fault", "500"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault[1]);
+        mRecorder = {};
+        ContentServer server(serve(c.fault));
+        mManager->setUpdateCheckUrl(SettingsDocument::requestUrl(server.url(), 1));
+        mManager->checkUpdate();
+        finish();
+        if (c.checkError) {
+            EXPECT_EQ(mRecorder.checkErrors, std::vector<Code>{Code::CheckError});
+            EXPECT_TRUE(mRecorder.texts.empty());
+        } else {
+            ASSERT_EQ(mRecorder.texts.size(), 1u);
+            EXPECT_EQ(SettingsDocument::apply(mRecorder.texts[0], 1, SettingsStore::getInstance()),
+                      SettingsDocument::Outcome::Unusable);
+        }
+    }
+    // Nothing listening at all, and an answer above the size cap.
+    mRecorder = {};
+    mManager->setUpdateCheckUrl("http://127.0.0.1:1/x");
+    mManager->checkUpdate();
+    finish();
+    EXPECT_EQ(mRecorder.checkErrors, std::vector<Code>{Code::CheckError});
+    ContentServer server(serve());
+    mRecorder = {};
+    mManager->setLimits({.lowSpeedTime = 1, .maxSettingsBytes = 64});
+    mManager->setUpdateCheckUrl(SettingsDocument::requestUrl(server.url(), 1));
+    mManager->checkUpdate();
+    finish();
+    EXPECT_EQ(mRecorder.checkErrors, std::vector<Code>{Code::CheckError});
+}
+
+TEST_F(ServerTest, AnEmptyCheckUrlOrPackageUrlStartsNothing) {
+    mManager->checkUpdate();
+    mManager->update();
+    EXPECT_FALSE(mManager->isDownloading());
+    finish();
+    EXPECT_TRUE(mRecorder.empty());
+}
+
+TEST_F(ServerTest, ADownloadUnpacksReportsRisingPercentagesAndHeadsTheSearchPaths) {
+    ContentServer server(serve());
+    download(server.url() + "/packs/pack1.zip");
+    EXPECT_TRUE(mRecorder.errors.empty());
+    ASSERT_EQ(mRecorder.installs, 1);
+    ASSERT_FALSE(mRecorder.progress.empty());
+    EXPECT_EQ(mRecorder.progress.back(), 100);
+    for (std::size_t i = 1; i < mRecorder.progress.size(); ++i) {
+        EXPECT_LT(mRecorder.progress[i - 1], mRecorder.progress[i]);
+    }
+    auto& files = FileService::getInstance();
+    EXPECT_EQ(files.getSearchPaths().front(), storage());
+    EXPECT_FALSE(fs::exists(storage() + QZXAssetsManager::kTempPackageName));
+    EXPECT_EQ(files.getStringFromFile(storage() + "pack7/img/a.png"), kPicture);
+    auto& store = SettingsStore::getInstance();
+    EXPECT_EQ(store.getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "pack7");
+    EXPECT_EQ(store.getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT), 2);
+    EXPECT_FALSE(mManager->isDownloading());
+}
+
+TEST_F(ServerTest, PackFaultsEndInTheDownloadErrorWithNothingInstalled) {
+    for (const char* fault : {"refuse", "stall", "drip", "cut", "404", "500"}) {
+        SCOPED_TRACE(fault);
+        mRecorder = {};
+        ContentServer server(serve({"--fault", fault, "--fault-on", "packs"}));
+        download(server.url() + "/packs/pack1.zip");
+        EXPECT_EQ(mRecorder.errors, std::vector<Code>{Code::DownloadError});
+        expectNothingInstalled();
+    }
+}
+
+TEST_F(ServerTest, UnsafeOrOversizedDownloadsAreRefused) {
+    ContentServer server(serve());
+    auto redirect = [&](const std::string& to) { return server.url() + "/redirect?to=" + to; };
+    std::string chain = server.url() + "/packs/pack1.zip";
+    for (int i = 0; i < 6; ++i)
+        chain = redirect(chain);
+    struct Case {
+        const char* what;
+        std::string url;
+        QZXAssetsManager::Limits limits;
+    };
+    const std::vector<Case> cases = {
+        {"a file address", "file://" + packs() + "pack1.zip", {.lowSpeedTime = 1}},
+        {"a redirect to a file", redirect("file://" + packs() + "pack1.zip"), {.lowSpeedTime = 1}},
+        {"six redirects", chain, {.lowSpeedTime = 1}},
+        {"above the size cap",
+         server.url() + "/packs/pack1.zip",
+         {.lowSpeedTime = 1, .maxPackBytes = 100000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mRecorder = {};
+        mManager->setLimits(c.limits);
+        download(c.url);
+        EXPECT_EQ(mRecorder.errors, std::vector<Code>{Code::DownloadError});
+        expectNothingInstalled();
+    }
+    // The size cap holds without a Content-Length too.
+    ContentServer unsized(serve({"--fault", "no-length"}));
+    mRecorder = {};
+    download(unsized.url() + "/packs/pack1.zip");
+    EXPECT_EQ(mRecorder.errors, std::vector<Code>{Code::DownloadError});
+    // Five redirects are followed.
+    mRecorder = {};
+    mManager->setLimits({.lowSpeedTime = 1});
+    std::string five = server.url() + "/packs/pack1.zip";
+    for (int i = 0; i < 5; ++i)
+        five = redirect(five);
+    download(five);
+    EXPECT_EQ(mRecorder.installs, 1);
+}
+
+TEST_F(ServerTest, WithoutASizeNoPercentageIsShownUntilTheDownloadEnds) {
+    ContentServer server(serve({"--fault", "no-length"}));
+    download(server.url() + "/packs/pack1.zip");
+    EXPECT_EQ(mRecorder.progress, std::vector<int>{100});
+    EXPECT_EQ(mRecorder.installs, 1);
+}
+
+TEST_F(ServerTest, ASecondDownloadAfterAFailureStartsAfreshAndInstalls) {
+    ContentServer server(serve({"--fault", "cut", "--fault-on", "packs", "--fault-times", "1"}));
+    download(server.url() + "/packs/pack1.zip");
+    ASSERT_EQ(mRecorder.errors, std::vector<Code>{Code::DownloadError});
+    int lastOfFailed = QZXAssetsManager::lastReportedPercent();
+    EXPECT_TRUE(fs::exists(storage() + QZXAssetsManager::kTempPackageName));
+
+    mRecorder = {};
+    download(server.url() + "/packs/pack1.zip");
+    EXPECT_TRUE(mRecorder.errors.empty());
+    EXPECT_EQ(mRecorder.installs, 1);
+    ASSERT_FALSE(mRecorder.progress.empty());
+    EXPECT_NE(mRecorder.progress.front(), lastOfFailed);
+    EXPECT_EQ(mRecorder.progress.back(), 100);
+}
+
+TEST_F(ServerTest, UpdateWhileADownloadRunsIsIgnoredAndAnUnwritableStorageIsATempFileError) {
+    ContentServer server(serve({"--fault", "stall", "--fault-on", "packs"}));
+    mManager->setResourceUrl(server.url() + "/packs/pack1.zip");
+    mManager->update();
+    EXPECT_TRUE(mManager->isDownloading());
+    mManager->update();
+    finish();
+    EXPECT_EQ(mRecorder.errors, std::vector<Code>{Code::DownloadError});
+
+    mRecorder = {};
+    mManager->setStoragePath(mDir.path() + "missing/folder");
+    download(server.url() + "/packs/pack1.zip");
+    EXPECT_EQ(mRecorder.errors, std::vector<Code>{Code::TempFileError});
+    EXPECT_FALSE(mManager->isDownloading());
+}
