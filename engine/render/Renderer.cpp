@@ -136,7 +136,7 @@ bool Renderer::renderScene(Node* root) {
     mLastVersion = Node::sceneVersion();
     mValid = true;
     ++mFramesDrawn;
-    dropStaleTints();
+    dropStaleCopies();
     return true;
 }
 
@@ -489,14 +489,20 @@ const Texture* Renderer::tintedCopy(const Texture* texture, Color3B tint) {
     return entry.copy.get();
 }
 
-// Copies not drawn for a while, or whose texture nobody else holds, are let go.
-void Renderer::dropStaleTints() {
+// Copies (tinted, bordered) not drawn for a while, or whose texture nobody else holds, are let go.
+void Renderer::dropStaleCopies() {
     constexpr std::uint64_t KEEP_FRAMES = 120;
     for (auto it = mTinted.begin(); it != mTinted.end();) {
         const Tinted& t = it->second;
         bool unused = t.lastFrame + KEEP_FRAMES < mFramesDrawn;
         bool orphan = t.source && t.source->getReferenceCount() == 1;
         it = unused || orphan ? mTinted.erase(it) : std::next(it);
+    }
+    for (auto it = mSpriteLevels.begin(); it != mSpriteLevels.end();) {
+        const SpriteLevels& l = it->second;
+        bool unused = l.lastFrame + KEEP_FRAMES < mFramesDrawn;
+        bool orphan = l.source && l.source->getReferenceCount() == 1;
+        it = unused || orphan ? mSpriteLevels.erase(it) : std::next(it);
     }
 }
 

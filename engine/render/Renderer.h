@@ -44,6 +44,16 @@ struct Quad {
     bool steadyTint = false;
 };
 
+// One small picture of a batch (particles): a square of `size` points centred on `centre` in
+// the node's space, turned `rotation` degrees clockwise, its texture tinted and faded by a
+// straight colour (alpha is the opacity).
+struct SpriteInstance {
+    Vec2 centre;
+    float size = 0;
+    float rotation = 0;
+    Color4B color{255, 255, 255, 255};
+};
+
 // A rectangle of frame pixels, half-open.
 struct PixelRect {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -94,6 +104,13 @@ public:
     void clear();
     void clear(Color4B straight);
     void drawQuad(const Quad& quad, const Mat4& transform);
+    // Many turned squares of one small texture (at most SPRITE_BATCH_MAX_SIDE pixels a side),
+    // sampled bilinearly from a copy with a border (and halved copies for squares
+    // drawn much smaller than the texture), without pixman: particles. Larger textures and
+    // tilted transforms draw each square as a quad.
+    static constexpr int SPRITE_BATCH_MAX_SIDE = 512;
+    void drawSprites(const Texture* texture, const SpriteInstance* sprites, std::size_t count,
+                     const Mat4& transform, BlendMode blend);
     // A rectangle of one colour (straight alpha), in the node's space.
     void drawSolidRect(const Rect& rect, const Mat4& transform, Color4B color,
                        BlendMode blend = BlendMode::Normal);
@@ -127,7 +144,22 @@ private:
     void drawFlat(const Mapping& map, std::uint32_t premultiplied, BlendMode blend);
     void prepareTarget(const PixelRect& overwritten);
     const Texture* tintedCopy(const Texture* texture, Color3B tint);
-    void dropStaleTints();
+    void dropStaleCopies();
+    // A batch texture copied with a one-pixel border repeating its edges, at full size and halved
+    // again and again down to a few pixels.
+    struct SpriteLevels {
+        struct Level {
+            int width = 0, height = 0;          // without the border
+            std::vector<std::uint32_t> pixels;  // (width + 2) x (height + 2)
+        };
+        RefPtr<Texture> source;
+        std::uint64_t version = 0, lastFrame = 0;
+        std::vector<Level> levels;
+    };
+    static void repeatEdges(SpriteLevels::Level& level);
+    const SpriteLevels* spriteLevels(const Texture* texture);
+    void drawSpriteInstance(const SpriteLevels& levels, const SpriteInstance& sprite,
+                            const AffineTransform& nodeToFrame, BlendMode blend);
     pixman_image_t* coverageMask(const Mapping& map, std::uint32_t value, bool componentAlpha);
     pixman_image_t* solidImage(std::uint32_t argb, bool componentAlpha);
     void resetClips();
@@ -146,6 +178,7 @@ private:
         std::uint64_t version = 0, lastFrame = 0;
     };
     std::map<std::pair<const Texture*, std::uint32_t>, Tinted> mTinted;
+    std::map<const Texture*, SpriteLevels> mSpriteLevels;
     // renderScene clears only when the first thing drawn does not cover the whole frame.
     bool mClearPending = false;
 
