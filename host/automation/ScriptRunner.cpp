@@ -7,15 +7,25 @@
 #include <ostream>
 #include <sstream>
 
+#include "engine/io/SettingsStore.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/widgets/ControlButton.h"
 #include "host/HostApplication.h"
 #include "host/automation/GameSession.h"
+#include "host/automation/SceneDump.h"
+#include "puzzle/Game.h"
+#include "state/GameState.h"
+#include "state/SettingsKeys.h"
+#include "ui/Utils.h"
 
 namespace {
 
 std::vector<std::string> words(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> out;
-    for (std::string word; in >> word;) out.push_back(word);
+    for (std::string word; in >> word;)
+        out.push_back(word);
     return out;
 }
 
@@ -23,7 +33,8 @@ bool number(const std::string& text, float& value) {
     char* end = nullptr;
     errno = 0;
     double parsed = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(parsed)) return false;
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(parsed))
+        return false;
     value = static_cast<float>(parsed);
     return true;
 }
@@ -59,7 +70,8 @@ bool numbers(const std::vector<std::string>& args, size_t count, std::vector<flo
 std::string rest(const std::string& line, const std::string& command) {
     size_t start = line.find(command) + command.size();
     size_t first = line.find_first_not_of(" \t", start);
-    if (first == std::string::npos) return {};
+    if (first == std::string::npos)
+        return {};
     size_t last = line.find_last_not_of(" \t\r");
     return line.substr(first, last - first + 1);
 }
@@ -69,38 +81,46 @@ std::string rest(const std::string& line, const std::string& command) {
 ScriptRunner::ScriptRunner(GameSession& session) : mSession(session) {
     addCommand("wait", [this](const auto& args, std::string& error) {
         std::vector<float> v;
-        if (!numbers(args, 1, v, error)) return false;
-        if (v[0] < 0) return (error = "negative wait"), false;
+        if (!numbers(args, 1, v, error))
+            return false;
+        if (v[0] < 0)
+            return (error = "negative wait"), false;
         mSession.advance(v[0]);
         return true;
     });
     // The network runs on real worker threads: this waits until none runs and then lets one frame
     // deliver what they posted.
     addCommand("wait-network", [this](const auto& args, std::string& error) {
-        if (!args.empty()) return (error = "wait-network takes no arguments"), false;
+        if (!args.empty())
+            return (error = "wait-network takes no arguments"), false;
         mSession.waitForNetwork();
         return true;
     });
     addCommand("tap", [this](const auto& args, std::string& error) {
         std::vector<float> v;
-        if (!numbers(args, 2, v, error)) return false;
+        if (!numbers(args, 2, v, error))
+            return false;
         mSession.tap({v[0], v[1]});
         return true;
     });
     addCommand("drag", [this](const auto& args, std::string& error) {
         std::vector<float> v;
-        if (!numbers(args, 5, v, error)) return false;
+        if (!numbers(args, 5, v, error))
+            return false;
         mSession.drag({v[0], v[1]}, {v[2], v[3]}, v[4]);
         return true;
     });
     addCommand("key", [this](const auto& args, std::string& error) {
-        if (args.size() != 1 || args[0] != "back") return (error = "only 'key back' is known"), false;
+        if (args.size() != 1 || args[0] != "back")
+            return (error = "only 'key back' is known"), false;
         mSession.pressBack();
         return true;
     });
     addCommand("host", [this](const auto& args, std::string& error) {
-        if (args.size() == 1 && args[0] == "background") return mSession.enterBackground(), true;
-        if (args.size() == 1 && args[0] == "foreground") return mSession.enterForeground(), true;
+        if (args.size() == 1 && args[0] == "background")
+            return mSession.enterBackground(), true;
+        if (args.size() == 1 && args[0] == "foreground")
+            return mSession.enterForeground(), true;
         int value = 0;
         if (args.size() != 2 || !integer(args[1], value)) {
             return (error = "expected host purchase|bonus|exit|alert N or background|foreground"),
@@ -120,14 +140,57 @@ ScriptRunner::ScriptRunner(GameSession& session) : mSession(session) {
         return true;
     });
     addCommand("dump", [this](const auto& args, std::string& error) {
-        if (args.size() != 1) return (error = "expected dump FILE"), false;
-        if (!mSession.dumpToFile(args[0])) return (error = "could not write " + args[0]), false;
+        if (args.size() != 1)
+            return (error = "expected dump FILE"), false;
+        if (!mSession.dumpToFile(args[0]))
+            return (error = "could not write " + args[0]), false;
         return true;
     });
     addCommand("screenshot", [this](const auto& args, std::string& error) {
-        if (args.size() != 1) return (error = "expected screenshot FILE"), false;
-        if (!mSession.screenshot(args[0])) return (error = "could not write " + args[0]), false;
+        if (args.size() != 1)
+            return (error = "expected screenshot FILE"), false;
+        if (!mSession.screenshot(args[0]))
+            return (error = "could not write " + args[0]), false;
         return true;
+    });
+    // Stores the progress and pushes the puzzle scene, as choosing a level does.
+    addCommand("open-puzzle", [this](const auto& args, std::string& error) {
+        int level = 0, index = 0;
+        if (args.size() != 2 || !integer(args[0], level) || !integer(args[1], index)) {
+            return (error = "expected open-puzzle LEVEL INDEX"), false;
+        }
+        auto& store = mSession.store();
+        store.setIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, level);
+        store.setIntegerForKey(keys::CURRENT_PUZZLE_INDEX, index);
+        store.flush();
+        mCurrentPuzzleLevel = level;
+        mCurrentPuzzleIndex = index;
+        engine::Scene* scene = Game::scene();
+        if (!scene)
+            return (error = "the puzzle scene could not be built"), false;
+        engine::Director::getInstance()->pushScene(scene);
+        mSession.frame();
+        return true;
+    });
+    // Taps a pool letter of the puzzle screen that shows LETTER and stands in its slot.
+    addCommand("tap-letter", [this](const auto& args, std::string& error) {
+        if (args.size() != 1 || args[0].empty())
+            return (error = "expected tap-letter LETTER"), false;
+        auto* game = dynamic_cast<Game*>(Utils::layerWithTag(Game::kLayerTag));
+        if (!game)
+            return (error = "the puzzle screen is not shown"), false;
+        for (const QuestionBtn& letter : game->mQuestionBtns) {
+            engine::ControlButton* button = letter.button;
+            if (!button || !button->isVisible() || button->getScale() < 0.99f ||
+                button->getTitleForState(engine::Control::State::NORMAL) != args[0] ||
+                !button->getPosition().equals(engine::Vec2(letter.homeX, letter.homeY))) {
+                continue;
+            }
+            engine::Rect box = SceneDump::worldBounds(button);
+            mSession.tap(engine::Vec2(box.getMidX(), box.getMidY()));
+            return true;
+        }
+        return (error = "no pool letter shows " + args[0]), false;
     });
 }
 
@@ -138,12 +201,15 @@ void ScriptRunner::addCommand(const std::string& name, Command command) {
 ScriptRunner::Outcome ScriptRunner::runLine(const std::string& rawLine, std::string& error) {
     std::string line = rawLine.substr(0, rawLine.find('#'));
     std::vector<std::string> parts = words(line);
-    if (parts.empty()) return Outcome::Continue;
+    if (parts.empty())
+        return Outcome::Continue;
     const std::string command = parts[0];
-    if (command == "quit") return Outcome::Quit;
+    if (command == "quit")
+        return Outcome::Quit;
     if (command == "tap-text") {
         std::string text = rest(line, command);
-        if (text.empty()) return (error = "expected tap-text TEXT"), Outcome::Failed;
+        if (text.empty())
+            return (error = "expected tap-text TEXT"), Outcome::Failed;
         if (!mSession.tapText(text)) {
             error = "no node on screen shows \"" + text + "\"";
             return Outcome::Failed;
@@ -172,7 +238,8 @@ int ScriptRunner::run(std::istream& in, std::ostream& out, std::ostream& err) {
             return 1;
         }
         out << "ok" << std::endl;
-        if (outcome == Outcome::Quit || mSession.ended()) return 0;
+        if (outcome == Outcome::Quit || mSession.ended())
+            return 0;
     }
     return 0;
 }

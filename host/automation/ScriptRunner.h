@@ -2,7 +2,8 @@
 // Runs automation scripts against a GameSession, one command a line ('#' starts a comment):
 //   wait S | wait-network | tap X Y | drag X1 Y1 X2 Y2 S | tap-text TEXT | key back |
 //   host purchase|bonus|exit|alert N | host background|foreground |
-//   dump FILE | screenshot FILE | quit
+//   dump FILE | screenshot FILE | quit |
+//   open-puzzle LEVEL INDEX | tap-letter LETTER
 // Points are design points, origin bottom-left. After each command one line goes to the output:
 // "ok" or "error: <message>".
 #include <functional>

@@ -1,0 +1,167 @@
+#pragma once
+// The puzzle screen: the picture in its frame, the answer boxes, the pool of twenty letters, the
+// hint and offer buttons, the top bar with puzzle number and level badge, the coin balance with
+// its store button, the back button and the hidden win overlay. Its sources are split by
+// concern: GameLayout (scene, construction, stage and keys), GamePool (pool text, letters and
+// boxes), GameMoves (letter moves and judging), GameWin (win flow and progress), GamePicture
+// (picture, pop-ins, firework), GameScreenshot (help capture), GameHooks (hints and dialogs).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/base/Color.h"
+#include "engine/base/Ref.h"
+#include "engine/runtime/EventListener.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/ParticleSystem.h"
+#include "engine/widgets/Control.h"
+#include "puzzle/GameRecords.h"
+
+namespace engine {
+class ControlButton;
+class ImageView;
+class Label;
+class NineSliceSprite;
+class ParticleSystem;
+class Scene;
+class Sprite;
+}  // namespace engine
+
+class Game : public engine::Layer {
+public:
+    using EventType = engine::Control::EventType;
+    static constexpr int kSceneTag = 300, kLayerTag = 333;
+    static constexpr int kShopTag = 555, kHelpTag = 666, kBonusTag = 777, kExtraTag = 888;
+
+    // The puzzle scene (tag 300): the screen at z-order 0 and the dialog layers beside it.
+    static engine::Scene* scene();
+    static Game* create();
+    ~Game() override;
+    bool init() override;
+    void onEnter() override;
+    void onEnterTransitionDidFinish() override;
+    void onExit() override;
+    void onExitTransitionDidStart() override;
+    void cleanup() override;
+    void onKeyPressed(engine::KeyCode key, engine::Event* event);
+    void onKeyReleased(engine::KeyCode key, engine::Event* event);
+
+    // --- screen (GameLayout) --------------------------------------------------------------------
+    void onCallNativeMethod(int code);
+    static void onCleanUp(void* result);
+    bool isAnyDialogLayerVisible();
+    void onBackBtn(engine::Ref* sender);
+    void onUpdateGameData();
+    void onUpdateCoinStatusLebel();
+    void onFinishTask();
+
+    // --- pool and boxes (GamePool) --------------------------------------------------------------
+    void onResetProbableSolutionString();
+    void onSetLetterBoxForQuestion();
+    void onSetBlankBoxForSolution();
+    void onSetBlankBoxForSolutionLined();
+    void onRemoveNode(engine::Ref* sender, int index);
+    void onResetLetterBoxForQuestion();
+
+    // --- moves and judging (GameMoves) ----------------------------------------------------------
+    void onQLetterButtonPush(engine::Ref* sender, EventType event);
+    void onFinishSolBtnBack(engine::ControlButton* letter);
+    void movedToBox(engine::Label* label, engine::ControlButton* letter);
+    void onSLetterButtonPop(engine::Ref* sender, EventType event);
+    void onChangeSolTextColor(const engine::Color3B& colour);
+
+    // --- win flow (GameWin) ---------------------------------------------------------------------
+    void onMakeVisibleRateUsCoin();
+    void onMakeInVisibleRateUsCoin();
+    void onOpenRateUsContinue(int kind, bool rateGiven);
+    void onWinMenuShown(int kind);
+    void onContinueNext(engine::Ref* sender, EventType event);
+    void onContinueNext(bool withSound);
+    void onWinMenuHide();
+    void onUpdateCurrentQLabel();
+    void onFinishMovingSolutionLabel();
+
+    // --- picture (GamePicture) ------------------------------------------------------------------
+    // The first of base + ".png", ".jpg", ".webp" the search paths find; "" when none is.
+    static std::string puzzleImageFile(const std::string& baseName);
+    void onChangePuzzleImage(int level, int index, bool rebuild);
+    void doChangePuzzleImageWithAnimation(int level, int index);
+    void onRevealSolWithAnimation(engine::Ref* sender, int index);
+    void onRevealQuestionWithForwardAnimation(engine::Ref* sender, int index);
+    void onShowAnswerImage();
+    void onShowFireWorkParticle(const engine::Vec2& point);
+
+    // --- help capture (GameScreenshot) ----------------------------------------------------------
+    void onOpenHelp();
+    void onOpenHelp(engine::Ref* sender, EventType event);
+    void saveScreenshot(const std::string& name, std::function<void(const std::string&)> callback);
+
+    // --- hints, offers and dialogs (GameHooks) --------------------------------------------------
+    void onSolveBtn(engine::Ref* sender, EventType event);
+    void onRevealBtn(engine::Ref* sender, EventType event);
+    void onRevealBtn();
+    void onRemoveBtn(engine::Ref* sender, EventType event);
+    void onSkipBtn(engine::Ref* sender, EventType event);
+    void onOpenStore(engine::Ref* sender, EventType event);
+    void onOpenBonus(engine::Ref* sender, EventType event);
+    void onRateUsAndContinueNext(engine::Ref* sender, EventType event);
+    void onVideoAdAndContinueNext(engine::Ref* sender, EventType event);
+    static void onRateForCoin(void* result);
+    static void onRateForNoCoin(void* result);
+    // Hands the captured picture to the help dialog.
+    void onOpenHelpLayer(const std::string& fullPath, bool winShown);
+
+    bool mIsBusy = false;
+    bool mIsCapturing = false;
+    bool mIsWinShown = false;
+    bool mIsSolving = false;
+    bool mIsContinuing = false;
+    float mScreenScale = 1.0f;
+    float mFontUnit = 1.0f / 65;
+    engine::ImageView* mBackground = nullptr;
+    std::vector<QuestionBtn> mQuestionBtns;
+    std::vector<SolutionBtn> mSolutionBtns;
+    engine::Label *mLevelLabel = nullptr, *mCoinLabel = nullptr, *mBadgeLabel = nullptr;
+    engine::ControlButton *mContinueBtn = nullptr, *mRateUsBtn = nullptr, *mVideoAdBtn = nullptr;
+    engine::Node *mRateUsCoin = nullptr, *mVideoAdCoin = nullptr;
+    engine::Label *mRateUsRewardLabel = nullptr, *mVideoAdRewardLabel = nullptr;
+    engine::Label* mIndexLabel = nullptr;
+    engine::Sprite* mStatusBadge = nullptr;
+    engine::RefPtr<engine::ParticleSystem> mFirework;
+    engine::ControlButton *mRevealBtn = nullptr, *mSolveBtn = nullptr, *mRemoveBtn = nullptr;
+    engine::ControlButton *mHelpBtn = nullptr, *mFreeBtn = nullptr, *mSkipBtn = nullptr;
+    engine::Vec2 mBadgePosLeft, mBadgePosMid, mBadgePosRight;
+    engine::Vec2 mHintBtnPos[6];
+    engine::Node *mLetterPool = nullptr, *mAnswerRow = nullptr, *mWinButtons = nullptr;
+    engine::Size mVisibleSize;
+    engine::Vec2 mVisibleOrigin;
+    std::string mAnswer;
+    std::string mLetterPoolText;
+    engine::NineSliceSprite* mPictureFrame = nullptr;
+    engine::Layer* mWinLayer = nullptr;
+    engine::Node* mRewardFly = nullptr;
+    engine::Sprite *mCongratsSprite = nullptr, *mBadgeSprite = nullptr;
+    engine::Sprite* mCoinPopupIcon = nullptr;
+    engine::Label* mCoinPopupLabel = nullptr;
+    engine::Node* mCoinPopup = nullptr;
+
+private:
+    void buildFrame();
+    void buildHintButtons();
+    void buildTopBar();
+    void buildWinLayer();
+    void buildWinButtons();
+    void buildCoinPopup();
+    void onRightAnswer(bool rateGiven, bool rateOffer);
+    void onWrongAnswer();
+    // The first empty box for the letter (recorded in both records), or null.
+    engine::Label* placeLetter(engine::ControlButton* letter, engine::Vec2& target);
+    void flyLetterToBox(engine::ControlButton* letter, engine::Label* label, engine::Vec2 target);
+    engine::ControlButton* makeBox(int charIndex);
+    void layoutBoxes(bool lined);
+
+    bool mCleanedUp = false;
+};
+
+// Plays a sound effect of the puzzle screen when sound is switched on.
+void playGameSound(const char* name);

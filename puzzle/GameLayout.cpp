@@ -1,0 +1,439 @@
+// The puzzle screen's scene, construction and element layout, stage hooks, requests, the back
+// button and key, and the coin label.
+//
+//   scene() / create() / init()        the scene with its dialog layers; construction order
+//   buildFrame / buildHintButtons      background, panel, picture frame; the six hint buttons
+//   buildTopBar                        back, store, top bar, level badge
+//   buildWinLayer / buildCoinPopup     the win overlay and its buttons; the purchase pop-up
+//   stage hooks, keys, back, requests
+#include <cstdio>
+
+#include "engine/actions/Actions.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/io/SettingsStore.h"
+#include "engine/runtime/Director.h"
+#include "engine/runtime/EventDispatcher.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/NineSliceSprite.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/widgets/ControlButton.h"
+#include "engine/widgets/ImageView.h"
+#include "engine/widgets/Menu.h"
+#include "engine/widgets/MenuItem.h"
+#include "puzzle/Game.h"
+#include "puzzle/GameParts.h"
+#include "shell/JniURL.h"
+#include "state/GameState.h"
+#include "state/SettingsKeys.h"
+#include "ui/QZXNodeAnimator.h"
+#include "ui/Utils.h"
+#include "ui/VisibleRect.h"
+
+using namespace engine;
+
+namespace {
+constexpr const char* kSpecialButtons = "SpecialButtons";
+
+// The dialog layers of the puzzle scene: z-order and tag. Until the dialogs exist they are empty,
+// hidden layers, so every lookup by tag finds a layer there.
+struct DialogSlot {
+    int zOrder;
+    int tag;
+};
+constexpr DialogSlot kDialogSlots[] = {
+    {1, Game::kShopTag}, {2, Game::kHelpTag}, {3, Game::kBonusTag}, {4, Game::kExtraTag}};
+
+// A hint button: white titles on the named background, "ic_pressed.png" when pressed or
+// disabled, all three slices at 0.6, no background adjustment, no zoom.
+ControlButton* hintButton(const std::string& title, const std::string& background, int size) {
+    NineSliceSprite* normal = GameParts::slice(background);
+    NineSliceSprite* pressed = GameParts::slice("ic_pressed.png");
+    NineSliceSprite* disabled = GameParts::slice("ic_pressed.png");
+    for (NineSliceSprite* s : {normal, pressed, disabled}) {
+        if (s)
+            s->setScale(0.6f);
+    }
+    ControlButton* button =
+        GameParts::button(title, normal, pressed, disabled, Color3B::WHITE, Color3B::WHITE, size);
+    GameParts::keepBackgroundSize(button);
+    button->setZoomOnTouchDown(false);
+    return button;
+}
+
+// An icon (and for the paid hints a coin) on a hint button; `size` is the button size the icon
+// positions come from.
+void decorateHintButton(ControlButton* button, const std::string& icon, float iconScale,
+                        bool withCoin, Size size) {
+    if (Sprite* sprite = Sprite::create(icon)) {
+        sprite->setPosition(size.width / 6, size.height / 2);
+        sprite->setScale(iconScale);
+        button->addChild(sprite);
+    }
+    if (!withCoin)
+        return;
+    if (Sprite* coin = Sprite::create("c1.png")) {
+        coin->setPosition(size.width - size.width / 6, size.height / 2);
+        button->addChild(coin);
+    }
+}
+
+std::string costTitle(const char* key, int fallback) {
+    return GameParts::format("%d", SettingsStore::getInstance().getIntegerForKey(key, fallback));
+}
+}  // namespace
+
+Scene* Game::scene() {
+    Scene* scene = Scene::create();
+    if (!scene)
+        return nullptr;
+    scene->setTag(kSceneTag);
+    if (Game* layer = Game::create())
+        scene->addChild(layer, 0, kLayerTag);
+    for (const DialogSlot& slot : kDialogSlots) {
+        Layer* dialog = Layer::create();
+        dialog->setVisible(false);
+        scene->addChild(dialog, slot.zOrder, slot.tag);
+    }
+    return scene;
+}
+
+Game* Game::create() {
+    return makeRef<Game>();
+}
+
+Game::~Game() {
+    // A screen that never reached the stage was never cleaned up; its buttons must not stay in
+    // the animator's group.
+    if (!mCleanedUp)
+        QZXNodeAnimator::getInstance()->onClearNodesForKey(kSpecialButtons);
+}
+
+bool Game::init() {
+    if (!Layer::init())
+        return false;
+    Director* director = Director::getInstance();
+    mVisibleSize = director->getVisibleSize();
+    mVisibleOrigin = director->getVisibleOrigin();
+    mIsBusy = mIsCapturing = mIsWinShown = mIsSolving = mIsContinuing = false;
+    mScreenScale = 1.0f;
+    mFontUnit = 1.0f / 65;
+    if (static_cast<int>(director->getFrameSize().width) % 768 != 0) {
+        mScreenScale = mVisibleSize.width * (1.0f / 768);
+    }
+    // Stored progress outside the catalogue starts at its first puzzle instead.
+    GameState::keepProgressInsideCatalogue();
+
+    buildFrame();
+    buildHintButtons();
+    buildTopBar();
+
+    onResetProbableSolutionString();
+    mLetterPool = Node::create();
+    mLetterPool->setPosition(0, 0);
+    addChild(mLetterPool, 1);
+    onSetLetterBoxForQuestion();
+
+    mAnswer = GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex);
+    mAnswerRow = Node::create();
+    mAnswerRow->setPosition(0, 0);
+    addChild(mAnswerRow, 3);
+    onSetBlankBoxForSolution();
+    onChangePuzzleImage(mCurrentPuzzleLevel - 1, mCurrentPuzzleIndex - 1, false);
+
+    buildWinLayer();
+    mIsBusy = mIsWinShown = mIsCapturing = false;
+
+    auto& store = SettingsStore::getInstance();
+    bool allOffersDone = store.getBoolForKey(keys::SAW_VIDEO_AD, false) &&
+                         store.getBoolForKey(keys::GAME_SCENE_RATE_US_SP_OFFER, false) &&
+                         store.getBoolForKey(keys::GAME_RATE_GIVEN, false) &&
+                         store.getBoolForKey(keys::LIKED_ON_FB, false) &&
+                         store.getBoolForKey(keys::FOLLOWED_ON_TWT, false) &&
+                         store.getBoolForKey(keys::GPLUS_SHARE_DONE, false) &&
+                         store.getBoolForKey(keys::SUBSCRIBE_US_DONE, false);
+    mFreeBtn->setEnabled(!allOffersDone);
+
+    buildCoinPopup();
+
+    QZXNodeAnimator* animator = QZXNodeAnimator::getInstance();
+    animator->addNodeForKey(kSpecialButtons, mHelpBtn);
+    animator->addNodeForKey(kSpecialButtons, mFreeBtn);
+    animator->addNodeForKey(kSpecialButtons, mSkipBtn);
+    runAction(RepeatForever::create(Sequence::create(
+        DelayTime::create(2.0f), CallFunc::create([] {
+            QZXNodeAnimator::getInstance()->animateInSwell(kSpecialButtons, 1.0f, 1.0f);
+        }),
+        DelayTime::create(2.0f))));
+
+    if (ParticleSystem* firework = ParticleSystem::create("ExpandingUniverse1.plist")) {
+        mFirework = firework;
+        firework->stopSystem();
+        addChild(firework, 10);
+    }
+
+    onUpdateGameData();
+
+    auto* listener = EventListenerKeyboard::create();
+    listener->onKeyPressed = [this](KeyCode key, Event* event) { onKeyPressed(key, event); };
+    listener->onKeyReleased = [this](KeyCode key, Event* event) { onKeyReleased(key, event); };
+    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    return true;
+}
+
+void Game::buildFrame() {
+    const Vec2 center = VisibleRect::center();
+    mBackground = ImageView::create("game_bg.jpg");
+    mBackground->setPosition(center);
+    addChild(mBackground, -10);
+
+    if (NineSliceSprite* panel = GameParts::slice("transbg.png")) {
+        panel->setContentSize(
+            Size(std::max(mVisibleSize.width, 768.0f), mVisibleSize.height * 0.5f + 160));
+        Vec2 bottom = VisibleRect::bottom();
+        panel->setPosition(bottom.x, bottom.y + mVisibleSize.height * 0.25f);
+        addChild(panel, -10);
+    }
+
+    mPictureFrame = GameParts::sliceOrEmpty("picback.png");
+    float h0 = mPictureFrame->getOriginalSize().height;
+    mPictureFrame->setContentSize(Size(mVisibleSize.width, h0 - 100));
+    mPictureFrame->setColor(Color3B::WHITE);
+    mPictureFrame->setPosition(center.x, mVisibleSize.height - 90 - (h0 - 100) * 0.5f);
+    addChild(mPictureFrame, 3);
+}
+
+void Game::buildHintButtons() {
+    using std::placeholders::_1;
+    using std::placeholders::_2;
+    mSolveBtn =
+        hintButton(costTitle(keys::SOLVE_COST_VALUE, keys::kDefaultSolveCost), "solve_bg.png", 22);
+    mRevealBtn = hintButton(costTitle(keys::REVEAL_COST_VALUE, keys::kDefaultRevealCost),
+                            "remove_bg.png", 22);
+    mRemoveBtn = hintButton(costTitle(keys::REMOVE_COST_VALUE, keys::kDefaultRemoveCost),
+                            "solve_bg.png", 22);
+    mHelpBtn = hintButton("     Help", "solve_bg.png", 26);
+    mFreeBtn = hintButton("     Free!", "reveal_bg.png", 26);
+    mSkipBtn =
+        hintButton(costTitle(keys::SKIP_COST_VALUE, keys::kDefaultSkipCost), "remove_bg.png", 22);
+
+    const Size removeSize = mRemoveBtn->getContentSize();
+    decorateHintButton(mSolveBtn, "solve_ic_bg.png", 0.8f, true, mSolveBtn->getContentSize());
+    decorateHintButton(mRevealBtn, "reveal_ic_bg.png", 0.8f, true, mRevealBtn->getContentSize());
+    decorateHintButton(mRemoveBtn, "remove_ic_bg.png", 0.8f, true, removeSize);
+    decorateHintButton(mHelpBtn, "c5_2.png", 1.0f, false, removeSize);
+    decorateHintButton(mFreeBtn, "c5_2.png", 1.0f, false, removeSize);
+    decorateHintButton(mSkipBtn, "ic_skip.png", 0.8f, true, mSkipBtn->getContentSize());
+
+    auto on = [this](ControlButton* button, void (Game::*handler)(Ref*, EventType)) {
+        button->addTargetWithActionForControlEvents(std::bind(handler, this, _1, _2),
+                                                    EventType::TOUCH_UP_INSIDE);
+    };
+    on(mSolveBtn, &Game::onSolveBtn);
+    on(mRevealBtn, &Game::onRevealBtn);
+    on(mRemoveBtn, &Game::onRemoveBtn);
+    on(mHelpBtn, &Game::onOpenHelp);
+    on(mFreeBtn, &Game::onOpenBonus);
+    on(mSkipBtn, &Game::onSkipBtn);
+
+    const Vec2 center = VisibleRect::center(), left = VisibleRect::left();
+    const Vec2 right = VisibleRect::right();
+    const float w = mSolveBtn->getContentSize().width, h = mSolveBtn->getContentSize().height;
+    const float ws = mSkipBtn->getContentSize().width;
+    const float base = left.x + (mVisibleSize.width - (3 * w + 15)) * 0.5f;
+    const float rowY = center.y + 30 - h;
+    mHintBtnPos[0] = Vec2(base + w / 2, rowY);
+    mHintBtnPos[1] = Vec2(base + w + 5 + w / 2, rowY);
+    mHintBtnPos[2] = Vec2(base + 2 * w + 10 + w / 2, rowY);
+    mHintBtnPos[3] = Vec2(center.x, center.y + 40);
+    mHintBtnPos[4] = Vec2(right.x - (ws / 2 + 10), center.y + 40);
+    mHintBtnPos[5] = Vec2(left.x + ws / 2 + 10, center.y + 40);
+
+    // Every button starts at P1 and the others spread out to their places.
+    struct Placement {
+        ControlButton* button;
+        int target;
+    };
+    const Placement placements[] = {{mSolveBtn, 0}, {mRevealBtn, 1}, {mRemoveBtn, 2},
+                                    {mFreeBtn, 3},  {mSkipBtn, 4},   {mHelpBtn, 5}};
+    for (const Placement& p : placements) {
+        p.button->setPosition(mHintBtnPos[1]);
+        addChild(p.button, 1);
+        if (p.target != 1)
+            p.button->runAction(MoveTo::create(1.0f, mHintBtnPos[p.target]));
+    }
+}
+
+void Game::buildTopBar() {
+    const Vec2 left = VisibleRect::left(), right = VisibleRect::right();
+    const Vec2 top = VisibleRect::top(), center = VisibleRect::center();
+
+    float backHeight = 0;
+    Sprite* backNormal = Sprite::create("ic_back_arrow_nml.png");
+    Sprite* backPressed = Sprite::create("ic_back_arrow_act.png");
+    MenuItemSprite* back = backNormal
+                               ? MenuItemSprite::create(backNormal, backPressed,
+                                                        [this](Ref* sender) { onBackBtn(sender); })
+                               : nullptr;
+    if (back) {
+        const Size s = back->getContentSize();
+        backHeight = s.height;
+        Label* label = GameParts::label("fut_w_60.fnt", "Back", mFontUnit * 28);
+        label->setColor(Color3B::BLACK);
+        label->setPosition(s.width / 2 + 5, s.height / 2);
+        back->addChild(label);
+        back->setPosition(left.x + 5 + s.width / 2, top.y - (s.height / 2 - 6 + s.height / 4));
+        Menu* menu = Menu::createWithItem(back);
+        menu->setPosition(0, 0);
+        addChild(menu, -9);
+    }
+
+    NineSliceSprite* coinNormal = GameParts::slice("coin_bg.png");
+    NineSliceSprite* coinPressed = GameParts::slice("coin_bg.png");
+    ControlButton* store =
+        GameParts::button("", coinNormal, coinPressed, nullptr, Color3B::WHITE, Color3B::WHITE, 1);
+    GameParts::keepBackgroundSize(store);
+    const Size storeSize = store->getContentSize();
+    mCoinLabel =
+        GameParts::label("fut_w_60.fnt", GameParts::format("%d", mTotalCoinCount), mFontUnit * 28);
+    mCoinLabel->setPosition(storeSize.width / 3, storeSize.height / 2);
+    store->addChild(mCoinLabel);
+    store->setPosition(right.x - storeSize.width / 2, top.y - (backHeight / 2 + 8));
+    store->addTargetWithActionForControlEvents(
+        [this](Ref* sender, EventType event) { onOpenStore(sender, event); },
+        EventType::TOUCH_UP_INSIDE);
+    addChild(store, 3);
+
+    Sprite* topBar = GameParts::spriteOrEmpty("ic_action_bg_act.png");
+    const Size bar = topBar->getContentSize();
+    mIndexLabel = GameParts::label("fut_w_60.fnt", GameParts::format("%d", mCurrentPuzzleIndex),
+                                   mFontUnit * 40);
+    mIndexLabel->setPosition(bar.width / 2, bar.height / 2);
+    topBar->addChild(mIndexLabel);
+    topBar->setPosition(center.x, top.y - (bar.height / 2 + 8));
+    addChild(topBar, 3);
+
+    mStatusBadge = GameParts::spriteOrEmpty("ic_status_bg.png");
+    const Size badge = mStatusBadge->getContentSize();
+    Label* levelWord = GameParts::label("fut_w_60.fnt", "LEVEL", mFontUnit * 20);
+    levelWord->setPosition(badge.width / 2, badge.height - 40);
+    mStatusBadge->addChild(levelWord);
+    mLevelLabel = GameParts::label("fut_w_60.fnt", GameParts::format("%d", mCurrentPuzzleLevel),
+                                   mScreenScale);
+    mLevelLabel->setPosition(badge.width / 2, badge.height / 2);
+    mStatusBadge->addChild(mLevelLabel);
+    mStatusBadge->setScale(0.6f);
+
+    mBadgePosLeft = Vec2(bar.width / 10, bar.height / 2 - 2);
+    mBadgePosMid = Vec2(bar.width / 2, bar.height / 2 - 2);
+    mBadgePosRight = Vec2(bar.width - bar.width / 10, bar.height / 2 - 2);
+    mStatusBadge->setPosition(mCurrentPuzzleIndex % 2 != 0 ? mBadgePosLeft : mBadgePosRight);
+    topBar->addChild(mStatusBadge, 0, 1);
+}
+
+void Game::onEnter() {
+    onCallNativeMethod(300);
+    Layer::onEnter();
+}
+
+void Game::onEnterTransitionDidFinish() {
+    Layer::onEnterTransitionDidFinish();
+}
+void Game::onExit() {
+    Layer::onExit();
+}
+void Game::onExitTransitionDidStart() {
+    Layer::onExitTransitionDidStart();
+}
+
+void Game::cleanup() {
+    stopAllActions();
+    unscheduleAllCallbacks();
+    QZXNodeAnimator::getInstance()->onClearNodesForKey(kSpecialButtons);
+    mCleanedUp = true;
+    Layer::cleanup();
+}
+
+void Game::onCallNativeMethod(int code) {
+    if (miOSBridge == nullptr)
+        return;
+    switch (code) {
+        case 24:
+        case 300:
+            miOSBridge->onNativeCall(&Game::onCleanUp, nullptr, code);
+            break;
+        case 144:
+            miOSBridge->onNativeCall(&Game::onRateForCoin, nullptr, code);
+            break;
+        case 244:
+            miOSBridge->onNativeCall(&Game::onRateForNoCoin, nullptr, code);
+            break;
+        default:
+            break;
+    }
+}
+
+void Game::onCleanUp(void*) {}
+
+bool Game::isAnyDialogLayerVisible() {
+    if (mWinLayer && mWinLayer->isVisible())
+        return true;
+    for (int tag : {kShopTag, kBonusTag, kHelpTag}) {
+        Node* layer = Utils::layerWithTag(tag);
+        if (layer && layer->isVisible())
+            return true;
+    }
+    return false;
+}
+
+void Game::onBackBtn(Ref*) {
+    if (isAnyDialogLayerVisible() || mIsBusy || mIsCapturing)
+        return;
+    playGameSound("click.wav");
+    Director::getInstance()->popScene();
+}
+
+void Game::onKeyPressed(KeyCode, Event*) {}
+
+void Game::onKeyReleased(KeyCode key, Event*) {
+    if (key != KeyCode::KEY_BACK && key != KeyCode::KEY_BACKSPACE)
+        return;
+    // The first visible dialog closes; the dialogs close themselves through their own close
+    // operation, which for the placeholder layers is hiding them.
+    for (int tag : {kShopTag, kBonusTag, kHelpTag}) {
+        Node* layer = Utils::layerWithTag(tag);
+        if (layer && layer->isVisible()) {
+            layer->setVisible(false);
+            return;
+        }
+    }
+    onBackBtn(nullptr);
+}
+
+void Game::onUpdateGameData() {
+    mTotalCoinCount =
+        SettingsStore::getInstance().getIntegerForKey(keys::TOTAL_COIN_COUNT, keys::kDefaultCoins);
+    if (mCoinLabel)
+        mCoinLabel->setString(GameParts::format("%d", mTotalCoinCount));
+}
+
+void Game::onUpdateCoinStatusLebel() {
+    if (mRewardFly && mRewardFly->isVisible()) {
+        mRewardFly->setVisible(false);
+        mRewardFly->setPosition(VisibleRect::center().x, Utils::getY(0));
+        mRewardFly->removeAllChildren();
+    }
+    if (mCoinLabel)
+        mCoinLabel->setString(GameParts::format("%d", mTotalCoinCount));
+}
+
+void Game::onFinishTask() {
+    mIsBusy = false;
+}
+
+void playGameSound(const char* name) {
+    if (SettingsStore::getInstance().getBoolForKey(keys::SOUND_ENABLED, false)) {
+        AudioEngine::getInstance()->playEffect(name, false, 1.0f, 0.0f, 1.0f);
+    }
+}

@@ -1,0 +1,198 @@
+// The puzzle picture: the lookup order, its geometry and growth, the swap on Continue, the box
+// and letter pop-ins, the firework; and the help capture.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/io/FileService.h"
+#include "engine/render/ImageCodec.h"
+#include "engine/render/Texture.h"
+#include "engine/runtime/Director.h"
+#include "puzzle_fixture.h"
+#include "ui/VisibleRect.h"
+
+using namespace engine;
+
+namespace {
+void copyPicture(const std::string& from, const std::string& to) {
+    std::filesystem::copy_file(std::string(QUIZ_ASSETS_DIR) + "/graphics/images/" + from, to,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+RefPtr<Texture> readPicture(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    return RefPtr<Texture>(decodeImage(bytes, path));
+}
+}  // namespace
+
+TEST(PuzzlePicture, LookupTriesPngThenJpgThenWebp) {
+    PuzzleFixture fixture({.catalogue = "CAT:pic_both,OWL:pic_webp,DOG:pic_none"});
+    // The writable path is one of the search paths, as an installed pack's folder is.
+    copyPicture("pz_cat.png", fixture.data().path() + "pic_both.png");
+    copyPicture("pz_cow.jpg", fixture.data().path() + "pic_both.jpg");
+    copyPicture("pz_owl.webp", fixture.data().path() + "pic_webp.webp");
+    EXPECT_EQ(Game::puzzleImageFile("pic_both"), "pic_both.png");
+    EXPECT_EQ(Game::puzzleImageFile("pic_webp"), "pic_webp.webp");
+    EXPECT_EQ(Game::puzzleImageFile("pic_none"), "");
+    EXPECT_EQ(Game::puzzleImageFile(""), "");
+
+    Game* game = fixture.open(1, 2);
+    auto* picture = dynamic_cast<Sprite*>(game->mPictureFrame->getChildByTag(100));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->getFileName(), "pic_webp.webp");
+    // Square, as high as the frame, grown to full size.
+    const Rect frame = game->mPictureFrame->getBoundingBox();
+    EXPECT_EQ(picture->getContentSize(), Size(frame.size.height, frame.size.height));
+    const float d = 1 - frame.size.height * 0.0016666667f;
+    EXPECT_TRUE(picture->getAnchorPoint().equals({d, d}));
+    EXPECT_TRUE(picture->getPosition().equals({frame.size.width / 2, frame.size.height / 2}));
+    EXPECT_FLOAT_EQ(picture->getScale(), 1.0f);
+}
+
+TEST(PuzzlePicture, ContinueSwapsThePictureAndPopsInBoxesThenLetters) {
+    PuzzleFixture fixture({.catalogue = "CAT:pz_cat,OWL:pz_owl"});
+    Game* game = fixture.open(1, 1);
+    Node* oldPicture = game->mPictureFrame->getChildByTag(100);
+    ASSERT_NE(oldPicture, nullptr);
+    ASSERT_TRUE(fixture.type("CAT"));
+    // The firework bursts where the win is celebrated, with the stars.
+    ASSERT_NE(game->mFirework.get(), nullptr);
+    const Vec2 center = VisibleRect::center();
+    EXPECT_TRUE(game->mFirework->getPosition().equals({center.x, center.y - 340}));
+    EXPECT_FLOAT_EQ(game->mFirework->getDuration(), 0.5f);
+    EXPECT_TRUE(game->mFirework->isActive());
+    fixture.session().advance(1.0f);
+    fixture.tapContinue();
+    fixture.session().advance(0.5f);  // the overlay buttons leave
+
+    // Right after the change both pictures are in the frame: the old one shrinking.
+    Director* director = Director::getInstance();
+    int frames = 0;
+    while (game->mAnswer != "OWL" && frames++ < 60)
+        fixture.session().frame();
+    ASSERT_EQ(game->mAnswer, "OWL");
+    EXPECT_EQ(game->mPictureFrame->getChildrenCount(), 2u);
+    EXPECT_TRUE(game->mIsBusy);
+    fixture.session().advance(0.3f);
+    EXPECT_EQ(game->mPictureFrame->getChildrenCount(), 1u);
+    auto* picture = dynamic_cast<Sprite*>(game->mPictureFrame->getChildByTag(100));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->getFileName(), "pz_owl.webp");
+
+    // Boxes first, then letters, one after another; taps wait until the last letter starts.
+    int lettersShownWhileBoxesHidden = 0;
+    for (int frame = 0; frame < 120 && game->mIsBusy; ++frame) {
+        bool anyBoxHidden = false;
+        for (const SolutionBtn& record : game->mSolutionBtns) {
+            if (record.boxButton && record.boxButton->getScale() < 0.5f)
+                anyBoxHidden = true;
+        }
+        for (const QuestionBtn& q : game->mQuestionBtns) {
+            const std::string title = q.button->getTitleForState(Control::State::NORMAL);
+            if (anyBoxHidden &&
+                title == std::string(1, game->mLetterPoolText[q.button->getTag() - 11]) &&
+                q.button->getScale() > 1.2f) {
+                ++lettersShownWhileBoxesHidden;
+            }
+        }
+        fixture.session().frame();
+    }
+    EXPECT_FALSE(game->mIsBusy);
+    EXPECT_EQ(lettersShownWhileBoxesHidden, 0);
+    fixture.session().advance(0.2f);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(game->mQuestionBtns[i].button->getTitleForState(Control::State::NORMAL),
+                  std::string(1, game->mLetterPoolText[i]));
+        EXPECT_NEAR(game->mQuestionBtns[i].button->getScale(), 1.0f, 0.01f);
+    }
+    (void)director;
+    ASSERT_TRUE(fixture.type("OWL"));
+    EXPECT_TRUE(game->mIsWinShown);
+}
+
+TEST(PuzzlePicture, HelpCapturesBackgroundPicturePoolAndBoxesOnly) {
+    PuzzleFixture fixture({.catalogue = "CAT:pz_cat,DOG:pz_dog", .render = true});
+    Game* game = fixture.open(1, 1);
+    ASSERT_TRUE(fixture.tapLetter('C'));
+    const std::string path = FileService::getInstance().getWritablePath() + "quizgame.png";
+
+    // Refused while a letter flies.
+    fixture.tapNode(fixture.poolLetter('A'));
+    fixture.tapNode(game->mHelpBtn);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    fixture.session().advance(0.5f);
+
+    fixture.tapNode(game->mHelpBtn);
+    fixture.session().frame();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(game->mIsCapturing);
+    EXPECT_TRUE(game->mWinButtons->isVisible());
+    EXPECT_TRUE(fixture.session().log().contains("Help picture ready: " + path));
+
+    RefPtr<Texture> shot = readPicture(path);
+    RefPtr<Texture> background =
+        readPicture(std::string(QUIZ_ASSETS_DIR) + "/graphics/assets/game_bg.jpg");
+    ASSERT_TRUE(shot && background);
+    ASSERT_EQ(shot->getPixelsWide(), 768);
+    ASSERT_EQ(shot->getPixelsHigh(), 1024);
+    auto pixelAt = [](const Texture& t, Vec2 design) {
+        return t.pixelAt(static_cast<int>(design.x), 1024 - static_cast<int>(design.y));
+    };
+    // The top bar and the hint buttons are not in the picture: the background shows there.
+    const Vec2 topBar = game->mIndexLabel->getParent()->getPosition();
+    EXPECT_EQ(pixelAt(*shot, topBar), pixelAt(*background, topBar));
+    const Vec2 help = game->mHelpBtn->getPosition();
+    EXPECT_EQ(pixelAt(*shot, help), pixelAt(*background, help));
+    // The pool, the filled box and the picture are.
+    for (Node* shown :
+         {static_cast<Node*>(game->mQuestionBtns[0].button), static_cast<Node*>(fixture.box(0))}) {
+        Rect box = SceneDump::worldBounds(shown);
+        Vec2 inside(box.getMidX(), box.getMinY() + 4);
+        EXPECT_NE(pixelAt(*shot, inside), pixelAt(*background, inside));
+    }
+    int pictureDiffers = 0;
+    Rect frame = SceneDump::worldBounds(game->mPictureFrame);
+    for (float x = frame.getMinX() + 10; x < frame.getMaxX(); x += 40) {
+        Vec2 p(x, frame.getMidY());
+        if (pixelAt(*shot, p) != pixelAt(*background, p))
+            ++pictureDiffers;
+    }
+    EXPECT_GT(pictureDiffers, 10);
+
+    // A second capture overwrites the same file and hands on the same path.
+    fixture.tapNode(game->mHelpBtn);
+    fixture.session().frame();
+    int ready = 0;
+    for (const auto& line : fixture.session().log().lines()) {
+        if (line == "Help picture ready: " + path)
+            ++ready;
+    }
+    EXPECT_EQ(ready, 2);
+}
+
+TEST(PuzzlePicture, CaptureRefusesOtherNamesAndTheWinOverlayBlocksHelp) {
+    PuzzleFixture fixture({.catalogue = "CAT:pz_cat,DOG:pz_dog", .render = true});
+    Game* game = fixture.open(1, 1);
+    bool called = false;
+    for (const char* name : {"shot.bmp", "shot", "shot.png.txt"}) {
+        game->saveScreenshot(name, [&](const std::string&) { called = true; });
+        fixture.session().advance(0.1f);
+        EXPECT_FALSE(game->mIsCapturing) << name;
+    }
+    EXPECT_FALSE(called);
+    std::string delivered;
+    game->saveScreenshot("shot.jpg", [&](const std::string& path) { delivered = path; });
+    EXPECT_TRUE(game->mIsCapturing);
+    fixture.session().frame();
+    EXPECT_EQ(delivered, FileService::getInstance().getWritablePath() + "shot.jpg");
+    EXPECT_TRUE(std::filesystem::exists(delivered));
+    game->mIsCapturing = false;
+
+    ASSERT_TRUE(fixture.type("CAT"));
+    fixture.session().advance(1.0f);
+    game->onOpenHelp();
+    EXPECT_TRUE(game->mWinButtons->isVisible());
+    EXPECT_FALSE(game->mIsCapturing);
+}

@@ -1,0 +1,210 @@
+// The puzzle screen's scene, layout, guards, back button and key, and its soundness on
+// catalogues and stored progress the loader lets through.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/audio/SilentAudioEngine.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Scene.h"
+#include "puzzle_fixture.h"
+#include "state/GameState.h"
+#include "ui/QZXNodeAnimator.h"
+#include "ui/VisibleRect.h"
+
+using namespace engine;
+
+TEST(PuzzleScreen, TheSceneHoldsTheScreenAndHiddenDialogLayers) {
+    PuzzleFixture fixture;
+    Game* game = fixture.open(1, 1);
+    ASSERT_NE(game, nullptr);
+    Scene* scene = Director::getInstance()->getRunningScene();
+    EXPECT_EQ(scene->getTag(), 300);
+    EXPECT_EQ(game->getLocalZOrder(), 0);
+    struct Slot {
+        int tag, z;
+    };
+    for (Slot slot : {Slot{555, 1}, Slot{666, 2}, Slot{777, 3}, Slot{888, 4}}) {
+        Node* layer = scene->getChildByTag(slot.tag);
+        ASSERT_NE(layer, nullptr) << slot.tag;
+        EXPECT_EQ(layer->getLocalZOrder(), slot.z);
+        EXPECT_FALSE(layer->isVisible());
+    }
+    auto codes = fixture.session().host().codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 300), codes.end());
+    EXPECT_FALSE(game->isAnyDialogLayerVisible());
+    // The message dialogs do not count; the others and the win overlay do.
+    scene->getChildByTag(888)->setVisible(true);
+    EXPECT_FALSE(game->isAnyDialogLayerVisible());
+    scene->getChildByTag(777)->setVisible(true);
+    EXPECT_TRUE(game->isAnyDialogLayerVisible());
+}
+
+TEST(PuzzleScreen, HintButtonsSpreadFromTheSecondSlotToTheirPlaces) {
+    PuzzleFixture fixture;
+    Game* game = fixture.open(1, 1);
+    const Vec2 center = VisibleRect::center();
+    const Size solve = game->mSolveBtn->getContentSize();
+    const float base = VisibleRect::left().x + (768 - (3 * solve.width + 15)) * 0.5f;
+    EXPECT_TRUE(
+        game->mHintBtnPos[0].equals({base + solve.width / 2, center.y + 30 - solve.height}));
+    EXPECT_TRUE(game->mHintBtnPos[3].equals({center.x, center.y + 40}));
+    ControlButton* buttons[] = {game->mSolveBtn, game->mRevealBtn, game->mRemoveBtn,
+                                game->mFreeBtn,  game->mSkipBtn,   game->mHelpBtn};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(buttons[i]->getPosition().equals(game->mHintBtnPos[i], 0.01f)) << i;
+    }
+    EXPECT_EQ(game->mSolveBtn->getTitleForState(Control::State::NORMAL), "40");
+    EXPECT_EQ(game->mSkipBtn->getTitleForState(Control::State::NORMAL), "20");
+    EXPECT_EQ(game->mHelpBtn->getTitleForState(Control::State::NORMAL), "     Help");
+    // Every four seconds Help, Free! and Skip swell one after another.
+    fixture.session().advance(0.25f);
+    EXPECT_GT(game->mHelpBtn->getScale(), 1.2f);
+    EXPECT_FLOAT_EQ(game->mFreeBtn->getScale(), 1.0f);
+    fixture.session().advance(0.5f);
+    EXPECT_GT(game->mFreeBtn->getScale(), 1.2f);
+}
+
+TEST(PuzzleScreen, ScaleAndBadgeSlotFollowTheFrameAndThePuzzle) {
+    struct Case {
+        Size frame;
+        int index;
+        bool left;
+    };
+    const Case cases[] = {
+        {{768, 1024}, 3, true}, {{1536, 2048}, 4, false}, {{1080, 1920}, 3, true}};
+    for (const Case& c : cases) {
+        PuzzleFixture fixture({.frame = c.frame});
+        Game* game = fixture.open(1, c.index);
+        const float visible = Director::getInstance()->getVisibleSize().width;
+        const float expected = static_cast<int>(c.frame.width) % 768 == 0 ? 1.0f : visible / 768;
+        EXPECT_FLOAT_EQ(game->mScreenScale, expected) << c.frame.width;
+        EXPECT_EQ(game->mStatusBadge->getPosition(),
+                  c.left ? game->mBadgePosLeft : game->mBadgePosRight);
+        EXPECT_EQ(game->mIndexLabel->getString(), std::to_string(c.index));
+    }
+}
+
+TEST(PuzzleScreen, FreeIsDisabledOnlyWhenEveryOfferIsDone) {
+    auto allDone = [](bool rateOffer) {
+        return [rateOffer](SettingsStore& s) {
+            for (const char* key :
+                 {keys::SAW_VIDEO_AD, keys::GAME_RATE_GIVEN, keys::LIKED_ON_FB,
+                  keys::FOLLOWED_ON_TWT, keys::GPLUS_SHARE_DONE, keys::SUBSCRIBE_US_DONE}) {
+                s.setBoolForKey(key, true);
+            }
+            s.setBoolForKey(keys::GAME_SCENE_RATE_US_SP_OFFER, rateOffer);
+        };
+    };
+    for (bool rateOffer : {true, false}) {
+        PuzzleFixture fixture({.stored = allDone(rateOffer)});
+        EXPECT_EQ(fixture.open(1, 1)->mFreeBtn->isEnabled(), !rateOffer);
+    }
+}
+
+TEST(PuzzleScreen, BackLeavesTheScreenUnlessBusyOrADialogIsOpen) {
+    PuzzleFixture fixture;
+    Game* game = fixture.open(1, 1);
+    Scene* scene = Director::getInstance()->getRunningScene();
+    // The back key closes the open coin shop first and stays on the screen.
+    scene->getChildByTag(555)->setVisible(true);
+    fixture.session().pressBack();
+    fixture.session().frame();
+    EXPECT_FALSE(scene->getChildByTag(555)->isVisible());
+    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), 300);
+    // Busy with a letter: the back key does nothing.
+    fixture.tapNode(fixture.poolLetter(game->mAnswer[0]));
+    fixture.session().pressBack();
+    fixture.session().frame();
+    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), 300);
+    fixture.session().advance(0.5f);
+    // Now it pops the screen, and the screen's animator group goes with it.
+    fixture.session().pressBack();
+    fixture.session().advance(0.5f);
+    EXPECT_EQ(Director::getInstance()->getSceneStackTags(), std::vector<int>{100});
+    EXPECT_EQ(QZXNodeAnimator::getInstance()->numNodes("SpecialButtons"), 0);
+}
+
+TEST(PuzzleScreen, AnswerBoxesTakeTheWordOrTheLinedLayout) {
+    struct Case {
+        const char* answer;
+        bool lined;
+    };
+    const Case cases[] = {{"A B", false},         {"CAT DOG", false},        {"ELEPHANT", true},
+                          {"ABCDEFGHIJKL", true}, {"ABCDEFGHIJ KLMN", true}, {"CAT_DOG", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        PuzzleFixture fixture({.catalogue = std::string(c.answer) + ":pz_cat,CAT:pz_cat"});
+        Game* game = fixture.open(1, 1);
+        const std::string answer = c.answer;
+        ASSERT_EQ(game->mSolutionBtns.size(), answer.size());
+        EXPECT_EQ(fixture.session().log().contains("onSetBlankBoxForSolutionLined"), c.lined);
+        const float rowHeight = fixture.box(0)->getContentSize().height;
+        auto layout = PuzzleRules::layoutAnswer(answer, 768, VisibleRect::center(), rowHeight);
+        for (size_t i = 0; i < answer.size(); ++i) {
+            const SolutionBtn& record = game->mSolutionBtns[i];
+            if (PuzzleRules::isGap(answer[i])) {
+                EXPECT_EQ(record.tag, 0);
+                EXPECT_EQ(record.boxButton, nullptr);
+                continue;
+            }
+            EXPECT_EQ(record.tag, 101 + static_cast<int>(i));
+            EXPECT_EQ(record.labelTag, (101 + static_cast<int>(i)) * 2);
+            EXPECT_TRUE(record.boxButton->getPosition().equals(layout.slots[i].position));
+            EXPECT_FLOAT_EQ(record.boxX, layout.slots[i].position.x);
+            EXPECT_FLOAT_EQ(record.boxButton->getScale(), 1.0f);  // popped in
+        }
+        ASSERT_TRUE(fixture.type(PuzzleRules::lettersOf(answer)));
+        EXPECT_TRUE(game->mIsWinShown);
+    }
+}
+
+TEST(PuzzleScreen, StaysSoundOnFaultyCataloguesAndProgress) {
+    // An answer longer than the pool, a puzzle without a picture, an empty answer.
+    PuzzleFixture fixture(
+        {.catalogue = "ABCDEFGHIJKLMNOPQRSTUVWXY:pz_cat,CAT:no_such_picture,:pz_dog"});
+    Game* game = fixture.open(1, 1);
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->mLetterPoolText.size(), 20u);
+    EXPECT_EQ(game->mSolutionBtns.size(), 25u);
+    EXPECT_FALSE(game->mIsBusy);
+    // Every pool letter finds a box; the answer cannot be completed, but nothing breaks.
+    for (const QuestionBtn& q : game->mQuestionBtns) {
+        fixture.tapNode(q.button);
+        fixture.session().advance(0.3f);
+    }
+    EXPECT_FALSE(game->mIsWinShown);
+    EXPECT_FALSE(game->mIsBusy);
+
+    Game* missing = fixture.open(1, 2);
+    EXPECT_EQ(missing->mPictureFrame->getChildByTag(100), nullptr);
+    EXPECT_TRUE(fixture.session().log().contains("no_such_picture"));
+    ASSERT_TRUE(fixture.type("CAT"));
+    EXPECT_TRUE(missing->mIsWinShown);
+
+    Game* empty = fixture.open(1, 3);
+    EXPECT_TRUE(empty->mSolutionBtns.empty());
+    EXPECT_FALSE(empty->mIsBusy);
+    fixture.tapNode(empty->mQuestionBtns[0].button);
+    fixture.session().advance(0.3f);
+    EXPECT_FALSE(empty->mIsBusy);
+
+    // Stored progress outside the catalogue starts at its first puzzle.
+    Game* outside = fixture.open(7, 40);
+    EXPECT_EQ(mCurrentPuzzleLevel, 1);
+    EXPECT_EQ(mCurrentPuzzleIndex, 1);
+    EXPECT_EQ(outside->mAnswer, "ABCDEFGHIJKLMNOPQRSTUVWXY");
+}
+
+TEST(PuzzleScreen, AnEmptyCatalogueGivesAScreenWithoutBoxes) {
+    PuzzleFixture fixture({.stored = [](SettingsStore& s) {
+        s.setStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR, "nowhere");
+    }});
+    Game* game = fixture.open(1, 1);
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(game->mAnswer.empty());
+    EXPECT_TRUE(game->mSolutionBtns.empty());
+    fixture.tapNode(game->mQuestionBtns[3].button);
+    fixture.session().advance(0.3f);
+    EXPECT_FALSE(game->mIsBusy);
+}

@@ -1,0 +1,181 @@
+// Winning on the puzzle screen: the three kinds with their coins, keys and overlay, replays,
+// Continue and Restart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/audio/SilentAudioEngine.h"
+#include "engine/scene/Sprite.h"
+#include "puzzle_fixture.h"
+#include "state/GameState.h"
+#include "ui/VisibleRect.h"
+
+using namespace engine;
+
+namespace {
+// Three levels of three, two and two puzzles.
+const char* kCatalogue =
+    "CAT:pz_cat,DOG:pz_dog,COW:pz_cow|PIG:pz_pig,BEE:pz_bee|ANT:pz_ant,EGG:pz_egg";
+
+int countLines(const CapturingLog& log, const std::string& text) {
+    auto lines = log.lines();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    }));
+}
+}  // namespace
+
+TEST(PuzzleWin, EveryKindPaysOnceStoresTheProgressAndShowsItsOverlay) {
+    struct Case {
+        const char* name;
+        int level, index;
+        bool levelDoneBefore;
+        int coins;  // after the win
+        int nextLevel, nextIndex;
+        int levelKey;  // LEVEL_ + level after the win
+        int overlayZ;
+        bool badge, congrats;
+        const char* title;
+        const char* logLine;
+        int totalLevelSolved;
+    };
+    const Case cases[] = {
+        {"puzzle", 1, 2, false, 105, 1, 3, 2, 2, false, false, "Continue", "current question win",
+         1},
+        {"puzzle replay", 1, 2, true, 100, 1, 3, 2, 2, false, false, "Continue",
+         "current question win", 1},
+        {"level", 1, 3, false, 110, 2, 1, 2, 4, true, false, "Continue", "current level winn", 2},
+        {"level replay", 1, 3, true, 100, 2, 1, 2, 4, true, false, "Continue", "current level winn",
+         2},
+        {"all levels", 3, 2, false, 130, 1, 1, 1, 4, false, true, "Restart", "all level winn", 3},
+        {"all levels replay", 3, 2, true, 100, 1, 1, 1, 4, false, true, "Restart", "all level winn",
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PuzzleFixture fixture({.catalogue = kCatalogue, .stored = [&](SettingsStore& s) {
+                                   s.setBoolForKey(
+                                       keys::numbered(keys::LEVEL_COMPLETE_PREFIX, c.level),
+                                       c.levelDoneBefore);
+                                   s.setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, c.level);
+                                   s.setBoolForKey(keys::SAW_VIDEO_AD, true);
+                                   s.setBoolForKey(keys::ASKED_FOR_HELP_TWITTER, true);
+                               }});
+        Game* game = fixture.open(c.level, c.index);
+        ASSERT_NE(game, nullptr);
+        fixture.session().host().clear();
+        ASSERT_TRUE(fixture.type(PuzzleRules::lettersOf(game->mAnswer)));
+
+        EXPECT_TRUE(game->mIsWinShown);
+        EXPECT_TRUE(game->mWinLayer->isVisible());
+        EXPECT_EQ(game->mWinLayer->getLocalZOrder(), c.overlayZ);
+        EXPECT_EQ(game->mBadgeSprite->isVisible(), c.badge);
+        EXPECT_EQ(game->mCongratsSprite->isVisible(), c.congrats);
+        if (c.badge) {
+            EXPECT_EQ(game->mBadgeLabel->getString(),
+                      "LEVEL " + std::to_string(c.level) + "\nCOMPLETE");
+        }
+        EXPECT_EQ(game->mContinueBtn->getTitleForState(Control::State::NORMAL), c.title);
+        EXPECT_TRUE(fixture.session().log().contains(c.logLine));
+        EXPECT_EQ(fixture.session().host().codes(), std::vector<int>{24});
+        EXPECT_FALSE(fixture.storedBool(keys::SAW_VIDEO_AD));
+        EXPECT_FALSE(fixture.storedBool(keys::ASKED_FOR_HELP_TWITTER));
+        EXPECT_EQ(fixture.storedBool(keys::USER_FINISHED_GAME), c.congrats);
+
+        // The overlay buttons come in, then the reward and the progress.
+        fixture.session().advance(1.0f);
+        EXPECT_TRUE(game->mContinueBtn->getPosition().equals({VisibleRect::center().x, 175}, 0.5f));
+        EXPECT_TRUE(game->mRateUsBtn->getPosition().equals({VisibleRect::center().x, 270}, 0.5f));
+        EXPECT_EQ(fixture.storedInt(keys::TOTAL_COIN_COUNT), c.coins);
+        EXPECT_EQ(mTotalCoinCount, c.coins);
+        EXPECT_EQ(fixture.storedInt(keys::CURRENT_PUZZLE_LEVEL), c.nextLevel);
+        EXPECT_EQ(fixture.storedInt(keys::CURRENT_PUZZLE_INDEX), c.nextIndex);
+        EXPECT_EQ(fixture.storedInt(keys::numbered(keys::LEVEL_PREFIX, c.level)), c.levelKey);
+        EXPECT_EQ(fixture.storedInt(keys::TOTAL_LEVEL_SOLVED), c.totalLevelSolved);
+        EXPECT_EQ(fixture.storedBool(keys::numbered(keys::LEVEL_COMPLETE_PREFIX, c.level)),
+                  c.levelDoneBefore || c.nextLevel != c.level);
+        const bool paid = !c.levelDoneBefore;
+        EXPECT_EQ(game->mRewardFly->isVisible(), paid);
+        if (paid) {
+            auto* amount = dynamic_cast<Label*>(game->mRewardFly->getChildren().front());
+            ASSERT_NE(amount, nullptr);
+            EXPECT_EQ(amount->getString(), "+" + std::to_string(c.coins - 100));
+        }
+        // The reward reaches the coin counter, which then shows the new balance.
+        fixture.session().advance(1.5f);
+        EXPECT_FALSE(game->mRewardFly->isVisible());
+        EXPECT_EQ(game->mCoinLabel->getString(), std::to_string(c.coins));
+    }
+}
+
+TEST(PuzzleWin, ContinueBuildsTheNextPuzzleAndMovesTheBadge) {
+    PuzzleFixture fixture({.catalogue = kCatalogue});
+    Game* game = fixture.open(1, 1);
+    ASSERT_EQ(game->mStatusBadge->getPosition(), game->mBadgePosLeft);
+    ASSERT_TRUE(fixture.type("CAT"));
+    fixture.session().advance(1.0f);
+    fixture.tapContinue();
+    fixture.session().advance(2.0f);
+
+    EXPECT_FALSE(game->mWinLayer->isVisible());
+    EXPECT_FALSE(game->mIsContinuing);
+    EXPECT_FALSE(game->mIsBusy);
+    EXPECT_EQ(game->mAnswer, "DOG");
+    EXPECT_EQ(game->mIndexLabel->getString(), "2");
+    EXPECT_EQ(game->mLevelLabel->getString(), "1");
+    EXPECT_TRUE(game->mStatusBadge->getPosition().equals(game->mBadgePosRight));
+    EXPECT_EQ(game->mStatusBadge->getTag(), 2);
+    EXPECT_EQ(fixture.storedInt("LEVEL_1"), 1);
+    // Every letter is home and visible again, showing the new pool.
+    for (int i = 0; i < 20; ++i) {
+        const QuestionBtn& q = game->mQuestionBtns[i];
+        EXPECT_TRUE(q.button->isVisible());
+        EXPECT_TRUE(q.button->getPosition().equals({q.homeX, q.homeY}));
+        EXPECT_EQ(q.button->getTitleForState(Control::State::NORMAL),
+                  std::string(1, game->mLetterPoolText[i]));
+    }
+    ASSERT_EQ(game->mSolutionBtns.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(fixture.boxText(i), "");
+    ASSERT_TRUE(fixture.type("DOG"));
+    EXPECT_TRUE(game->mIsWinShown);
+}
+
+TEST(PuzzleWin, TheLastPuzzleOfTheLastLevelRestartsAtTheFirst) {
+    PuzzleFixture fixture({.catalogue = kCatalogue});
+    Game* game = fixture.open(3, 2);
+    ASSERT_TRUE(fixture.type("EGG"));
+    fixture.session().advance(1.0f);
+    EXPECT_EQ(game->mContinueBtn->getTitleForState(Control::State::NORMAL), "Restart");
+    fixture.tapContinue();
+    fixture.session().advance(2.0f);
+    EXPECT_EQ(game->mAnswer, "CAT");
+    EXPECT_EQ(game->mLevelLabel->getString(), "1");
+    EXPECT_EQ(game->mIndexLabel->getString(), "1");
+    EXPECT_EQ(mCurrentPuzzleLevel, 1);
+    EXPECT_EQ(mCurrentPuzzleIndex, 1);
+    EXPECT_EQ(fixture.storedInt("LEVEL_1"), 0);
+    EXPECT_TRUE(fixture.storedBool("LEVEL_COMPLETE_3"));
+}
+
+TEST(PuzzleWin, TwoQuickContinueTapsCloseTheOverlayOnce) {
+    PuzzleFixture fixture({.catalogue = kCatalogue});
+    Game* game = fixture.open(1, 1);
+    ASSERT_TRUE(fixture.type("CAT"));
+    fixture.session().advance(1.0f);
+    const int builds = countLines(fixture.session().log(), "onSetBlankBoxForSolutionLined");
+    SilentAudioEngine::current()->clear();
+    fixture.tapContinue();
+    EXPECT_TRUE(game->mIsContinuing);
+    fixture.tapContinue();
+    fixture.session().advance(2.0f);
+    int clicks = 0;
+    for (const auto& request : SilentAudioEngine::current()->plays()) {
+        if (request.name == "click.wav")
+            ++clicks;
+    }
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(countLines(fixture.session().log(), "onSetBlankBoxForSolutionLined"), builds + 1);
+    EXPECT_EQ(game->mAnswer, "DOG");
+    EXPECT_EQ(fixture.storedInt(keys::CURRENT_PUZZLE_INDEX), 2);
+}
