@@ -1,11 +1,22 @@
+// The main menu screen.
+//
+// Sections: scene and construction, entering the stage, requests to the host, buttons, back key,
+// content-update hooks.
 #include "menus/MainMenu.h"
 
+#include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/EventDispatcher.h"
+#include "engine/runtime/Transition.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/widgets/ControlButton.h"
+#include "menus/LevelLayer.h"
+#include "menus/MenuSounds.h"
 #include "shell/JniURL.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
@@ -15,19 +26,35 @@
 using namespace engine;
 
 namespace {
-constexpr int kShopTag = 555;
-constexpr int kShareTag = 999;
-constexpr int kExtraTag = 888;
 constexpr int kExitCode = 989;
+constexpr float kPlayTransition = 0.5f;
+
+// A dialog layer of the main menu scene, built hidden; the dialogs take these places.
+Layer* hiddenDialogLayer() {
+    Layer* layer = Layer::create();
+    if (layer)
+        layer->setVisible(false);
+    return layer;
+}
 }  // namespace
+
+// --- scene and construction ----------------------------------------------------------------------
 
 Scene* MainMenu::scene() {
     Scene* scene = Scene::create();
     MainMenu* layer = MainMenu::create();
     if (!scene || !layer)
-        return scene;
+        return nullptr;
     scene->setTag(kSceneTag);
     scene->addChild(layer, 0, kLayerTag);
+    struct Dialog {
+        int z, tag;
+    };
+    for (Dialog dialog : {Dialog{1, kShopTag}, Dialog{4, kShareTag}, Dialog{5, kExtraTag}}) {
+        if (Layer* placeholder = hiddenDialogLayer()) {
+            scene->addChild(placeholder, dialog.z, dialog.tag);
+        }
+    }
     return scene;
 }
 
@@ -40,14 +67,14 @@ bool MainMenu::init() {
         return false;
     onLoadQuizData(false);
     onAddGameLogo();
-    onAddUpdateRope();
-    onShowUpdateRope();
+    onAddButtons();
+    onAddCoinPopup();
 
     auto* keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [this](KeyCode key, Event* event) { onKeyReleased(key, event); };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys,
                                                                                           this);
-    scheduleOnce([this](float dt) { onCheckForUpdate(dt); }, 2.0f, "onCheckForUpdate");
+    scheduleOnce([this](float dt) { onCheckForUpdate(dt); }, kUpdateCheckDelay, "onCheckForUpdate");
     return true;
 }
 
@@ -63,6 +90,141 @@ void MainMenu::onAddGameLogo() {
     }
 }
 
+namespace {
+// Every background of the menu's buttons is a nine-slice picture shown at 0.8.
+NineSliceSprite* buttonBackground(const char* picture) {
+    NineSliceSprite* sprite = NineSliceSprite::create(picture);
+    if (sprite)
+        sprite->setScale(0.8f);
+    return sprite;
+}
+
+// A button's unscaled height and width; a button that could not be built takes no room.
+Size sizeOf(const ControlButton* button) {
+    return button ? button->getContentSize() : Size();
+}
+
+// The next row down: four thirds of the upper button's height below it.
+float rowBelow(float y, const ControlButton* upper) {
+    float h = sizeOf(upper).height;
+    return y - (h + h / 3);
+}
+
+// The backgrounds show at their own size instead of being fitted to the title.
+void keepBackgroundSize(ControlButton* button) {
+    button->setAdjustBackgroundImage(false);
+    if (NineSliceSprite* normal = button->getBackgroundSpriteForState(Control::State::NORMAL)) {
+        button->setPreferredSize(normal->getOriginalSize());
+    }
+}
+
+// A round button with an icon in its middle (Share, Sound).
+ControlButton* iconButton(const char* icon, Sprite** iconOut) {
+    ControlButton* button = Utils::standardButtonWithTitle(
+        "", buttonBackground("tg_bg_nml.png"), buttonBackground("tg_bg_act.png"), nullptr,
+        Color3B::BLACK, Color3B::GRAY, 1);
+    if (!button)
+        return nullptr;
+    button->setZoomOnTouchDown(false);
+    keepBackgroundSize(button);
+    Sprite* sprite = Sprite::create(icon);
+    if (sprite) {
+        Size size = button->getContentSize();
+        sprite->setPosition(size.width / 2, size.height / 2);
+        button->addChild(sprite);
+    }
+    if (iconOut)
+        *iconOut = sprite;
+    return button;
+}
+}  // namespace
+
+ControlButton* MainMenu::addMenuButton(ControlButton* button, Vec2 position,
+                                       std::function<void()> handler) {
+    if (!button)
+        return nullptr;
+    keepBackgroundSize(button);
+    button->setPosition(position);
+    button->addTargetWithActionForControlEvents([handler](Ref*, Control::EventType) { handler(); },
+                                                Control::EventType::TOUCH_UP_INSIDE);
+    addChild(button, 1);
+    return button;
+}
+
+ControlButton* MainMenu::textButton(const char* title, float titleScale) {
+    return Utils::standardButtonWithTitleWithBMFont(
+        "fut_b_60.fnt", title, buttonBackground("button_nml.png"),
+        buttonBackground("button_nml.png"), nullptr, titleScale);
+}
+
+void MainMenu::onAddButtons() {
+    Vec2 center = VisibleRect::center();
+
+    mPlayButton = addMenuButton(textButton("Play", 0.6f), center, [this] { onPlayBtn(); });
+    if (mPlayButton)
+        mPlayButton->setZoomOnTouchDown(true);
+    float y = rowBelow(center.y, mPlayButton);
+
+    mStoreButton =
+        addMenuButton(textButton("Store", 0.6f), {center.x, y}, [this] { onOpenStore(); });
+    y = rowBelow(y, mStoreButton);
+
+    mRateUsButton =
+        addMenuButton(textButton("Rate Us!!!", 0.5f), {center.x, y}, [this] { onRateUsBtn(); });
+    if (mRateUsButton) {
+        auto* pulse = Sequence::create(ScaleTo::create(0.3f, 0.94f),
+                                       EaseElasticOut::create(ScaleTo::create(0.75f, 1.0f)));
+        mRateUsButton->runAction(RepeatForever::create(pulse));
+    }
+    float rateUsHalf = sizeOf(mRateUsButton).width / 2;
+    float bottomRow = rowBelow(y, mRateUsButton);
+
+    mShareButton = addMenuButton(iconButton("sh_ic.png", nullptr),
+                                 {center.x - rateUsHalf, bottomRow}, [this] { onOpenShare(); });
+
+    ControlButton* more = Utils::standardButtonWithTitleWithBMFont(
+        "fut_b_60.fnt", "More!!!", buttonBackground("tgup_bg_nml.png"),
+        buttonBackground("tgup_bg_act.png"), buttonBackground("tgup_bg_act.png"), 0.4f);
+    mMoreButton = addMenuButton(more, {center.x, bottomRow}, [this] { onMoreBtn(); });
+    if (mMoreButton) {
+        mMoreButton->setZoomOnTouchDown(false);
+        mMoreButton->setScale(0.9f);
+    }
+
+    onAddUpdateRope();
+    onShowUpdateRope();
+
+    bool soundOn = SettingsStore::getInstance().getBoolForKey(keys::SOUND_ENABLED, false);
+    mSoundButton =
+        addMenuButton(iconButton(soundOn ? "sound_on.png" : "sound_off.png", &mSoundIcon),
+                      {center.x + rateUsHalf, bottomRow}, [this] { onSoundBtn(); });
+    if (!mSoundButton)
+        mSoundIcon = nullptr;
+}
+
+void MainMenu::onAddCoinPopup() {
+    mCoinPopup = Node::create();
+    mCoinPopup->setPosition(VisibleRect::center());
+    mCoinPopup->setVisible(false);
+    // A missing picture leaves the pop-up without its icon; the amount still shows.
+    mCoinPopupIcon = Sprite::create("c1.png");
+    if (mCoinPopupIcon) {
+        mCoinPopupIcon->setPosition(-0.6f * mCoinPopupIcon->getContentSize().width, 0);
+        mCoinPopup->addChild(mCoinPopupIcon, 0, 111);
+    }
+    mCoinPopupLabel = Label::createWithBMFont("fut_w_60.fnt", "", TextHAlignment::CENTER);
+    if (mCoinPopupLabel) {
+        mCoinPopupLabel->setScale(0.5f);
+        mCoinPopupLabel->setColor(Color3B::WHITE);
+        mCoinPopupLabel->setPosition(0, 0);
+        mCoinPopup->addChild(mCoinPopupLabel, 0, 222);
+    }
+    addChild(mCoinPopup, 1);
+}
+
+// --- entering the stage
+// ----------------------------------------------------------------------------
+
 void MainMenu::onEnter() {
     onCallNativeMethod(100);
     mIsChangingScene = false;
@@ -76,6 +238,8 @@ void MainMenu::onEnter() {
 void MainMenu::onLoadQuizData(bool reloaded) {
     GameState::loadQuizData(reloaded);
 }
+
+// --- requests to the host ------------------------------------------------------------------------
 
 void MainMenu::onCallNativeMethod(int code) {
     if (miOSBridge == nullptr)
@@ -107,6 +271,52 @@ void MainMenu::onExitApp(void* answer) {
         Director::getInstance()->end();
 }
 
+// --- buttons -------------------------------------------------------------------------------------
+
+void MainMenu::onPlayBtn() {
+    if (isAnyDialogLayerVisible() || mIsChangingScene)
+        return;
+    MenuSounds::playClick();
+    mLevelListScrollFlag = 0;
+    Scene* levels = LevelLayer::scene();
+    if (!levels) {
+        log("The level list could not be built; staying on the main menu");
+        return;
+    }
+    mIsChangingScene = true;
+    Director::getInstance()->pushScene(TransitionCrossFade::create(kPlayTransition, levels));
+}
+
+void MainMenu::onRateUsBtn() {
+    if (isAnyDialogLayerVisible())
+        return;
+    MenuSounds::playClick();
+    onCallNativeMethod(244);
+}
+
+void MainMenu::onMoreBtn() {
+    if (isAnyDialogLayerVisible() || mIsMoreRequestPending)
+        return;
+    MenuSounds::playClick();
+    mIsMoreRequestPending = true;
+    onCallNativeMethod(20);
+}
+
+void MainMenu::onSoundBtn() {
+    SettingsStore& store = SettingsStore::getInstance();
+    // No click when sound goes off: the player asked for silence.
+    bool turnOn = !store.getBoolForKey(keys::SOUND_ENABLED, false);
+    store.setBoolForKey(keys::SOUND_ENABLED, turnOn);
+    if (turnOn)
+        MenuSounds::playClick();
+    if (mSoundIcon)
+        mSoundIcon->setTexture(turnOn ? "sound_on.png" : "sound_off.png");
+    store.flush();
+}
+
+// --- back key
+// --------------------------------------------------------------------------------------
+
 bool MainMenu::isAnyDialogLayerVisible() {
     for (int tag : {kShopTag, kShareTag, kExtraTag}) {
         Node* layer = Utils::layerWithTag(tag);
@@ -116,11 +326,46 @@ bool MainMenu::isAnyDialogLayerVisible() {
     return false;
 }
 
+// --- dialogs
+// --------------------------------------------------------------------------------------- The coin
+// shop and the share dialog are hidden places in the scene until the dialogs are built: opening
+// them does nothing and closing hides the place.
+
+void MainMenu::onOpenStore() {}
+
+void MainMenu::onOpenShare() {}
+
+void MainMenu::onCloseStore() {
+    if (Node* layer = Utils::layerWithTag(kShopTag))
+        layer->setVisible(false);
+}
+
+void MainMenu::onCloseShare() {
+    if (Node* layer = Utils::layerWithTag(kShareTag))
+        layer->setVisible(false);
+}
+
+void MainMenu::onAfterCloseStore() {
+    mIsStoreOpening = false;
+}
+
+void MainMenu::onAfterCloseShare() {
+    mIsShareOpening = false;
+}
+
 void MainMenu::onKeyReleased(KeyCode key, Event*) {
     if (key != KeyCode::KEY_BACK && key != KeyCode::KEY_BACKSPACE)
         return;
-    // The dialogs are not built yet; a visible one keeps the back key for itself.
-    if (isAnyDialogLayerVisible())
-        return;
-    onCallNativeMethod(kExitCode);
+    Node* shop = Utils::layerWithTag(kShopTag);
+    Node* share = Utils::layerWithTag(kShareTag);
+    Node* extra = Utils::layerWithTag(kExtraTag);
+    if (shop && shop->isVisible()) {
+        onCloseStore();
+    } else if (share && share->isVisible()) {
+        onCloseShare();
+    } else if (extra && extra->isVisible()) {
+        // The message and progress dialogs keep the back key: a download cannot be left this way.
+    } else {
+        onCallNativeMethod(kExitCode);
+    }
 }

@@ -1,12 +1,19 @@
 #pragma once
 // The main menu: the first scene and the root of the scene stack for the whole process. It loads
-// the persisted state and the catalogue, tells the host it is shown each time it enters the
-// stage, and hands the back key to the host's exit confirmation.
+// the persisted state and the catalogue, shows the logo and six buttons (Play, Store, Rate Us,
+// Share, More, Sound), holds the dialog layers that open over it, tells the host it is shown each
+// time it enters the stage, and hands the back key to the open dialog or to the host's exit
+// confirmation. Main thread only.
+#include <functional>
+
+#include "engine/base/Geometry.h"
 #include "engine/runtime/EventListener.h"
 #include "engine/scene/Layer.h"
 #include "update/QZXAssetsManagerDelegateProtocol.h"
 
 namespace engine {
+class ControlButton;
+class Label;
 class Scene;
 class Sprite;
 }  // namespace engine
@@ -18,8 +25,14 @@ class MainMenu : public engine::Layer,
 public:
     static constexpr int kSceneTag = 100;
     static constexpr int kLayerTag = 111;
+    // The dialog layers of the scene: coin shop 1 / 555, share 4 / 999, message dialogs 5 / 888.
+    static constexpr int kShopTag = 555;
+    static constexpr int kShareTag = 999;
+    static constexpr int kExtraTag = 888;
+    // The settings check runs once, this long after the menu is built.
+    static constexpr float kUpdateCheckDelay = 2.0f;
 
-    // The main menu scene (tag 100) holding the layer (tag 111) at z-order 0.
+    // The main menu scene (tag 100): the layer (tag 111) at z-order 0 and the dialog layers.
     static engine::Scene* scene();
     static MainMenu* create();
     bool init() override;
@@ -36,6 +49,38 @@ public:
 
     bool isAnyDialogLayerVisible();
     void onKeyReleased(engine::KeyCode key, engine::Event* event);
+
+    void onPlayBtn();
+    void onRateUsBtn();
+    void onMoreBtn();
+    void onSoundBtn();
+    // The Store and Share buttons, the close helpers the back key uses, and what the coin shop and
+    // the share dialog call after they have closed.
+    void onOpenStore();
+    void onOpenShare();
+    void onCloseStore();
+    void onCloseShare();
+    void onAfterCloseStore();
+    void onAfterCloseShare();
+    // Called by the message dialog layer after it closes over the main menu.
+    void onAfterCloseExtra() {}
+
+    engine::ControlButton* mPlayButton = nullptr;
+    engine::ControlButton* mStoreButton = nullptr;
+    engine::ControlButton* mRateUsButton = nullptr;
+    engine::ControlButton* mShareButton = nullptr;
+    engine::ControlButton* mMoreButton = nullptr;
+    engine::ControlButton* mSoundButton = nullptr;
+    engine::Sprite* mSoundIcon = nullptr;
+    engine::Node* mCoinPopup = nullptr;
+    engine::Sprite* mCoinPopupIcon = nullptr;
+    engine::Label* mCoinPopupLabel = nullptr;
+
+    // Per visit: set by their buttons, cleared each time the menu enters the stage.
+    bool mIsChangingScene = false;
+    bool mIsStoreOpening = false;
+    bool mIsMoreRequestPending = false;
+    bool mIsShareOpening = false;
 
     // --- content update: the settings check, the update rope and the Update button
     // (menus/MainMenuUpdate.cpp) ----------------------------------------------------------------
@@ -65,11 +110,13 @@ public:
     engine::Vec2 mRopeDropBy;
     // --- end of content update ------------------------------------------------------------------
 
-    bool mIsChangingScene = false;
-    bool mIsStoreOpening = false;
-    bool mIsMoreRequestPending = false;
-    bool mIsShareOpening = false;
-
 private:
     void onAddGameLogo();
+    void onAddButtons();
+    void onAddCoinPopup();
+    // Places a button of the menu at z-order 1, firing `handler` on touch-up-inside; null stays
+    // null (a button whose pictures are missing is left out).
+    engine::ControlButton* addMenuButton(engine::ControlButton* button, engine::Vec2 position,
+                                         std::function<void()> handler);
+    static engine::ControlButton* textButton(const char* title, float titleScale);
 };

@@ -1,0 +1,60 @@
+#pragma once
+// The level list: one row per level of the catalogue with its lock, title, progress bar and
+// percentage, scrolled to the first level that is not complete; a tap on an open row starts the
+// puzzle screen at that level. Pushed by the main menu's Play, popped by Back and the back key;
+// every entering (also the return from the puzzle screen) refreshes the rows. Main thread only.
+#include <cstdint>
+#include <string>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+#include "engine/runtime/EventListener.h"
+#include "engine/scene/Layer.h"
+
+namespace engine {
+class Layout;
+class Scene;
+class Widget;
+}  // namespace engine
+
+class LevelLayer : public engine::Layer {
+public:
+    static constexpr int kSceneTag = 200;
+    static constexpr int kLayerTag = 222;
+    static constexpr float kRowHeight = 180.0f;
+    static constexpr float kFontUnit = 1.0f / 65;
+
+    // A new scene (tag 200) holding a new level list layer (tag 222, z-order 0).
+    static engine::Scene* scene();
+    static LevelLayer* create();
+    bool init() override;
+    void onEnter() override;
+
+    void onBackBtn(engine::Ref* sender);
+    // Sends code 200 with onCleanUp as the callback; ignores other codes.
+    void onCallNativeMethod(int code);
+    static void onCleanUp(void* result);
+
+    void onKeyPressed(engine::KeyCode key, engine::Event* event);
+    void onKeyReleased(engine::KeyCode key, engine::Event* event);
+
+    // The scene the chosen level is played in.
+    static engine::Scene* createPuzzleScene();
+
+    engine::Size mVisibleSize;
+    engine::Vec2 mVisibleOrigin;
+    float mScaleFactor = 1.0f;
+    float mFontUnit = kFontUnit;
+    float mRowHeight = kRowHeight;
+    // Touch clock readings: the start and end of a row selection and the latest scroll.
+    std::int64_t mTouchStartClock = 0;
+    std::int64_t mTouchEndClock = 0;
+    std::int64_t mLastScrollClock = 0;
+    bool mIsChangingScene = false;
+
+private:
+    void onAddBackground();
+    void onAddBackButton();
+    // Opens the puzzle screen at the level of row `index` (0-based).
+    void onOpenLevel(int index);
+};
