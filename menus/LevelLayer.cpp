@@ -15,9 +15,14 @@
 #include "engine/runtime/Transition.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
+#include "engine/widgets/Button.h"
 #include "engine/widgets/ImageView.h"
+#include "engine/widgets/Layout.h"
+#include "engine/widgets/ListView.h"
 #include "engine/widgets/Menu.h"
 #include "engine/widgets/MenuItem.h"
+#include "engine/widgets/ProgressBar.h"
+#include "engine/widgets/TextBMFont.h"
 #include "menus/LevelProgress.h"
 #include "menus/MenuSounds.h"
 #include "menus/TouchClock.h"
@@ -73,6 +78,7 @@ bool LevelLayer::init() {
     mScaleFactor = frameWidth % 768 != 0 ? mVisibleSize.width / 768.0f : 1.0f;
 
     onAddBackground();
+    onAddLevelList();
     onAddBackButton();
 
     auto* keys = EventListenerKeyboard::create();
@@ -118,6 +124,82 @@ void LevelLayer::onAddBackButton() {
     addChild(menu, 1);
 }
 
+// --- the row template ----------------------------------------------------------------------------
+
+Layout* LevelLayer::createRowTemplate() const {
+    Layout* row = Layout::create();
+    if (!row)
+        return nullptr;
+    Size rowSize(0.75f * mVisibleSize.width, mRowHeight);
+    row->setTouchEnabled(true);
+    row->setContentSize(rowSize);
+
+    if (Button* face = Button::create("level_locked_nml.png", "level_locked_nml.png")) {
+        face->setScale9Enabled(true);
+        face->setContentSize(rowSize);
+        face->setPosition({rowSize.width / 2, rowSize.height / 2});
+        face->setName("BGButton");
+        row->addChild(face);
+    }
+    for (const char* picture : {"sliderProgress_nml.png", "sliderProgress_act.png"}) {
+        ProgressBar* bar = ProgressBar::create(picture);
+        if (!bar)
+            continue;
+        bar->setScale(1.2f * mScaleFactor);
+        bar->setPosition({rowSize.width / 2, rowSize.height / 5});
+        bar->setTag(0);
+        bar->setTouchEnabled(false);
+        // The first bar is the empty track behind the one that shows the level's share.
+        bool track = std::string(picture) == "sliderProgress_nml.png";
+        bar->setPercent(track ? 100 : 0);
+        if (!track)
+            bar->setName("PercentLoadingBar");
+        row->addChild(bar);
+    }
+    if (TextBMFont* percent = TextBMFont::create()) {
+        percent->setScale(25 * mFontUnit);
+        percent->setAnchorPoint({0.5f, 0.6f});
+        percent->setPosition({rowSize.width / 2, rowSize.height / 2.5f});
+        percent->setTouchEnabled(false);
+        percent->setName("Percent");
+        row->addChild(percent);
+    }
+    if (TextBMFont* title = TextBMFont::create("", kTitleFont)) {
+        title->setScale(40 * mFontUnit);
+        title->setAnchorPoint({0.5f, 0.6f});
+        title->setPosition({rowSize.width / 2, rowSize.height - rowSize.height / 5});
+        title->setTouchEnabled(false);
+        title->setName("Title");
+        row->addChild(title);
+    }
+    return row;
+}
+
+void LevelLayer::onAddLevelList() {
+    mLevelList = ListView::create();
+    if (!mLevelList)
+        return;
+    int levels = GameState::levelCount();
+    mLevelList->setDirection(ScrollView::Direction::VERTICAL);
+    mLevelList->setTouchEnabled(true);
+    mLevelList->setBounceEnabled(true);
+    mLevelList->setGravity(ListView::Gravity::CENTER_HORIZONTAL);
+    mLevelList->setItemsMargin(kRowMargin);
+    mLevelList->setContentSize({mVisibleSize.width, mVisibleSize.height - 140});
+    mLevelList->setInnerContainerSize({mVisibleSize.width, levels * mRowHeight});
+    mLevelList->setAnchorPoint({0, 0});
+    Vec2 leftBottom = VisibleRect::leftBottom();
+    mLevelList->setPosition({leftBottom.x, leftBottom.y + 50});
+    mLevelList->setItemModel(createRowTemplate());
+    for (int i = 0; i < levels; ++i)
+        mLevelList->pushBackDefaultItem();
+    mLevelList->addEventListener(
+        [this](Ref* sender, ListView::EventType type) { selectedItemEvent(sender, type); });
+    mLevelList->addEventListener(
+        [this](Ref* sender, ScrollView::EventType type) { scrollStateEvent(sender, type); });
+    addChild(mLevelList, -1);
+}
+
 // --- entering and refreshing
 // -----------------------------------------------------------------------
 
@@ -125,10 +207,87 @@ void LevelLayer::onEnter() {
     onCallNativeMethod(kShownCode);
     mIsChangingScene = false;
     Layer::onEnter();
+    onUpdateLevelList();
+}
+
+void LevelLayer::onUpdateLevelList() {
+    SettingsStore& store = SettingsStore::getInstance();
+    mTotalLevelSolved = store.getIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 1);
+    mLevelListScrollFlag = 0;
+    if (!mLevelList)
+        return;
+    const auto& rows = mLevelList->getItems();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        onUpdateRow(rows[i], static_cast<int>(i) + 1);
+    }
+    float target = LevelProgress::scrollTarget(GameState::levelCount(), mLevelListScrollFlag);
+    mLevelList->scrollToPercentVertical(target, kScrollTime, true);
+    mLevelList->requestDoLayout();
+}
+
+void LevelLayer::onUpdateRow(Widget* row, int level) {
+    SettingsStore& store = SettingsStore::getInstance();
+    auto* percent = dynamic_cast<TextBMFont*>(row->getChildByName("Percent"));
+    auto* title = dynamic_cast<TextBMFont*>(row->getChildByName("Title"));
+    auto* face = dynamic_cast<Button*>(row->getChildByName("BGButton"));
+    auto* bar = dynamic_cast<ProgressBar*>(row->getChildByName("PercentLoadingBar"));
+
+    if (face && LevelProgress::isOpen(level, mTotalLevelSolved)) {
+        face->loadTextures("level_unlocked_nml.png", "level_unlocked_act.png", "");
+    }
+    if (title) {
+        title->setString(formatText("Level %ld", static_cast<long>(level)));
+        title->setColor(Color3B::BLACK);
+        title->setFntFile(kTitleFont);
+    }
+    int shown = 100;
+    if (!store.getBoolForKey(keys::numbered(keys::LEVEL_COMPLETE_PREFIX, level).c_str(), false)) {
+        if (mLevelListScrollFlag == 0)
+            mLevelListScrollFlag = level;
+        int solved = store.getIntegerForKey(keys::numbered(keys::LEVEL_PREFIX, level).c_str(), 0);
+        shown = LevelProgress::percentSolved(solved, GameState::puzzleCount(level));
+    }
+    if (bar)
+        bar->setPercent(static_cast<float>(shown));
+    if (percent) {
+        percent->setString(formatText("%d%s", shown, "%"));
+        percent->setFntFile(kTitleFont);
+    }
 }
 
 // --- choosing a level
 // ------------------------------------------------------------------------------
+
+void LevelLayer::selectedItemEvent(Ref* sender, ListView::EventType type) {
+    if (type == ListView::EventType::ON_SELECTED_ITEM_START) {
+        mTouchStartClock = TouchClock::now();
+        return;
+    }
+    if (type != ListView::EventType::ON_SELECTED_ITEM_END)
+        return;
+    mTouchEndClock = TouchClock::now();
+    log("%f", LevelProgress::scrollCompleteTime(mTouchStartClock, mTouchEndClock));
+    double sinceScroll = LevelProgress::scrollCompleteTime(mTouchStartClock, mLastScrollClock);
+    log("scrollCompleteTime %f", sinceScroll);
+    mTotalLevelSolved = SettingsStore::getInstance().getIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 1);
+    auto* list = static_cast<ListView*>(sender);
+    LevelProgress::Selection selection{
+        .selectedIndex = static_cast<int>(list->getCurSelectedIndex()),
+        .totalLevelSolved = mTotalLevelSolved,
+        .levelCount = GameState::levelCount(),
+        .touchStartClock = mTouchStartClock,
+        .lastScrollClock = mLastScrollClock,
+        .changingScene = mIsChangingScene,
+    };
+    if (!LevelProgress::mayOpenLevel(selection))
+        return;
+    onOpenLevel(selection.selectedIndex);
+}
+
+void LevelLayer::scrollStateEvent(Ref*, ScrollView::EventType type) {
+    if (type == ScrollView::EventType::SCROLLING)
+        mLastScrollClock = TouchClock::now();
+}
 
 void LevelLayer::onOpenLevel(int index) {
     log("change to game screen");

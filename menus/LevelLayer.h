@@ -10,6 +10,7 @@
 #include "engine/base/Ref.h"
 #include "engine/runtime/EventListener.h"
 #include "engine/scene/Layer.h"
+#include "engine/widgets/ListView.h"
 
 namespace engine {
 class Layout;
@@ -30,6 +31,12 @@ public:
     bool init() override;
     void onEnter() override;
 
+    // Refreshes every row from the settings store and scrolls to the first incomplete level.
+    void onUpdateLevelList();
+    // The list's selection-start and selection-end events, and its scroll events (only
+    // "scrolling" matters).
+    void selectedItemEvent(engine::Ref* sender, engine::ListView::EventType type);
+    void scrollStateEvent(engine::Ref* sender, engine::ScrollView::EventType type);
     void onBackBtn(engine::Ref* sender);
     // Sends code 200 with onCleanUp as the callback; ignores other codes.
     void onCallNativeMethod(int code);
@@ -46,6 +53,7 @@ public:
     float mScaleFactor = 1.0f;
     float mFontUnit = kFontUnit;
     float mRowHeight = kRowHeight;
+    engine::ListView* mLevelList = nullptr;
     // Touch clock readings: the start and end of a row selection and the latest scroll.
     std::int64_t mTouchStartClock = 0;
     std::int64_t mTouchEndClock = 0;
@@ -54,7 +62,12 @@ public:
 
 private:
     void onAddBackground();
+    void onAddLevelList();
     void onAddBackButton();
+    // One row: the face (locked until refreshed), the empty track, the bar, the percentage and
+    // the title, found again by name when the rows are refreshed.
+    engine::Layout* createRowTemplate() const;
+    void onUpdateRow(engine::Widget* row, int level);
     // Opens the puzzle screen at the level of row `index` (0-based).
     void onOpenLevel(int index);
 };

@@ -15,6 +15,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
+#include "engine/widgets/ImageView.h"
 #include "menus/LevelLayer.h"
 #include "menus/MenuSounds.h"
 #include "shell/JniURL.h"
@@ -79,11 +80,11 @@ bool MainMenu::init() {
 }
 
 void MainMenu::onAddGameLogo() {
-    if (Sprite* background = Sprite::create("game_bg.jpg")) {
+    if (ImageView* background = ImageView::create("game_bg.jpg")) {
         background->setPosition(VisibleRect::center());
         addChild(background, -10);
     }
-    if (Sprite* logo = Sprite::create("game_logo.png")) {
+    if (ImageView* logo = ImageView::create("game_logo.png")) {
         Vec2 center = VisibleRect::center();
         logo->setPosition(center.x, center.y + 250);
         addChild(logo, -9);
