@@ -12,6 +12,12 @@
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/ControlButton.h"
+#include "engine/widgets/ImageView.h"
+#include "engine/widgets/MenuItem.h"
+#include "engine/widgets/ProgressBar.h"
+#include "engine/widgets/TextBMFont.h"
 #include "host/ScriptedHost.h"
 
 using namespace engine;
@@ -26,6 +32,16 @@ bool shownImage(const Node* node, std::string& image) {
         image = sprite->getFileName();
     } else if (auto* slice = dynamic_cast<const NineSliceSprite*>(node)) {
         image = slice->getFileName();
+    } else if (auto* view = dynamic_cast<const ImageView*>(node)) {
+        image = view->getFileName();
+    } else if (auto* bar = dynamic_cast<const ProgressBar*>(node)) {
+        image = bar->getFileName();
+    } else if (auto* button = dynamic_cast<const Button*>(node)) {
+        image = button->getNormalFile();
+    } else if (auto* control = dynamic_cast<const ControlButton*>(node)) {
+        // The background of the state the button shows now.
+        NineSliceSprite* background = control->getBackgroundSprite();
+        image = background != nullptr ? background->getFileName() : std::string();
     } else {
         return false;
     }
@@ -70,6 +86,13 @@ void writeNode(Writer& w, const Node* node) {
     std::string text, image;
     if (shownText(node, text)) writeString(w, "text", text);
     if (shownImage(node, image)) writeString(w, "image", image);
+    if (auto* widget = dynamic_cast<const Widget*>(node)) {
+        w.Key("enabled");
+        w.Bool(widget->isEnabled());
+    } else if (auto* item = dynamic_cast<const MenuItem*>(node)) {
+        w.Key("enabled");
+        w.Bool(item->isEnabled());
+    }
     w.Key("children");
     w.StartArray();
     for (const Node* child : node->getChildren()) writeNode(w, child);
@@ -125,6 +148,19 @@ Rect worldBounds(const Node* node) {
 bool shownText(const Node* node, std::string& text) {
     if (auto* label = dynamic_cast<const Label*>(node)) {
         text = label->getString();
+        return true;
+    }
+    // Buttons draw their titles through label nodes that are not children.
+    if (auto* control = dynamic_cast<const ControlButton*>(node)) {
+        text = control->getCurrentTitle();
+        return true;
+    }
+    if (auto* button = dynamic_cast<const Button*>(node)) {
+        text = button->getTitleText();
+        return true;
+    }
+    if (auto* widgetText = dynamic_cast<const TextBMFont*>(node)) {
+        text = widgetText->getString();
         return true;
     }
     return false;
