@@ -2,11 +2,14 @@
 // settings document, the update rope with its Update button, and the download's listener.
 #include <memory>
 
+#include "engine/actions/Actions.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
+#include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Sprite.h"
+#include "engine/widgets/ControlButton.h"
 #include "menus/MainMenu.h"
 #include "shell/GameConfig.h"
 #include "state/SettingsKeys.h"
@@ -96,12 +99,28 @@ void MainMenu::onAddUpdateRope() {
     mUpdateRope = Sprite::create("rope.png");
     if (!mUpdateRope)
         return;
+    ControlButton* button = Utils::standardButtonWithTitleWithBMFont(
+        "goldyfont.fnt", "Update!!!", NineSliceSprite::create("tgup_bg_nml.png"),
+        NineSliceSprite::create("tgup_bg_act.png"), NineSliceSprite::create("tgup_bg_act.png"),
+        0.6f);
     Size rope = mUpdateRope->getContentSize();
-    Size button{};
-    mRopeHiddenPos = Vec2(VisibleRect::left().x + button.width * 0.8f * 0.5f,
-                          VisibleRect::getVisibleRect().size.height + rope.height * 0.5f +
-                              button.height * 0.8f * 0.5f);
-    mRopeDropBy = Vec2(0, -(rope.height + button.height * 0.8f * 0.5f));
+    Size size{};
+    if (button) {
+        button->setAdjustBackgroundImage(false);
+        button->setZoomOnTouchDown(false);
+        button->setScale(0.8f);
+        button->addTargetWithActionForControlEvents(
+            [this](Ref* sender, Control::EventType) { onUpdateBtn(sender); },
+            Control::EventType::TOUCH_UP_INSIDE);
+        size = button->getContentSize();
+        button->setPosition(rope.width / 2, size.height / 4);
+        mUpdateRope->addChild(button);
+        mUpdateButton = button;
+    }
+    mRopeHiddenPos = Vec2(
+        VisibleRect::left().x + size.width * 0.8f * 0.5f,
+        VisibleRect::getVisibleRect().size.height + rope.height * 0.5f + size.height * 0.8f * 0.5f);
+    mRopeDropBy = Vec2(0, -(rope.height + size.height * 0.8f * 0.5f));
     mUpdateRope->setPosition(mRopeHiddenPos);
     mUpdateRope->setVisible(false);
     addChild(mUpdateRope, 0);
@@ -113,13 +132,22 @@ void MainMenu::onShowUpdateRope() {
     if (link.size() <= 1 || !mUpdateRope || mUpdateRope->isVisible())
         return;
     mUpdateRope->setVisible(true);
+    Sprite* rope = mUpdateRope;
+    auto swing = [rope] {
+        rope->runAction(RepeatForever::create(Sequence::create(
+            DelayTime::create(0.1f), RotateTo::create(0.4f, Vec3(0, 5, 0)), DelayTime::create(0.1f),
+            RotateTo::create(0.4f, Vec3(0, -5, 0)), DelayTime::create(0.1f))));
+    };
+    rope->runAction(Sequence::create(DelayTime::create(1.0f),
+                                     EaseBounceOut::create(MoveBy::create(1.0f, mRopeDropBy)),
+                                     CallFunc::create(swing)));
 }
 
 void MainMenu::onHideUpdateRope() {
     if (!mUpdateRope)
         return;
-    mUpdateRope->setPosition(mRopeHiddenPos);
-    mUpdateRope->setVisible(false);
+    // The swing goes on: only the way back up and the hiding are added.
+    mUpdateRope->runAction(Sequence::create(MoveTo::create(1.0f, mRopeHiddenPos), Hide::create()));
 }
 
 void MainMenu::onUpdateBtn(Ref*) {

@@ -1,0 +1,244 @@
+// The content update as a player meets it on the main menu, against the reference server: the
+// settings check two seconds after start, the rope, the Update button and the install of the
+// example pack; failures that leave everything as it was.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "engine/io/FileService.h"
+#include "engine/io/SettingsStore.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "host/automation/GameSession.h"
+#include "host/automation/SceneDump.h"
+#include "menus/MainMenu.h"
+#include "state/GameState.h"
+#include "state/SettingsKeys.h"
+#include "support/ContentServer.h"
+#include "support/TempDir.h"
+#include "update/DownloadProgressDialog.h"
+#include "update/QZXAssetsManager.h"
+
+using namespace engine;
+
+namespace {
+
+const std::string kPacks = std::string(QUIZ_SOURCE_DIR) + "/server/packs";
+
+// Stands in the message dialog's place (tag 888) and records what the menu asks of it.
+class RecordingDialog : public Layer, public DownloadProgressDialog {
+public:
+    static RecordingDialog* create() { return makeRef<RecordingDialog>(); }
+    void onInitDialogForDownloadProgress(const std::string& text) override { message = text; }
+    void onOpenExtraLayer() override {
+        ++opened;
+        setVisible(true);
+    }
+    void onDownloadProgress(int percent) override {
+        progress.push_back(percent);
+        if (percent > 99)
+            setVisible(false);
+    }
+    void onDownloadFailed() override { failed = true; }
+
+    std::string message;
+    int opened = 0;
+    std::vector<int> progress;
+    bool failed = false;
+};
+
+class UpdateMenu : public ::testing::Test {
+protected:
+    void start(const ContentServer& server) {
+        SessionOptions options;
+        options.assetsDir = QUIZ_ASSETS_DIR;
+        options.dataDir = mData.path();
+        options.serverUrl = server.url();
+        options.render = false;
+        mSession = std::make_unique<GameSession>(options);
+        mSession->start();
+        mSession->frame();
+        Scene* scene = Director::getInstance()->getRunningScene();
+        scene->removeChildByTag(888);
+        mDialog = RecordingDialog::create();
+        mDialog->setVisible(false);
+        scene->addChild(mDialog, 5, 888);
+        // Pack downloads stalled below 1 byte/s are given up after 1 s.
+        menu()->getAssetsManager()->setLimits({.lowSpeedTime = 1});
+    }
+    // Past the settings check at 2 s and its answer.
+    void awaitSettings() {
+        mSession->advance(2.1f);
+        mSession->waitForNetwork();
+    }
+    // Taps the middle of the Update button, as a finger would.
+    void tapUpdate(bool wait = true) {
+        Node* button = menu()->mUpdateButton;
+        ASSERT_NE(button, nullptr);
+        Rect box = SceneDump::worldBounds(button);
+        ASSERT_TRUE(Director::getInstance()->getVisibleRect().containsPoint(
+            Vec2(box.getMidX(), box.getMidY())));
+        mSession->tap(Vec2(box.getMidX(), box.getMidY()));
+        if (wait)
+            mSession->waitForNetwork();
+    }
+    MainMenu* menu() {
+        return static_cast<MainMenu*>(
+            Director::getInstance()->getRunningScene()->getChildByTag(111));
+    }
+    SettingsStore& store() { return mSession->store(); }
+    void TearDown() override { mSession.reset(); }
+
+    TempDir mData;
+    std::unique_ptr<GameSession> mSession;
+    RecordingDialog* mDialog = nullptr;
+};
+
+}  // namespace
+
+TEST_F(UpdateMenu, TheSettingsArriveAfterTwoSecondsAndDropTheSwingingRope) {
+    ContentServer server({"--packs", kPacks});
+    start(server);
+    mSession->advance(1.9f);
+    QZXAssetsManager::waitForWorkers();
+    mSession->frame();
+    EXPECT_FALSE(store().hasKey("REVEAL_COST_VALUE"));
+    EXPECT_FALSE(menu()->mUpdateRope->isVisible());
+
+    awaitSettings();
+    EXPECT_EQ(store().getIntegerForKey("REVEAL_COST_VALUE"), 8);
+    EXPECT_EQ(store().getStringForKey("DISCOUNT_MSG_STRING"),
+              "Weekend sale\n20% more coins in every pack");
+    EXPECT_EQ(store().getStringForKey(keys::RESOURCE_DOWNLOAD_LINK),
+              server.url() + "/packs/pack1.zip");
+    EXPECT_EQ(store().getStringForKey(keys::RESOURCE_DOWNLOAD_MESSAGE),
+              "Downloading new puzzles, please wait...");
+    Sprite* rope = menu()->mUpdateRope;
+    EXPECT_TRUE(rope->isVisible());
+    Vec2 dropped = menu()->mRopeHiddenPos + menu()->mRopeDropBy;
+    mSession->advance(2.1f);
+    EXPECT_NEAR(rope->getPosition().x, dropped.x, 0.01f);
+    EXPECT_NEAR(rope->getPosition().y, dropped.y, 0.01f);
+    // The button hangs inside the visible area once the rope is down.
+    Rect box = SceneDump::worldBounds(menu()->mUpdateButton);
+    Rect visible = Director::getInstance()->getVisibleRect();
+    EXPECT_TRUE(visible.containsPoint(box.origin) &&
+                visible.containsPoint(Vec2(box.getMaxX(), box.getMaxY())));
+    float turn = rope->getRotation3D().y;
+    mSession->advance(0.3f);
+    EXPECT_NE(rope->getRotation3D().y, turn);
+    EXPECT_LE(std::abs(rope->getRotation3D().y), 5.0f);
+}
+
+TEST_F(UpdateMenu, UpdateInstallsThePackAndItsCatalogueReplacesThePackagedOne) {
+    ContentServer server({"--packs", kPacks});
+    start(server);
+    int packagedLevels = GameState::levelCount();
+    std::vector<std::string> before = FileService::getInstance().getSearchPaths();
+    awaitSettings();
+    mSession->advance(2.5f);
+    tapUpdate();
+
+    EXPECT_EQ(mDialog->opened, 1);
+    EXPECT_EQ(mDialog->message, "Downloading new puzzles, please wait...");
+    ASSERT_FALSE(mDialog->progress.empty());
+    EXPECT_EQ(mDialog->progress.back(), 100);
+    EXPECT_FALSE(mDialog->failed);
+    EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 2);
+    EXPECT_EQ(store().getStringForKey(keys::RESOURCE_DOWNLOAD_LINK), "");
+    EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "pack1");
+    EXPECT_EQ(store().getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT), 1);
+    EXPECT_EQ(GameState::levelCount(), packagedLevels + 3);
+    EXPECT_EQ(GameState::pictureOf(GameState::levelCount(), 1), "pz_violin");
+
+    // The pack's folder, then the storage path, then the list as it was.
+    std::vector<std::string> expected = {mData.path() + "pack1/", mData.path()};
+    expected.insert(expected.end(), before.begin(), before.end());
+    auto& files = FileService::getInstance();
+    EXPECT_EQ(files.getSearchPaths(), expected);
+    EXPECT_EQ(files.fullPathForFilename("pz_violin.webp"), mData.path() + "pack1/pz_violin.webp");
+    EXPECT_FALSE(files.isFileExist(mData.path() + QZXAssetsManager::kTempPackageName));
+
+    // The rope goes back up and hides.
+    mSession->advance(1.1f);
+    EXPECT_FALSE(menu()->mUpdateRope->isVisible());
+    EXPECT_EQ(menu()->mUpdateRope->getPosition(), menu()->mRopeHiddenPos);
+
+    // The next start asks for version 3, which the server does not have: no rope.
+    mSession.reset();
+    start(server);
+    awaitSettings();
+    mSession->advance(2.5f);
+    EXPECT_FALSE(menu()->mUpdateRope->isVisible());
+    EXPECT_EQ(GameState::levelCount(), packagedLevels + 3);
+}
+
+TEST_F(UpdateMenu, AFailedDownloadShowsTheFailureAndChangesNothingUntilTheNextTry) {
+    ContentServer server(
+        {"--packs", kPacks, "--fault", "cut", "--fault-on", "packs", "--fault-times", "1"});
+    start(server);
+    int packagedLevels = GameState::levelCount();
+    awaitSettings();
+    mSession->advance(2.5f);
+    tapUpdate();
+    EXPECT_TRUE(mDialog->failed);
+    EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 1);
+    EXPECT_NE(store().getStringForKey(keys::RESOURCE_DOWNLOAD_LINK), "");
+    EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "");
+    EXPECT_EQ(GameState::levelCount(), packagedLevels);
+    EXPECT_TRUE(menu()->mUpdateRope->isVisible());
+
+    // With the dialog still open the button does nothing; once it is closed, it downloads again.
+    tapUpdate(false);
+    EXPECT_EQ(mDialog->opened, 1);
+    EXPECT_FALSE(menu()->getAssetsManager()->isDownloading());
+    mDialog->setVisible(false);
+    mDialog->failed = false;
+    tapUpdate();
+    EXPECT_EQ(mDialog->opened, 2);
+    EXPECT_FALSE(mDialog->failed);
+    EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 2);
+    EXPECT_EQ(GameState::levelCount(), packagedLevels + 3);
+}
+
+TEST_F(UpdateMenu, TheRopeNeedsALinkOfMoreThanOneCharacterAndSurvivesBadAnswers) {
+    struct Case {
+        const char* link;
+        std::vector<std::string> server;
+        bool rope;
+    };
+    const std::vector<Case> cases = {
+        {"x", {"--packs", "/nonexistent"}, false},
+        {"ab", {"--packs", "/nonexistent"}, true},
+        // An answer that is no document, or no answer at all, keeps the stored link's rope.
+        {"http://old/pack.zip", {"--fault", "500"}, true},
+        {"http://old/pack.zip", {"--fault", "refuse"}, true},
+        {"", {"--fault", "500"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.link) + " " + c.server[1]);
+        TempDir data;
+        {
+            SettingsStore::getInstance().open(data.path() + "settings.sqlite");
+            SettingsStore::getInstance().setStringForKey(keys::RESOURCE_DOWNLOAD_LINK, c.link);
+            SettingsStore::getInstance().close();
+        }
+        ContentServer server(c.server);
+        SessionOptions options;
+        options.assetsDir = QUIZ_ASSETS_DIR;
+        options.dataDir = data.path();
+        options.serverUrl = server.url();
+        options.render = false;
+        GameSession session(options);
+        session.start();
+        session.advance(2.1f);
+        session.waitForNetwork();
+        auto* layer =
+            static_cast<MainMenu*>(Director::getInstance()->getRunningScene()->getChildByTag(111));
+        EXPECT_EQ(layer->mUpdateRope->isVisible(), c.rope);
+        EXPECT_EQ(session.store().getStringForKey(keys::RESOURCE_DOWNLOAD_LINK), c.link);
+    }
+}
