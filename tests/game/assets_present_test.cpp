@@ -1,21 +1,23 @@
 // Every packaged file the game loads by name is found through the search paths the app sets up
 // at launch and reads as what it claims to be: pictures decode, fonts load with their pages,
-// sounds are short 16-bit PCM, the firework particle file names its spark picture. The pictures
-// that the layout places side by side must also fit the 768-point design width.
+// sounds are short 16-bit PCM, the firework particle file plays a burst of its spark picture. The
+// pictures that the layout places side by side must also fit the 768-point design width.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/base/Ref.h"
-#include "engine/base/Value.h"
 #include "engine/io/FileService.h"
 #include "engine/render/BitmapFont.h"
 #include "engine/render/ImageCodec.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/ParticleSystem.h"
 #include "host/automation/GameSession.h"
 #include "support/TempDir.h"
 
@@ -201,23 +203,23 @@ TEST_F(PackagedAssets, SoundsAreShortSixteenBitPcm) {
 }
 
 // The burst is drawn additively with the spark picture; a spark with an opaque border would
-// show as a square on the screen.
-TEST_F(PackagedAssets, FireworkIsAnAdditiveBurstOfStarSparks) {
-    ValueMap burst = files().getValueMapFromFile("ExpandingUniverse1.plist");
-    ASSERT_FALSE(burst.empty());
-    EXPECT_EQ(burst["emitterType"].asInt(), 0);  // gravity mode
-    EXPECT_EQ(burst["blendFuncSource"].asInt(), 770);
-    EXPECT_EQ(burst["blendFuncDestination"].asInt(), 1);
-    EXPECT_GT(burst["maxParticles"].asInt(), 0);
-    EXPECT_GT(burst["particleLifespan"].asFloat(), 0);
-    EXPECT_GT(burst["speed"].asFloat(), 0);
-    EXPECT_GE(burst["angleVariance"].asFloat(), 180);  // every direction
-    EXPECT_GT(burst["startParticleSize"].asFloat(), burst["finishParticleSize"].asFloat());
-    EXPECT_EQ(burst["finishColorAlpha"].asFloat(), 0);
+// show as a square on the screen. Played as the puzzle screen plays it (half a second of
+// emission), it throws out a crowd of sparks in every direction and is over soon after.
+TEST_F(PackagedAssets, FireworkIsAShortAdditiveBurstOfStarSparks) {
+    RefPtr<ParticleSystem> firework = ParticleSystem::create("ExpandingUniverse1.plist");
+    ASSERT_TRUE(firework);
+    const ParticleEmitter& e = firework->getEmitter();
+    EXPECT_EQ(e.mode, ParticleEmitter::Mode::GRAVITY);
+    EXPECT_EQ(e.blend, BlendMode::Additive);
+    EXPECT_GE(e.angleVar, 180);
+    EXPECT_LT(e.gravity.y, 0);  // sparks fall
+    EXPECT_GT(e.startSize, e.endSize);
+    EXPECT_EQ(e.endColor.a, 0);  // and fade out
 
-    ASSERT_EQ(burst["textureFileName"].asString(), "stars.png");
     RefPtr<Texture> spark = picture("stars.png");
     ASSERT_TRUE(spark);
+    ASSERT_NE(firework->getTexture(), nullptr);
+    EXPECT_EQ(firework->getTexture()->getPixelsWide(), spark->getPixelsWide());
     int w = spark->getPixelsWide(), h = spark->getPixelsHigh();
     for (auto [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}}) {
         EXPECT_EQ(spark->colorAt(x, y).a, 0) << x << "," << y;
@@ -225,6 +227,19 @@ TEST_F(PackagedAssets, FireworkIsAnAdditiveBurstOfStarSparks) {
     Color4B centre = spark->colorAt(w / 2, h / 2);
     EXPECT_EQ(centre.a, 255);
     EXPECT_GT(std::min({centre.r, centre.g, centre.b}), 240);  // white, so the colours tint it
+
+    firework->setDuration(0.5f);
+    firework->resetSystem();
+    int most = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+        firework->update(1.0f / 60);
+        most = std::max(most, firework->getParticleCount());
+    }
+    EXPECT_GE(most, 60);
+    for (int frame = 0; frame < 150; ++frame) {
+        firework->update(1.0f / 60);
+    }
+    EXPECT_EQ(firework->getParticleCount(), 0);  // over 3 seconds after it started
 }
 
 // Sizes the screens rely on: what is laid out in rows fits the design width, the background
