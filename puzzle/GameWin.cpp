@@ -39,7 +39,12 @@ ControlButton* overlayButton(const std::string& title, int size) {
         if (s)
             s->setScale(0.8f);
     }
-    return GameParts::button(title, normal, pressed, nullptr, Color3B::BLACK, Color3B::GRAY, size);
+    ControlButton* button =
+        GameParts::button(title, normal, pressed, nullptr, Color3B::BLACK, Color3B::GRAY, size);
+    // The slices are scaled to 0.8 of the picture, so the picture keeps its own size instead of
+    // being fitted to the title (which would leave the title wider than its scaled background).
+    GameParts::keepBackgroundSize(button);
+    return button;
 }
 
 // The coin badge and reward amount on the Rate Us and Video Ad buttons.
