@@ -26,6 +26,7 @@
 #include "menus/LevelProgress.h"
 #include "menus/MenuSounds.h"
 #include "menus/TouchClock.h"
+#include "puzzle/Game.h"
 #include "shell/JniURL.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
@@ -319,11 +320,7 @@ void LevelLayer::onOpenLevel(int index) {
 }
 
 Scene* LevelLayer::createPuzzleScene() {
-    // Until the puzzle screen is built, the chosen level opens an empty scene in its place.
-    Scene* scene = Scene::create();
-    if (scene)
-        scene->setTag(300);
-    return scene;
+    return Game::scene();
 }
 
 // --- leaving

@@ -7,6 +7,7 @@
 #include "engine/widgets/ListView.h"
 #include "engine/widgets/ProgressBar.h"
 #include "engine/widgets/TextBMFont.h"
+#include "host/automation/ScriptRunner.h"
 #include "menus_fixture.h"
 #include "state/GameState.h"
 
@@ -92,7 +93,7 @@ TEST(LevelListScreen, FirstRunOpensOnlyLevelOneAndEveryRowShowsItsTitleAndShare)
     s.tapRow(0);
     s.game().advance(0.3f);
     EXPECT_EQ(s.stack(), (std::vector<int>{100, 200, 300}));
-    EXPECT_EQ(s.sounds(), std::vector<std::string>{"click.wav"});
+    EXPECT_EQ(s.clicks(), 1);
     EXPECT_EQ(s.game().store().getIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, 0), 1);
     EXPECT_EQ(s.game().store().getIntegerForKey(keys::CURRENT_PUZZLE_INDEX, 0), 1);
     EXPECT_TRUE(s.game().log().contains("change to game screen"));
@@ -153,9 +154,8 @@ TEST(LevelListScreen, ChosenLevelOpensAtItsStoredPuzzleAndACompletedOneFromTheSt
 
 TEST(LevelListScreen, ADragThatScrollsTheListOpensNoLevel) {
     // Twelve open levels: more rows than fit on the screen.
-    LevelList s(oneEach(12), [](SettingsStore& store) {
-        store.setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 12);
-    });
+    LevelList s(oneEach(12),
+                [](SettingsStore& store) { store.setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 12); });
     s.openLevelList();
     s.clearRecords();
     Vec2 start = MenuSession::centreOf(s.list()->getItem(1));
@@ -168,7 +168,8 @@ TEST(LevelListScreen, ADragThatScrollsTheListOpensNoLevel) {
     // A plain tap after the list has come to rest opens the level under the finger.
     Rect view = SceneDump::worldBounds(s.list());
     int shown = 0;
-    while (!view.containsPoint(MenuSession::centreOf(s.list()->getItem(shown)))) ++shown;
+    while (!view.containsPoint(MenuSession::centreOf(s.list()->getItem(shown))))
+        ++shown;
     s.tapRow(shown);
     s.game().advance(0.3f);
     EXPECT_EQ(s.stack(), (std::vector<int>{100, 200, 300}));
@@ -192,7 +193,7 @@ TEST(LevelListScreen, TwoQuickTapsOpenOnePuzzleScreen) {
     s.game().advance(0.3f);
     EXPECT_EQ(s.stack(), (std::vector<int>{100, 200, 300}));
     EXPECT_EQ(s.game().store().getIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, 0), 1);
-    EXPECT_EQ(s.sounds(), std::vector<std::string>{"click.wav"});
+    EXPECT_EQ(s.clicks(), 1);
 }
 
 TEST(LevelListScreen, FortyLevelsScrollToTheFirstIncompleteOne) {
@@ -229,18 +230,20 @@ TEST(LevelListScreen, ReturningFromAWonLevelRefreshesTheRowsAndUnlocksTheNext) {
     s.openLevelList();
     EXPECT_EQ(s.row(0).percent(), "90%");
     s.tapRow(0);
-    s.game().advance(0.3f);
+    s.game().advance(2.0f);
     ASSERT_EQ(s.runningTag(), 300);
     EXPECT_EQ(s.game().store().getIntegerForKey(keys::CURRENT_PUZZLE_INDEX, 0), 10);
 
-    // The last puzzle of level 1 is solved: the progress keys as a level win leaves them.
-    SettingsStore& store = s.game().store();
-    store.setBoolForKey(completeKey(1).c_str(), true);
-    store.setIntegerForKey(levelKey(1).c_str(), 9);
-    store.setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 2);
-    store.flush();
+    // The last puzzle of level 1 is solved on the puzzle screen, then the player goes back.
+    ScriptRunner runner(s.game());
+    std::string error;
+    for (const char* line : {"tap-letter C", "wait 0.3", "tap-letter A", "wait 0.3", "tap-letter T",
+                             "wait 1.5", "tap 384 175", "wait 2"}) {
+        ASSERT_EQ(runner.runLine(line, error), ScriptRunner::Outcome::Continue) << line << error;
+    }
+    ASSERT_TRUE(s.game().store().getBoolForKey(completeKey(1).c_str(), false));
     s.clearRecords();
-    s.director()->popScene();
+    s.game().pressBack();
     s.game().advance(0.1f);
     ASSERT_EQ(s.runningTag(), 200);
     EXPECT_EQ(s.game().host().codes(), std::vector<int>{200});
@@ -254,6 +257,7 @@ TEST(LevelListScreen, ReturningFromAWonLevelRefreshesTheRowsAndUnlocksTheNext) {
     s.game().advance(0.3f);
     EXPECT_EQ(s.runningTag(), 300);
     EXPECT_EQ(mCurrentPuzzleLevel, 2);
+    EXPECT_EQ(mCurrentPuzzleIndex, 1);
 }
 
 TEST(LevelListScreen, BackButtonAndBackKeyReturnToTheMainMenu) {

@@ -2,6 +2,7 @@
 // The game on the headless platform for the menu tests: a fresh writable folder, an optional
 // catalogue of its own (installed as the newest pack's catalogue) and stored progress written
 // before launch, and taps on nodes through the real touch path.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,6 +89,10 @@ public:
     std::vector<std::string> sounds() {
         auto* silent = engine::SilentAudioEngine::current();
         return silent ? silent->playedNames() : std::vector<std::string>{};
+    }
+    long clicks() {
+        auto played = sounds();
+        return std::count(played.begin(), played.end(), std::string("click.wav"));
     }
     void clearRecords() {
         session->host().clear();
