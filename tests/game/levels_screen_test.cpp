@@ -99,6 +99,30 @@ TEST(LevelListScreen, FirstRunOpensOnlyLevelOneAndEveryRowShowsItsTitleAndShare)
     EXPECT_TRUE(s.game().log().contains("change to game screen"));
 }
 
+TEST(LevelListScreen, OnANarrowerPhoneFrameRowsAndBarsFollowTheVisibleWidth) {
+    struct Case {
+        Size frame;
+        float scale;  // of the progress bars
+    };
+    // 1080 x 1920 shows 576 design points across; 1536 x 2048 is twice the design area.
+    const Case cases[] = {{{1080, 1920}, 1.2f * 576 / 768}, {{1536, 2048}, 1.2f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame.width);
+        LevelList s(fourLevels(), {}, c.frame);
+        s.openLevelList();
+        LevelLayer* layer = s.levels();
+        ASSERT_NE(layer, nullptr);
+        float visibleWidth = s.director()->getVisibleSize().width;
+        EXPECT_FLOAT_EQ(layer->mScaleFactor, c.scale / 1.2f);
+        Row first = s.row(0);
+        EXPECT_FLOAT_EQ(first.row->getContentSize().width, 0.75f * visibleWidth);
+        EXPECT_FLOAT_EQ(first.child<ProgressBar>("PercentLoadingBar")->getScaleX(), c.scale);
+        // The rows stand centred across the visible area.
+        EXPECT_NEAR(MenuSession::centreOf(first.row).x,
+                    s.director()->getVisibleOrigin().x + visibleWidth / 2, 0.5f);
+    }
+}
+
 TEST(LevelListScreen, RowsShowTruncatedPercentagesAndCompletedLevelsAFullBar) {
     LevelList s(fourLevels(), [](SettingsStore& store) {
         store.setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 4);

@@ -26,7 +26,8 @@ public:
     // A catalogue in the compact form of catalogueXml ("A:p,B:p|C:p"), or empty for the
     // packaged one; `before` writes stored values as an earlier run would have.
     explicit MenuSession(const std::string& catalogue = "",
-                         std::function<void(engine::SettingsStore&)> before = {}) {
+                         std::function<void(engine::SettingsStore&)> before = {},
+                         engine::Size frame = {768, 1024}) {
         if (!catalogue.empty() || before) {
             auto& store = engine::SettingsStore::getInstance();
             store.open(data.path() + engine::SettingsStore::kFileName);
@@ -42,6 +43,7 @@ public:
         SessionOptions options;
         options.assetsDir = QUIZ_ASSETS_DIR;
         options.dataDir = data.path();
+        options.frame = frame;
         session = std::make_unique<GameSession>(options);
         session->start();
         session->advance(0.1f);
