@@ -159,6 +159,9 @@ private:
     void flyLetterToBox(engine::ControlButton* letter, engine::Label* label, engine::Vec2 target);
     engine::ControlButton* makeBox(int charIndex);
     void layoutBoxes(bool lined);
+    // The Rate button pulses only while the win overlay can be seen, so that a screen with
+    // nothing visible moving draws no frames.
+    void pauseRatePulse(bool pause);
 
     bool mCleanedUp = false;
 };

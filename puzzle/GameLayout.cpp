@@ -8,6 +8,7 @@
 //   stage hooks, keys, back, requests
 #include <cstdio>
 
+#include "engine/actions/ActionManager.h"
 #include "engine/actions/Actions.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
@@ -335,6 +336,18 @@ void Game::buildTopBar() {
 void Game::onEnter() {
     onCallNativeMethod(300);
     Layer::onEnter();
+    // Entering the stage resumes every action; the Rate button's pulse waits for the overlay.
+    if (!mWinLayer->isVisible())
+        pauseRatePulse(true);
+}
+
+void Game::pauseRatePulse(bool pause) {
+    ActionManager* actions = Director::getInstance()->getActionManager();
+    if (pause) {
+        actions->pauseTarget(mRateUsBtn);
+    } else {
+        actions->resumeTarget(mRateUsBtn);
+    }
 }
 
 void Game::onEnterTransitionDidFinish() {

@@ -193,6 +193,7 @@ void Game::onRightAnswer(bool rateGiven, bool rateOffer) {
     // A plain puzzle win keeps the picture, the answer and the top bar above the dimming.
     mWinLayer->setLocalZOrder(kind == PuzzleRules::kPuzzleWin ? 2 : 4);
     mWinLayer->setVisible(true);
+    pauseRatePulse(false);
 
     mIsWinShown = true;
     auto& store = SettingsStore::getInstance();
@@ -339,6 +340,7 @@ void Game::onContinueNext(bool withSound) {
 void Game::onWinMenuHide() {
     mIsContinuing = false;
     mWinLayer->setVisible(false);
+    pauseRatePulse(true);
     onResetLetterBoxForQuestion();
 }
 

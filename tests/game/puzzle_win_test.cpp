@@ -179,3 +179,45 @@ TEST(PuzzleWin, TwoQuickContinueTapsCloseTheOverlayOnce) {
     EXPECT_EQ(game->mAnswer, "DOG");
     EXPECT_EQ(fixture.storedInt(keys::CURRENT_PUZZLE_INDEX), 2);
 }
+
+TEST(PuzzleWin, OverlayButtonsFollowTheRatingAndItsOffer) {
+    struct Case {
+        bool rateGiven, rateOffer;
+        bool coinShown, videoShown;
+    };
+    const Case cases[] = {
+        {false, false, false, false}, {false, true, true, false}, {true, true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "given " << c.rateGiven << " offer " << c.rateOffer);
+        PuzzleFixture fixture({.catalogue = kCatalogue, .stored = [&](SettingsStore& s) {
+                                   s.setBoolForKey(keys::GAME_RATE_GIVEN, c.rateGiven);
+                                   s.setBoolForKey(keys::GAME_SCENE_RATE_US_SP_OFFER, c.rateOffer);
+                               }});
+        Game* game = fixture.open(1, 1);
+        // The Rate button pulses only while the overlay is up.
+        fixture.session().advance(1.0f);
+        EXPECT_FLOAT_EQ(game->mRateUsBtn->getScale(), 1.0f);
+        ASSERT_TRUE(fixture.type("CAT"));
+        fixture.session().advance(1.0f);
+        EXPECT_EQ(game->mRateUsCoin->isVisible(), c.coinShown);
+        EXPECT_EQ(game->mRateUsRewardLabel->isVisible(), c.coinShown);
+        EXPECT_EQ(game->mVideoAdBtn->isVisible(), c.videoShown);
+        const float x = VisibleRect::center().x;
+        if (c.rateGiven) {
+            EXPECT_TRUE(game->mContinueBtn->getPosition().equals({x, 270}, 0.5f));
+            EXPECT_TRUE(game->mRateUsBtn->getPosition().equals(
+                {x - game->mRateUsBtn->getContentSize().width * 0.5f, 175}, 0.5f));
+            EXPECT_TRUE(game->mVideoAdBtn->getPosition().equals(
+                {x + game->mVideoAdBtn->getContentSize().width * 0.5f, 175}, 0.5f));
+            EXPECT_FLOAT_EQ(game->mRateUsBtn->getScale(), 0.8f);
+            EXPECT_FLOAT_EQ(game->mContinueBtn->getScale(), 1.0f);
+        } else {
+            bool pulsed = false;
+            for (int frame = 0; frame < 90; ++frame) {
+                fixture.session().frame();
+                pulsed = pulsed || game->mRateUsBtn->getScale() < 0.95f;
+            }
+            EXPECT_TRUE(pulsed);
+        }
+    }
+}
