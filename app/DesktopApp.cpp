@@ -37,6 +37,9 @@ bool writeDump(const DesktopHost& host, const CapturingLog& log, const std::stri
 int runDesktop(Options& options) {
     // Every line still reaches standard error; the dump carries them too.
     CapturingLog log(true);
+    // Before the window exists: whoever sees the window may ask for the dump at once.
+    if (!options.dumpOnExit.empty())
+        std::signal(SIGUSR1, onDumpSignal);
     DesktopDriver::Options window;
     if (options.frameGiven) {
         window.width = static_cast<int>(options.session.frame.width);

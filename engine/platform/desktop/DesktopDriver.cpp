@@ -41,6 +41,9 @@ bool DesktopDriver::open(const Options& options) {
         return false;
     }
     SDL_SetWindowMinimumSize(mWindow, 96, 128);
+    // The frame is composited on the processor already; copying it to the window needs no GPU
+    // driver (and its threads). SDL_RENDER_DRIVER in the environment still chooses another.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     mSdlRenderer = SDL_CreateRenderer(mWindow, -1, 0);
     if (mSdlRenderer == nullptr) {
         log("desktop: the window cannot show frames (%s)", SDL_GetError());

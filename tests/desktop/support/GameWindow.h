@@ -1,0 +1,156 @@
+#pragma once
+// quizgame in a window on a virtual display: started with its own writable folder and a dump
+// file, clicked and keyed at the window positions of what it shows, pictured with `import`.
+// Header-only so the desktop benchmarks can use it too.
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "support/XSession.h"
+
+namespace xsession {
+
+// A node of the game's dump: what it shows and where (design points).
+struct ShownNode {
+    std::string text, image;
+    double x = 0, y = 0, w = 0, h = 0;
+    bool found = false;
+};
+
+class GameWindow {
+public:
+    static constexpr int kWidth = 576, kHeight = 768;
+
+    GameWindow(const VirtualDisplay& display, std::string folder)
+        : mDisplay(display), mFolder(std::move(folder)) {}
+
+    bool start(const std::string& program, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> argv{program,
+                                      "--data",
+                                      mFolder + "data/",
+                                      "--frame",
+                                      std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                      "--dump-on-exit",
+                                      dumpPath()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        // The window's system libraries (D-Bus among them) keep allocations to the end of the
+        // process, which a leak check would report as the game's.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::string asanOptions =
+            std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0";
+        if (!mGame.start(argv, {"DISPLAY=" + mDisplay.name(), asanOptions, "SDL_AUDIODRIVER=dummy"},
+                         logPath())) {
+            return false;
+        }
+        return waitFor(
+                   [&] {
+                       mWindow = mDisplay.run("xdotool search --onlyvisible --pid " +
+                                              std::to_string(mGame.pid()));
+                       mWindow.erase(std::remove(mWindow.begin(), mWindow.end(), '\n'),
+                                     mWindow.end());
+                       return !mWindow.empty() || !mGame.running();
+                   },
+                   30) &&
+               !mWindow.empty();
+    }
+
+    Process& process() { return mGame; }
+    std::string dumpPath() const { return mFolder + "dump.json"; }
+    std::string logPath() const { return mFolder + "game.log"; }
+    std::string log() const {
+        std::ifstream in(logPath());
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // The window pixel of a design point, for the 768 x 1024 design area covering the window.
+    static void toWindow(double x, double y, int& wx, int& wy) {
+        double scale = std::max(kWidth / 768.0, kHeight / 1024.0);
+        double visibleW = kWidth / scale, visibleH = kHeight / scale;
+        double originX = (768 - visibleW) / 2, originY = (1024 - visibleH) / 2;
+        wx = static_cast<int>(std::lround((x - originX) * scale));
+        wy = static_cast<int>(std::lround((originY + visibleH - y) * scale));
+    }
+    void click(double x, double y) const {
+        int wx = 0, wy = 0;
+        toWindow(x, y, wx, wy);
+        mDisplay.run("xdotool mousemove --window " + mWindow + " " + std::to_string(wx) + " " +
+                     std::to_string(wy) + " click 1");
+    }
+    // Typed on the keyboard into the window, which gets the focus first (there is no window
+    // manager to give it).
+    void key(const std::string& name) const {
+        mDisplay.run("xdotool windowfocus --sync " + mWindow + " key " + name);
+    }
+    bool screenshot(const std::string& path) const {
+        int status = -1;
+        mDisplay.run("import -window " + mWindow + " " + path, &status);
+        return status == 0;
+    }
+
+    // Asks the running game for its dump and parses it; false when none came.
+    bool dump(rapidjson::Document& out) {
+        std::remove(dumpPath().c_str());
+        mGame.signal(SIGUSR1);
+        if (!waitFor([&] { return ::access(dumpPath().c_str(), F_OK) == 0; }, 10))
+            return false;
+        return readDump(out);
+    }
+    bool readDump(rapidjson::Document& out) const {
+        std::ifstream in(dumpPath());
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        out.Parse(text.c_str());
+        return out.IsObject();
+    }
+    // Waits until the dump satisfies `ready` and the scene stands still (two dumps in a row with
+    // the same tree), so what is clicked next is where the dump says.
+    bool waitForScreen(const std::function<bool(const rapidjson::Document&)>& ready,
+                       rapidjson::Document& out, double seconds = 30) {
+        std::string last;
+        return waitFor(
+            [&] {
+                if (!dump(out) || !ready(out))
+                    return false;
+                std::ifstream in(dumpPath());
+                std::string text{std::istreambuf_iterator<char>(in),
+                                 std::istreambuf_iterator<char>()};
+                bool still = text == last;
+                last = text;
+                return still;
+            },
+            seconds);
+    }
+
+    // The last visible node in draw order showing `text` (or the image), searched depth first.
+    static ShownNode find(const rapidjson::Value& node, const std::string& text,
+                          bool image = false) {
+        ShownNode result;
+        if (!node.IsObject() || !node["visible"].GetBool())
+            return result;
+        const char* key = image ? "image" : "text";
+        if (node.HasMember(key) && text == node[key].GetString()) {
+            result = {text,
+                      "",
+                      node["x"].GetDouble(),
+                      node["y"].GetDouble(),
+                      node["w"].GetDouble(),
+                      node["h"].GetDouble(),
+                      true};
+        }
+        for (const auto& child : node["children"].GetArray()) {
+            ShownNode inner = find(child, text, image);
+            if (inner.found)
+                result = inner;
+        }
+        return result;
+    }
+
+private:
+    const VirtualDisplay& mDisplay;
+    std::string mFolder;
+    Process mGame;
+    std::string mWindow;
+};
+
+}  // namespace xsession
