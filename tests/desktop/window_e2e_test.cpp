@@ -37,10 +37,7 @@ protected:
         auto bytes = engine::FileService::getInstance().getDataFromFile(path);
         return engine::decodeImage(bytes, path);
     }
-    bool onScene(int tag) {
-        return game.waitForScreen(
-            [&](const rapidjson::Document& d) { return d["scene"].GetInt() == tag; }, dump);
-    }
+    bool onScene(int tag) { return game.waitForScene(tag, dump); }
 
     desktop_test::TempDir folder;
     VirtualDisplay display;
@@ -62,6 +59,7 @@ bool hostCalled(const rapidjson::Document& d, int code) {
 TEST_F(WindowTest, MainMenuFillsThePortraitWindowAndTheBackKeyAsksToLeave) {
     start();
     ASSERT_TRUE(onScene(100)) << game.log();
+    ASSERT_TRUE(game.waitForStill("Play").found) << game.log();
     engine::RefPtr<engine::Texture> picture = shot("main-menu");
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->getPixelsWide(), GameWindow::kWidth);

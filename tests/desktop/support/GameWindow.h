@@ -103,24 +103,30 @@ public:
         out.Parse(text.c_str());
         return out.IsObject();
     }
-    // Waits until the dump satisfies `ready` and the scene stands still (two dumps in a row with
-    // the same tree), so what is clicked next is where the dump says.
-    bool waitForScreen(const std::function<bool(const rapidjson::Document&)>& ready,
-                       rapidjson::Document& out, double seconds = 30) {
-        std::string last;
-        return waitFor(
+    // Waits until the running scene has the tag.
+    bool waitForScene(int tag, rapidjson::Document& out, double seconds = 30) {
+        return waitFor([&] { return dump(out) && out["scene"].GetInt() == tag; }, seconds);
+    }
+    // Waits until a visible node of the running scene shows `text` (or the image) at the same
+    // place in two dumps in a row, so a click lands where the dump says. Some nodes never stand
+    // still (a pulsing button), so only the one asked for is watched.
+    ShownNode waitForStill(const std::string& text, bool image = false, double seconds = 30) {
+        ShownNode last, now;
+        rapidjson::Document d;
+        waitFor(
             [&] {
-                if (!dump(out) || !ready(out))
+                if (!dump(d))
                     return false;
-                std::ifstream in(dumpPath());
-                std::string text{std::istreambuf_iterator<char>(in),
-                                 std::istreambuf_iterator<char>()};
-                bool still = text == last;
-                last = text;
+                now = find(d["tree"], text, image);
+                bool still = now.found && last.found && now.x == last.x && now.y == last.y &&
+                             now.w == last.w && now.h == last.h;
+                last = now;
                 return still;
             },
             seconds);
+        return now.found && now.x == last.x ? now : ShownNode{};
     }
+    void click(const ShownNode& node) const { click(node.x, node.y); }
 
     // The last visible node in draw order showing `text` (or the image), searched depth first.
     static ShownNode find(const rapidjson::Value& node, const std::string& text,
