@@ -113,7 +113,8 @@ Figures measure(int levels) {
     }
     director->injectTouchEnded(1, director->convertDesignToFramePixel(from + Vec2(0, 480)));
     session.frame();
-    std::printf("%d levels: the drag scrolled the list from %.2f%% to %.2f%%\n", levels, before,
+    std::printf("%s: the drag scrolled the list from %.2f%% to %.2f%%\n",
+                levels > 0 ? "1,000 levels" : "packaged 12 levels", before,
                 list->getScrolledPercentVertical());
     std::filesystem::remove_all(options.dataDir);
     return figures;

@@ -7,7 +7,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"

@@ -313,3 +313,27 @@ TEST(LevelListScreen, TwoBackKeysInOneFrameLeaveOnlyTheLevelList) {
     EXPECT_EQ(s.stack(), std::vector<int>{100});
     EXPECT_FALSE(s.game().ended());
 }
+
+TEST(LevelListScreen, RowsPastACatalogueThatShrankUnderTheListAreRefused) {
+    LevelList s(fourLevels(), [](SettingsStore& store) {
+        store.setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 4);
+        store.setIntegerForKey(levelKey(4).c_str(), 1);
+    });
+    s.openLevelList();
+    // A pack with two levels is installed while the list is open: the catalogue is read again.
+    s.data.write("fixture/puzzlelist.plist", catalogueXml("CAT:pz_cat|DOG:pz_dog"));
+    MainMenu::onLoadQuizData(true);
+    ASSERT_EQ(GameState::levelCount(), 2);
+    s.levels()->onUpdateLevelList();
+    EXPECT_EQ(s.row(3).percent(), "0%");
+    EXPECT_EQ(s.row(3).title(), "Level 4");
+
+    s.clearRecords();
+    s.tapRow(3);
+    s.game().advance(0.3f);
+    EXPECT_EQ(s.runningTag(), 200);
+    EXPECT_TRUE(s.sounds().empty());
+    s.tapRow(1);
+    s.game().advance(0.3f);
+    EXPECT_EQ(s.runningTag(), 300);
+}
