@@ -135,8 +135,8 @@ void MainMenu::onShowUpdateRope() {
     Sprite* rope = mUpdateRope;
     auto swing = [rope] {
         rope->runAction(RepeatForever::create(Sequence::create(
-            DelayTime::create(0.1f), RotateTo::create(0.4f, Vec3(0, 5, 0)), DelayTime::create(0.1f),
-            RotateTo::create(0.4f, Vec3(0, -5, 0)), DelayTime::create(0.1f))));
+            DelayTime::create(0.1f), RotateTo::create(0.4f, Vec3{0, 5, 0}), DelayTime::create(0.1f),
+            RotateTo::create(0.4f, Vec3{0, -5, 0}), DelayTime::create(0.1f))));
     };
     rope->runAction(Sequence::create(DelayTime::create(1.0f),
                                      EaseBounceOut::create(MoveBy::create(1.0f, mRopeDropBy)),
