@@ -242,47 +242,62 @@ TEST_F(PackagedAssets, FireworkIsAShortAdditiveBurstOfStarSparks) {
     EXPECT_EQ(firework->getParticleCount(), 0);  // over 3 seconds after it started
 }
 
-// Sizes the screens rely on: what is laid out in rows fits the design width, the background
-// covers the design area, and the dim layer lets the screen show through.
+// Sizes the screens rely on: what is laid out in rows fits the width that shows it, the
+// background covers the design area, and the dim layer lets the screen show through. A tall
+// phone (9 : 19.5) shows only the middle 472 points of the 768-point design width; the letter
+// tiles and answer boxes are squeezed to it by the screen scale, everything else must fit.
 TEST_F(PackagedAssets, PicturesFitTheLayoutThatPlacesThem) {
+    constexpr float kDesignWidth = 768;
+    constexpr float kNarrowWidth = 1024 * 9 / 19.5f;
     struct Fit {
         const char* name;
         float scale;    // as drawn
         int count;      // drawn side by side
         float gap;      // points between neighbours
-        float atLeast;  // the share of the width the row should fill, so tiles do not look lost
+        float width;    // that must hold them
+        float atLeast;  // the share of that width the row should fill, so tiles do not look lost
     };
     const Fit fits[] = {
-        {"ic_option_nml.png", 1, 10, 0, 0.8f},  // ten pool letters per row
-        {"ic_option_act.png", 1, 10, 0, 0.8f},
-        {"ic_ans_bg_nml.png", 1, 10, 0, 0.8f},  // ten answer boxes per row
-        {"ic_ans_bg_act.png", 1, 10, 0, 0.8f},
-        {"solve_bg.png", 0.6f, 3, 5, 0.8f},  // three hint buttons in a row
-        {"remove_bg.png", 0.6f, 3, 5, 0.8f},
-        {"reveal_bg.png", 0.6f, 3, 5, 0.8f},
-        {"button_nml.png", 0.8f, 1, 0, 0},
-        {"game_logo.png", 1, 1, 0, 0},
+        {"ic_option_nml.png", 1, 10, 0, kDesignWidth, 0.8f},  // ten pool letters per row
+        {"ic_option_act.png", 1, 10, 0, kDesignWidth, 0.8f},
+        {"ic_ans_bg_nml.png", 1, 10, 0, kDesignWidth, 0.8f},  // ten answer boxes per row
+        {"ic_ans_bg_act.png", 1, 10, 0, kDesignWidth, 0.8f},
+        {"solve_bg.png", 0.6f, 3, 5, kNarrowWidth, 0.8f},  // three hint buttons in a row
+        {"remove_bg.png", 0.6f, 3, 5, kNarrowWidth, 0.8f},
+        {"reveal_bg.png", 0.6f, 3, 5, kNarrowWidth, 0.8f},
+        {"ic_pressed.png", 0.6f, 3, 5, kNarrowWidth, 0.8f},
+        // A dialog row inside its panel, 100 points narrower than the screen; dialogs scale
+        // their rows down with the screen.
+        {"green_btn_bg.png", 1, 1, 0, kDesignWidth - 100, 0.7f},
+        {"gray_btn_bg.png", 1, 1, 0, kDesignWidth - 100, 0.7f},
+        {"button_nml.png", 0.8f, 1, 0, kNarrowWidth, 0},
+        {"game_logo.png", 1, 1, 0, kNarrowWidth, 0},
+        {"ic_badge.png", 1.5f, 1, 0, kNarrowWidth, 0},
+        {"ic_congrats.png", 1.5f, 1, 0, kNarrowWidth, 0},
     };
     for (const Fit& fit : fits) {
         SCOPED_TRACE(fit.name);
         RefPtr<Texture> texture = picture(fit.name);
         ASSERT_TRUE(texture);
         float row = texture->getPixelsWide() * fit.scale * fit.count + fit.gap * (fit.count - 1);
-        EXPECT_LE(row, 768);
-        EXPECT_GE(row, 768 * fit.atLeast);
+        EXPECT_LE(row, fit.width);
+        EXPECT_GE(row, fit.width * fit.atLeast);
     }
 
-    // A dialog row sits inside its panel, which is 100 points narrower than the screen.
-    RefPtr<Texture> dialogRow = picture("green_btn_bg.png");
-    ASSERT_TRUE(dialogRow);
-    EXPECT_LE(dialogRow->getPixelsWide(), 768 - 100);
+    // The main menu's bottom row: Share and Sound centred on the ends of the Rate Us button.
+    RefPtr<Texture> menuButton = picture("button_nml.png");
+    RefPtr<Texture> roundButton = picture("tg_bg_nml.png");
+    ASSERT_TRUE(menuButton && roundButton);
+    EXPECT_LE((menuButton->getPixelsWide() + roundButton->getPixelsWide()) * 0.8f, kNarrowWidth);
 
-    // The top bar sits between the back arrow and the store button.
+    // The top bar is centred between the back arrow (5 points from the left edge) and the
+    // store button (at the right edge).
     RefPtr<Texture> back = picture("ic_back_arrow_nml.png");
     RefPtr<Texture> bar = picture("ic_action_bg_act.png");
     RefPtr<Texture> store = picture("coin_bg.png");
     ASSERT_TRUE(back && bar && store);
-    EXPECT_LE(back->getPixelsWide() + bar->getPixelsWide() + store->getPixelsWide(), 768);
+    float side = std::max(back->getPixelsWide() + 5.0f, float(store->getPixelsWide()));
+    EXPECT_LE(bar->getPixelsWide() / 2.0f + side, kNarrowWidth / 2);
 
     RefPtr<Texture> background = picture("game_bg.jpg");
     ASSERT_TRUE(background);
