@@ -13,6 +13,7 @@
 #include "host/automation/SceneDump.h"
 #include "shell/AppDelegate.h"
 #include "shell/GameConfig.h"
+#include "update/QZXAssetsManager.h"
 
 using namespace engine;
 
@@ -84,6 +85,8 @@ int runDesktop(Options& options) {
             status = 1;
         driver->afterFrame = nullptr;
     }
+    // A download or settings request still running must not post to a director that is gone.
+    QZXAssetsManager::cancelAllAndWait();
     // The scenes go with the driver while the store and the host are still there for them.
     driver.reset();
     host.uninstall();

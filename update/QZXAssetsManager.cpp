@@ -26,6 +26,12 @@ int gWorkers = 0;
 // Shared by every download of the process and never reset: a new download reports its first
 // percentage only when it differs from the last one reported.
 std::atomic<int> gLastReportedPercent{0};
+// Set while the process is shutting its transfers down; every progress call then aborts.
+std::atomic<bool> gCancelling{false};
+
+int abortWhenCancelling(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return gCancelling.load() ? 1 : 0;
+}
 
 void initCurlOnce() {
     // The global set-up of libcurl is not thread-safe; it runs on the main thread before the
@@ -86,6 +92,8 @@ std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* u
 }
 
 int progressAdapter(void* manager, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    if (gCancelling.load())
+        return 1;
     return QZXAssetsManagerProgressFunc(manager, static_cast<double>(total),
                                         static_cast<double>(now), 0, 0);
 }
@@ -121,6 +129,12 @@ void QZXAssetsManager::startWorker(void (QZXAssetsManager::*body)()) {
 void QZXAssetsManager::waitForWorkers() {
     std::unique_lock<std::mutex> lock(gWorkersMutex);
     gWorkersIdle.wait(lock, [] { return gWorkers == 0; });
+}
+
+void QZXAssetsManager::cancelAllAndWait() {
+    gCancelling = true;
+    waitForWorkers();
+    gCancelling = false;
 }
 
 void QZXAssetsManager::post(std::function<void()> task) {
@@ -168,6 +182,9 @@ void QZXAssetsManager::onCheckUpdate() {
     if (mConnectionTimeout != 0) {
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(mConnectionTimeout));
     }
+    // Only so that the end of the process can abandon the request.
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortWhenCancelling);
     CURLcode result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     if (result != CURLE_OK) {

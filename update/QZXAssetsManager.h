@@ -81,6 +81,9 @@ public:
     // Blocks until no worker thread of any manager runs; their results are then in the
     // main-thread queue. Drivers call it before they tear the director down.
     static void waitForWorkers();
+    // Abandons every running transfer and waits for the workers to end (each reports its
+    // failure as usual). For the end of the process, so that it never waits on a slow server.
+    static void cancelAllAndWait();
 
 private:
     friend int QZXAssetsManagerProgressFunc(void*, double, double, double, double);

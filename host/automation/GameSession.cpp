@@ -20,8 +20,8 @@ GameSession::GameSession(SessionOptions options)
     : mOptions(std::move(options)), mLog(mOptions.echoLog) {}
 
 GameSession::~GameSession() {
-    // Workers post to the director's queue; none may outlive it.
-    QZXAssetsManager::waitForWorkers();
+    // Workers post to the director's queue; none may outlive it, and none is waited for long.
+    QZXAssetsManager::cancelAllAndWait();
     mApp.reset();
     mDriver.reset();
     mHost.uninstall();

@@ -162,8 +162,14 @@ TEST_F(UpdateMenu, UpdateInstallsThePackAndItsCatalogueReplacesThePackagedOne) {
     EXPECT_EQ(files.fullPathForFilename("pz_violin.webp"), mData.path() + "pack1/pz_violin.webp");
     EXPECT_FALSE(files.isFileExist(mData.path() + QZXAssetsManager::kTempPackageName));
 
+    // During the rope's way back up the link is already empty: Update opens no dialog.
+    mSession->advance(0.3f);
+    tapUpdate(false);
+    EXPECT_EQ(mDialog->opened, 1);
+    EXPECT_FALSE(menu()->getAssetsManager()->isDownloading());
+
     // The rope goes back up and hides.
-    mSession->advance(1.1f);
+    mSession->advance(0.8f);
     EXPECT_FALSE(menu()->mUpdateRope->isVisible());
     EXPECT_EQ(menu()->mUpdateRope->getPosition(), menu()->mRopeHiddenPos);
 
@@ -202,6 +208,38 @@ TEST_F(UpdateMenu, AFailedDownloadShowsTheFailureAndChangesNothingUntilTheNextTr
     EXPECT_FALSE(mDialog->failed);
     EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 2);
     EXPECT_EQ(GameState::levelCount(), packagedLevels + 3);
+}
+
+TEST_F(UpdateMenu, UpdateDuringADownloadOpensNoSecondDialog) {
+    ContentServer server({"--packs", kPacks, "--fault", "stall", "--fault-on", "packs"});
+    start(server);
+    awaitSettings();
+    mSession->advance(2.5f);
+    tapUpdate(false);
+    ASSERT_TRUE(menu()->getAssetsManager()->isDownloading());
+    // The dialog is gone (as after 100 % while the pack unpacks) and the rope still shows.
+    mDialog->setVisible(false);
+    tapUpdate(false);
+    EXPECT_EQ(mDialog->opened, 1);
+    mSession->waitForNetwork();
+    // A failure reported while the dialog is closed shows nothing.
+    EXPECT_FALSE(mDialog->failed);
+    EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 1);
+}
+
+TEST_F(UpdateMenu, LeavingTheGameAbandonsAStalledDownloadAtOnce) {
+    ContentServer server({"--packs", kPacks, "--fault", "stall", "--fault-on", "packs"});
+    start(server);
+    // No low-speed window small enough to end the stall soon: only the cancel can.
+    menu()->getAssetsManager()->setLimits({.lowSpeedTime = 600});
+    awaitSettings();
+    mSession->advance(2.5f);
+    tapUpdate(false);
+    // The one downloader outlives the session.
+    QZXAssetsManager* manager = menu()->getAssetsManager();
+    ASSERT_TRUE(manager->isDownloading());
+    mSession.reset();
+    EXPECT_FALSE(manager->isDownloading());
 }
 
 TEST_F(UpdateMenu, TheRopeNeedsALinkOfMoreThanOneCharacterAndSurvivesBadAnswers) {
