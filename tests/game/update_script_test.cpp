@@ -46,7 +46,9 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 }  // namespace
 
 TEST(UpdateScript, ANewPlayerGetsTheServersPricesAndInstallsTheExamplePack) {
-    ContentServer server({"--packs", std::string(QUIZ_SOURCE_DIR) + "/server/packs"});
+    // Packs go at about 600 kB/s, so the progress dialog is on screen for the screenshot.
+    ContentServer server(
+        {"--packs", std::string(QUIZ_SOURCE_DIR) + "/server/packs", "--rate", "600000"});
     ASSERT_TRUE(server.running());
     TempDir data, out;
     std::string script =
