@@ -6,6 +6,10 @@
 namespace engine {
 
 struct Vec3 {
+    // Spelled out so that Vec3(x, y, z) also builds with compilers without parenthesised
+    // aggregate initialisation (the fuzz build uses clang).
+    constexpr Vec3() = default;
+    constexpr Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
     float x = 0, y = 0, z = 0;
 };
 
