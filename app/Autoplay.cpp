@@ -1,10 +1,211 @@
-// The autoplay: the game played headless from the start as a player would.
+// The autoplay: the game played headless from the start as a player would. It taps Play, the
+// level the game is at, then on the puzzle screen the pool letters of the answer it reads from
+// the catalogue (now and then a Reveal hint first), waits for the win overlay and taps Continue,
+// until it has solved the puzzles asked for. A picture of every screen it passes is saved, and
+// one line sums it up.
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <iostream>
 
 #include "app/Options.h"
+#include "engine/actions/ActionManager.h"
+#include "engine/io/FileService.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
+#include "engine/widgets/ControlButton.h"
+#include "host/automation/SceneDump.h"
+#include "puzzle/Game.h"
+#include "puzzle/PuzzleRules.h"
+#include "state/GameState.h"
+#include "ui/Utils.h"
+
+using namespace engine;
+
+namespace {
+
+class Autoplay {
+public:
+    explicit Autoplay(Options& options) : mOptions(options), mSession(options.session) {}
+
+    int run() {
+        auto started = std::chrono::steady_clock::now();
+        mSession.start();
+        if (!mOptions.shotsDir.empty())
+            FileService::getInstance().createDirectory(mOptions.shotsDir);
+        int coinsBefore = -1;
+        std::string stopped = play(coinsBefore);
+        double real =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf(
+            "autoplay: %d of %d puzzles solved, coins %d -> %d, %llu frames, %.1f s of game "
+            "time in %.1f s, %d pictures%s%s\n",
+            mSolved, mOptions.autoplay, coinsBefore, mTotalCoinCount,
+            static_cast<unsigned long long>(Director::getInstance()->getTotalFrames()),
+            Director::getInstance()->getTotalFrames() / 60.0, real, mShots,
+            stopped.empty() ? "" : "; stopped: ", stopped.c_str());
+        if (!mOptions.dumpOnExit.empty())
+            mSession.dumpToFile(mOptions.dumpOnExit);
+        return stopped.empty() ? 0 : 1;
+    }
+
+private:
+    // Returns why the play stopped early, or "".
+    std::string play(int& coinsBefore) {
+        if (!until([] { return sceneTag() == 100; }, 5))
+            return "the main menu did not come up";
+        mSession.advance(1.0f);
+        coinsBefore = mTotalCoinCount;
+        shot("main-menu");
+        if (!mSession.tapText("Play"))
+            return "no Play button on the main menu";
+        if (!until([] { return sceneTag() == 200; }, 5))
+            return "Play did not open the level list";
+        mSession.advance(1.0f);
+        shot("level-list");
+        std::string level = "Level " + std::to_string(mCurrentPuzzleLevel);
+        if (!mSession.tapText(level))
+            return "no row \"" + level + "\" on the level list";
+        if (!until([] { return sceneTag() == 300; }, 5))
+            return level + " did not open the puzzle screen";
+        while (mSolved < mOptions.autoplay) {
+            if (std::string why = solveOne(); !why.empty())
+                return why;
+        }
+        return {};
+    }
+
+    std::string solveOne() {
+        if (!until([this] { return lettersReady(); }, 10))
+            return "the letters did not come in";
+        int level = mCurrentPuzzleLevel, index = mCurrentPuzzleIndex;
+        std::string name = std::to_string(level) + "-" + std::to_string(index);
+        shot("puzzle-" + name);
+        // A hint now and then, as a player who gets stuck would.
+        if (mSolved % 3 == 2 && game()->mRevealBtn) {
+            tapNode(game()->mRevealBtn);
+            mSession.advance(1.0f);
+            until([this] { return lettersReady(); }, 5);
+        }
+        std::string letters = PuzzleRules::lettersOf(GameState::answerOf(level, index));
+        int letter = 0;
+        for (const SolutionBtn& box : game()->mSolutionBtns) {
+            if (!box.isBox())
+                continue;
+            char wanted = letter < static_cast<int>(letters.size()) ? letters[letter] : '?';
+            ++letter;
+            if (!boxText(box).empty())
+                continue;
+            ControlButton* button = poolLetter(wanted);
+            if (!button)
+                return std::string("no pool letter ") + wanted + " for puzzle " + name;
+            tapNode(button);
+            mSession.advance(0.3f);
+            until([this] { return !game()->mIsBusy; }, 3);
+        }
+        if (!until([this] { return game()->mIsWinShown; }, 5))
+            return "puzzle " + name + " was not won";
+        mSession.advance(2.0f);
+        ++mSolved;
+        shot("win-" + name);
+        tapNode(game()->mContinueBtn);
+        if (!until([this] { return !game()->mIsWinShown && !game()->mIsContinuing; }, 5)) {
+            return "Continue did not close the win overlay of " + name;
+        }
+        return {};
+    }
+
+    static int sceneTag() {
+        Scene* scene = Director::getInstance()->getRunningScene();
+        return scene ? scene->getTag() : -1;
+    }
+    static Game* game() { return dynamic_cast<Game*>(Utils::layerWithTag(Game::kLayerTag)); }
+
+    // Frames until the condition holds; false when it did not within the game seconds given.
+    bool until(const std::function<bool()>& done, float seconds) {
+        for (int frame = 0; frame < static_cast<int>(seconds * 60); ++frame) {
+            if (done())
+                return true;
+            if (mSession.ended())
+                return false;
+            mSession.frame();
+        }
+        return done();
+    }
+
+    static bool atHome(const QuestionBtn& q) {
+        return q.button && q.button->isVisible() && q.button->getScale() > 0.99f &&
+               q.button->getPosition().equals(Vec2(q.homeX, q.homeY));
+    }
+    // The puzzle stands ready for letters: its boxes are those of the current answer, and no
+    // letter or box is still moving (popping in, flying back after a Continue).
+    bool lettersReady() {
+        Game* g = game();
+        if (!g || g->mIsBusy || g->mIsWinShown || g->mIsContinuing || g->mQuestionBtns.empty()) {
+            return false;
+        }
+        std::string answer = GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex);
+        std::size_t boxes = 0;
+        ActionManager* actions = Director::getInstance()->getActionManager();
+        for (const SolutionBtn& box : g->mSolutionBtns) {
+            if (!box.isBox())
+                continue;
+            ++boxes;
+            if (actions->getNumberOfRunningActionsInTarget(box.boxButton) > 0)
+                return false;
+        }
+        if (g->mAnswer != answer || boxes != PuzzleRules::lettersOf(answer).size())
+            return false;
+        for (const QuestionBtn& q : g->mQuestionBtns) {
+            if (!q.button)
+                continue;
+            if (actions->getNumberOfRunningActionsInTarget(q.button) > 0)
+                return false;
+            if (q.button->isVisible() && q.button->getScale() < 0.99f)
+                return false;
+        }
+        return true;
+    }
+    ControlButton* poolLetter(char letter) {
+        for (const QuestionBtn& q : game()->mQuestionBtns) {
+            if (atHome(q) &&
+                q.button->getTitleForState(Control::State::NORMAL) == std::string(1, letter)) {
+                return q.button;
+            }
+        }
+        return nullptr;
+    }
+    static std::string boxText(const SolutionBtn& box) {
+        auto* label = dynamic_cast<Label*>(box.boxButton->getChildByTag(box.labelTag));
+        return label ? label->getString() : std::string();
+    }
+    void tapNode(const Node* node) {
+        Rect box = SceneDump::worldBounds(node);
+        mSession.tap(Vec2(box.getMidX(), box.getMidY()));
+    }
+    void shot(const std::string& name) {
+        if (mOptions.shotsDir.empty())
+            return;
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "%02d-", mShots + 1);
+        std::string path = mOptions.shotsDir + "/" + prefix + name + ".png";
+        if (mSession.screenshot(path)) {
+            ++mShots;
+        } else {
+            std::cerr << "autoplay: could not write " << path << std::endl;
+        }
+    }
+
+    Options& mOptions;
+    GameSession mSession;
+    int mSolved = 0;
+    int mShots = 0;
+};
+
+}  // namespace
 
 int runAutoplay(Options& options) {
-    std::cerr << "quizgame: the autoplay needs the puzzle screen, which this build lacks"
-              << std::endl;
-    return 1;
+    Autoplay autoplay(options);
+    return autoplay.run();
 }

@@ -5,6 +5,9 @@
 #include "engine/io/FileService.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/Texture.h"
+#include "puzzle/GameRecords.h"
+#include "puzzle/PuzzleRules.h"
+#include "state/GameState.h"
 #include "support/DesktopSupport.h"
 #include "support/GameWindow.h"
 
@@ -12,6 +15,8 @@ using namespace xsession;
 
 namespace {
 
+// The pool letters carry the tags 11 to 30.
+constexpr int kLastLetterTag = 30;
 const std::string kGame = std::string(QUIZ_BINARY_DIR) + "/quizgame";
 // Pictures of the window are kept here for a person to look at.
 const std::string kShots = std::string(QUIZ_BINARY_DIR) + "/desktop-shots/";
@@ -44,6 +49,27 @@ protected:
     GameWindow game{display, folder.path()};
     rapidjson::Document dump;
 };
+
+// The mean brightness (0..255) of a design rectangle centred on a node, in a picture of the window.
+double brightness(engine::Texture* picture, const ShownNode& node) {
+    int x0, y0, x1, y1;
+    GameWindow::toWindow(node.x - node.w / 4, node.y + node.h / 4, x0, y0);
+    GameWindow::toWindow(node.x + node.w / 4, node.y - node.h / 4, x1, y1);
+    double sum = 0;
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            engine::Color4B c = picture->colorAt(x, y);
+            sum += (c.r + c.g + c.b) / 3.0;
+            ++count;
+        }
+    }
+    return count ? sum / count : -1;
+}
+
+int coins(const rapidjson::Document& d) {
+    return d["settings"]["TOTAL_COIN_COUNT"].GetInt();
+}
 
 bool hostCalled(const rapidjson::Document& d, int code) {
     for (const auto& call : d["host"].GetArray()) {
@@ -98,4 +124,85 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheGameAndWritesTheDump) {
     ASSERT_TRUE(game.readDump(dump));
     EXPECT_EQ(dump["scene"].GetInt(), 100);
     EXPECT_TRUE(hostCalled(dump, 100));
+}
+
+TEST_F(WindowTest, PlayThenALevelThenTheFirstAnswerShowsTheWinOverlayAndPaysFiveCoins) {
+    // The answer of the first puzzle, read from the packaged catalogue.
+    mPuzzleLevels = engine::FileService::getInstance().getValueVectorFromFile(
+        std::string(QUIZ_ASSETS_DIR) + "/graphics/images/puzzlelist.plist");
+    std::string letters = PuzzleRules::lettersOf(GameState::answerOf(1, 1));
+    ASSERT_FALSE(letters.empty());
+
+    start();
+    ASSERT_TRUE(onScene(100)) << game.log();
+    int coinsBefore = coins(dump);
+    ShownNode play = game.waitForStill("Play", false, "ControlButton");
+    ASSERT_TRUE(play.found) << game.log();
+    game.click(play);
+
+    ASSERT_TRUE(onScene(200)) << game.log();
+    ShownNode row = game.waitForStill("Level 1");
+    ASSERT_TRUE(row.found) << game.log();
+    engine::RefPtr<engine::Texture> levels = shot("level-list");
+    game.click(row);
+
+    ASSERT_TRUE(onScene(300)) << game.log();
+    // The twenty letters pop in one after another, after the hint buttons have slid in: the last
+    // one standing at full size means the screen is ready.
+    ASSERT_TRUE(game.waitForTagStill(kLastLetterTag, "ControlButton").found) << game.log();
+    // A pool letter that is not in the answer stays in its slot: the win overlay dims it.
+    ShownNode filler;
+    for (char c = 'A'; c <= 'Z' && !filler.found; ++c) {
+        if (letters.find(c) == std::string::npos) {
+            filler = game.waitForStill(std::string(1, c), false, "ControlButton", 1);
+        }
+    }
+    ASSERT_TRUE(filler.found) << "no filler letter in the pool";
+    engine::RefPtr<engine::Texture> puzzle = shot("puzzle");
+    ASSERT_TRUE(puzzle);
+    std::string answer = GameState::answerOf(1, 1);
+    for (std::size_t i = 0; i < answer.size(); ++i) {
+        if (PuzzleRules::isGap(answer[i]))
+            continue;
+        std::string c(1, letters[PuzzleRules::lettersOf(answer.substr(0, i)).size()]);
+        ShownNode letter = game.waitForStill(c, false, "ControlButton");
+        ASSERT_TRUE(letter.found) << "no pool letter " << c << "\n" << game.log();
+        game.click(letter);
+        // The letter flies into its box, whose label then shows it; the next tap waits for that.
+        int label = (kFirstBoxTag + static_cast<int>(i)) * 2;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return game.dump(dump) &&
+                       GameWindow::findTag(dump["tree"], label, "Label").text == c;
+            },
+            20))
+            << "letter " << c << " did not land\n"
+            << (shot("letter-" + c), game.log());
+    }
+
+    // The overlay's buttons fly in from below the screen; Continue standing inside it means the
+    // win is shown and the reward paid.
+    ShownNode proceed;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            proceed = game.waitForStill("Continue", false, "ControlButton", 5);
+            return proceed.found && proceed.y - proceed.h / 2 > 0;
+        },
+        30))
+        << "no win overlay\n"
+        << game.log();
+    engine::RefPtr<engine::Texture> win = shot("win");
+    ASSERT_TRUE(win);
+    double before = brightness(puzzle.get(), filler), after = brightness(win.get(), filler);
+    EXPECT_LT(after, 0.8 * before) << "the overlay dims the pool: " << before << " -> " << after;
+    EXPECT_GT(std::abs(brightness(win.get(), proceed) - brightness(puzzle.get(), proceed)), 20)
+        << "the Continue button is drawn where the dump puts it";
+    ASSERT_TRUE(game.dump(dump));
+    EXPECT_TRUE(hostCalled(dump, 24)) << "the host hears of the solved puzzle";
+
+    game.process().signal(SIGTERM);
+    EXPECT_EQ(game.process().wait(30), 0) << game.log();
+    ASSERT_TRUE(game.readDump(dump));
+    EXPECT_EQ(coins(dump), coinsBefore + 5);
+    EXPECT_EQ(dump["settings"]["CURRENT_PUZZLE_INDEX"].GetInt(), 2);
 }

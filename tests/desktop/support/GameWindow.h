@@ -17,6 +17,11 @@ struct ShownNode {
     std::string text, image;
     double x = 0, y = 0, w = 0, h = 0;
     bool found = false;
+    int tag = -1;
+    double scale = 1;
+    bool samePlace(const ShownNode& o) const {
+        return found && o.found && x == o.x && y == o.y && w == o.w && h == o.h && scale == o.scale;
+    }
 };
 
 class GameWindow {
@@ -110,42 +115,84 @@ public:
     // Waits until a visible node of the running scene shows `text` (or the image) at the same
     // place in two dumps in a row, so a click lands where the dump says. Some nodes never stand
     // still (a pulsing button), so only the one asked for is watched.
-    ShownNode waitForStill(const std::string& text, bool image = false, double seconds = 30) {
+    ShownNode waitForStill(const std::string& text, bool image = false,
+                           const std::string& type = "", double seconds = 30) {
         ShownNode last, now;
         rapidjson::Document d;
-        waitFor(
+        bool done = waitFor(
             [&] {
                 if (!dump(d))
                     return false;
-                now = find(d["tree"], text, image);
-                bool still = now.found && last.found && now.x == last.x && now.y == last.y &&
-                             now.w == last.w && now.h == last.h;
+                now = find(d["tree"], text, image, type);
+                bool still = now.samePlace(last);
                 last = now;
                 return still;
             },
             seconds);
-        return now.found && now.x == last.x ? now : ShownNode{};
+        return done ? now : ShownNode{};
     }
     void click(const ShownNode& node) const { click(node.x, node.y); }
 
-    // The last visible node in draw order showing `text` (or the image), searched depth first.
-    static ShownNode find(const rapidjson::Value& node, const std::string& text,
-                          bool image = false) {
+    static ShownNode shown(const rapidjson::Value& node) {
+        ShownNode n;
+        if (node.HasMember("text"))
+            n.text = node["text"].GetString();
+        if (node.HasMember("image"))
+            n.image = node["image"].GetString();
+        n.x = node["x"].GetDouble();
+        n.y = node["y"].GetDouble();
+        n.w = node["w"].GetDouble();
+        n.h = node["h"].GetDouble();
+        n.tag = node["tag"].GetInt();
+        n.scale = node["scaleX"].GetDouble();
+        n.found = true;
+        return n;
+    }
+    // The visible node of the type with the tag.
+    static ShownNode findTag(const rapidjson::Value& node, int tag, const std::string& type) {
+        if (!node.IsObject() || !node["visible"].GetBool())
+            return {};
+        if (node["tag"].GetInt() == tag && type == node["type"].GetString())
+            return shown(node);
+        for (const auto& child : node["children"].GetArray()) {
+            if (ShownNode inner = findTag(child, tag, type); inner.found)
+                return inner;
+        }
+        return {};
+    }
+    // Waits until the node of the tag stands still (two dumps in a row) somewhere other than
+    // `from`, at its full size.
+    ShownNode waitForTagStill(int tag, const std::string& type, const ShownNode& from = {},
+                              double seconds = 30) {
+        ShownNode last, now;
+        rapidjson::Document d;
+        bool done = waitFor(
+            [&] {
+                if (!dump(d))
+                    return false;
+                now = findTag(d["tree"], tag, type);
+                bool still = now.samePlace(last) && now.scale == 1 && !now.samePlace(from);
+                last = now;
+                return still;
+            },
+            seconds);
+        return done ? now : ShownNode{};
+    }
+
+    // The last visible node in draw order showing `text` (or the image), searched depth first;
+    // with a type, only nodes of that type ("ControlButton", "Label", ...).
+    static ShownNode find(const rapidjson::Value& node, const std::string& text, bool image = false,
+                          const std::string& type = "") {
         ShownNode result;
         if (!node.IsObject() || !node["visible"].GetBool())
             return result;
         const char* key = image ? "image" : "text";
-        if (node.HasMember(key) && text == node[key].GetString()) {
-            result = {text,
-                      "",
-                      node["x"].GetDouble(),
-                      node["y"].GetDouble(),
-                      node["w"].GetDouble(),
-                      node["h"].GetDouble(),
-                      true};
+        bool typeMatches = type.empty() || type == node["type"].GetString();
+        if (typeMatches && node.HasMember(key) && text == node[key].GetString()) {
+            result = shown(node);
         }
         for (const auto& child : node["children"].GetArray()) {
-            ShownNode inner = find(child, text, image);
+            ShownNode inner = find(child, text, image, type);
             if (inner.found)
                 result = inner;
         }

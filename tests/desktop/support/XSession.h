@@ -59,7 +59,12 @@ public:
     Process() = default;
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
-    ~Process() { kill(SIGKILL); }
+    // Asked to end first, so that it can clean up after itself (Xvfb removes its lock file).
+    ~Process() {
+        signal(SIGTERM);
+        if (wait(5) < 0)
+            kill(SIGKILL);
+    }
 
     bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                const std::string& outputFile) {
@@ -169,25 +174,28 @@ public:
         return missing;
     }
 
+    // Xvfb picks a free display itself and names it on its standard output, which goes to the
+    // log file.
     bool start(const std::string& logFile) {
-        for (int n = 90; n < 140; ++n) {
-            std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            if (::access(socket.c_str(), F_OK) == 0 || ::access(lock.c_str(), F_OK) == 0)
-                continue;
-            mName = ":" + std::to_string(n);
-            if (!mServer.start(
-                    {findProgram("Xvfb"), mName, "-screen", "0", "800x1000x24", "-nolisten", "tcp"},
-                    {}, logFile)) {
-                return false;
-            }
-            if (waitFor([&] { return ::access(socket.c_str(), F_OK) == 0 || !mServer.running(); },
-                        10) &&
-                mServer.running()) {
-                return true;
-            }
+        if (!mServer.start({findProgram("Xvfb"), "-displayfd", "1", "-screen", "0", "800x1000x24",
+                            "-nolisten", "tcp"},
+                           {}, logFile)) {
+            return false;
         }
-        return false;
+        waitFor(
+            [&] {
+                std::ifstream in(logFile);
+                for (std::string line; std::getline(in, line);) {
+                    if (!line.empty() &&
+                        line.find_first_not_of("0123456789") == std::string::npos) {
+                        mName = ":" + line;
+                        return true;
+                    }
+                }
+                return !mServer.running();
+            },
+            10);
+        return !mName.empty() && mServer.running();
     }
     const std::string& name() const { return mName; }
     // The visible window whose title is exactly `title`; empty when none is shown.
