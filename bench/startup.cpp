@@ -1,0 +1,134 @@
+// Start-up: from process start to the first composited frame of the main menu, headless, with the
+// packaged catalogue and a fresh writable folder; then where the time goes (settings store,
+// catalogue, pictures and fonts, the rest of the launch, the first frame), measured in-process.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/BenchResult.h"
+#include "engine/io/SettingsStore.h"
+#include "engine/render/BitmapFont.h"
+#include "engine/render/TextureCache.h"
+#include "host/automation/GameSession.h"
+#include "state/GameState.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+fs::path freshFolder(const std::string& name) {
+    fs::path folder = fs::temp_directory_path() / ("bench-startup-" + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// The whole program: launched, one frame drawn, quit.
+double processRun(const std::string& program) {
+    fs::path folder = freshFolder("process");
+    fs::path script = folder / "script.txt";
+    std::ofstream(script) << "wait 0.016\nquit\n";
+    Clock::time_point start = Clock::now();
+    pid_t child = fork();
+    if (child == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        std::string data = (folder / "data").string(), file = script.string();
+        execl(program.c_str(), program.c_str(), "--headless", "--data", data.c_str(), "--script",
+              file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    double ms = msSince(start);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+struct Breakdown {
+    double total = 0, launch = 0, firstFrame = 0;
+};
+
+// The launch in this process; `coldPictures` empties the picture and font caches first.
+Breakdown sessionRun(bool coldPictures) {
+    if (coldPictures) {
+        engine::TextureCache::getInstance()->removeAllTextures();
+        engine::BitmapFont::clearCache();
+    }
+    fs::path folder = freshFolder("session");
+    Breakdown result;
+    Clock::time_point start = Clock::now();
+    GameSession session(
+        SessionOptions{.assetsDir = QUIZ_ASSETS_DIR, .dataDir = folder.string() + "/"});
+    session.start();
+    result.launch = msSince(start);
+    Clock::time_point frame = Clock::now();
+    session.frame();
+    result.firstFrame = msSince(frame);
+    result.total = msSince(start);
+    return result;
+}
+
+double storeOpen() {
+    fs::path folder = freshFolder("store");
+    Clock::time_point start = Clock::now();
+    auto& store = engine::SettingsStore::getInstance();
+    store.open((folder / engine::SettingsStore::kFileName).string());
+    store.setIntegerForKey("OPEN_COUNT", 1);
+    store.flush();
+    double ms = msSince(start);
+    store.close();
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string program = argc > 1 ? argv[1] : std::string(QUIZ_BINARY_DIR) + "/quizgame";
+    const int runs = 15;
+    std::vector<double> process, cold, warm, frame, store, catalogue;
+    for (int i = 0; i < runs; ++i) {
+        process.push_back(processRun(program));
+        Breakdown c = sessionRun(true);
+        cold.push_back(c.total);
+        frame.push_back(c.firstFrame);
+        warm.push_back(sessionRun(false).total);
+        store.push_back(storeOpen());
+        Clock::time_point start = Clock::now();
+        GameState::loadPuzzleCatalogue();
+        catalogue.push_back(msSince(start));
+    }
+    double processMs = median(process), coldMs = median(cold), warmMs = median(warm);
+    std::printf("median of %d runs, milliseconds\n", runs);
+    std::printf("  process start to first frame, then exit:  %7.2f\n", processMs);
+    std::printf("  in-process launch + first frame (cold):    %7.2f\n", coldMs);
+    std::printf("    settings store open + first flush:      %7.2f\n", median(store));
+    std::printf("    catalogue load:                          %7.2f\n", median(catalogue));
+    std::printf("    pictures and fonts (cold - warm):        %7.2f\n", coldMs - warmMs);
+    std::printf("    first composited frame:                  %7.2f\n", median(frame));
+    std::printf("  in-process launch + first frame (warm):    %7.2f\n", warmMs);
+    bench::reportResult("process start to the main menu's first frame, headless",
+                        bench::format("%.1f ms", processMs) +
+                            bench::format(" (store %.1f", median(store)) +
+                            bench::format(", catalogue %.1f", median(catalogue)) +
+                            bench::format(", pictures %.1f", coldMs - warmMs) +
+                            bench::format(", frame %.1f)", median(frame)),
+                        "under 150 ms", processMs > 0 && processMs < 150);
+    return 0;
+}
