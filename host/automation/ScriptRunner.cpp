@@ -153,7 +153,8 @@ ScriptRunner::ScriptRunner(GameSession& session) : mSession(session) {
             return (error = "could not write " + args[0]), false;
         return true;
     });
-    // Stores the progress and pushes the puzzle scene, as choosing a level does.
+    // A test aid: stores the progress and pushes the puzzle scene straight over the running one,
+    // skipping the level list that players choose a level on.
     addCommand("open-puzzle", [this](const auto& args, std::string& error) {
         int level = 0, index = 0;
         if (args.size() != 2 || !integer(args[0], level) || !integer(args[1], index)) {
