@@ -158,7 +158,7 @@ private:
     engine::Label* placeLetter(engine::ControlButton* letter, engine::Vec2& target);
     void flyLetterToBox(engine::ControlButton* letter, engine::Label* label, engine::Vec2 target);
     engine::ControlButton* makeBox(int charIndex);
-    void layoutBoxes(bool lined);
+    void layoutBoxes();
     // The Rate button pulses only while the win overlay can be seen, so that a screen with
     // nothing visible moving draws no frames.
     void pauseRatePulse(bool pause);

@@ -75,7 +75,7 @@ ControlButton* Game::makeBox(int charIndex) {
 
 // Both layouts: clear the row, make a box per letter and a hidden placeholder per gap, place
 // them, then pop them in.
-void Game::layoutBoxes(bool lined) {
+void Game::layoutBoxes() {
     mIsBusy = true;
     mAnswerRow->removeAllChildren();
     mSolutionBtns.clear();
@@ -94,12 +94,8 @@ void Game::layoutBoxes(bool lined) {
             rowHeight = box->getContentSize().height;
         nodes.push_back(box);
     }
-    PuzzleRules::AnswerLayout layout =
+    const PuzzleRules::AnswerLayout layout =
         PuzzleRules::layoutAnswer(mAnswer, mVisibleSize.width, VisibleRect::center(), rowHeight);
-    if (layout.lined != lined) {
-        log("The answer boxes of \"%s\" take the %s layout", mAnswer.c_str(),
-            layout.lined ? "lined" : "word");
-    }
     for (size_t i = 0; i < nodes.size(); ++i) {
         const PuzzleRules::BoxSlot& slot = layout.slots[i];
         nodes[i]->setPosition(slot.position);
@@ -125,12 +121,12 @@ void Game::onSetBlankBoxForSolution() {
         onSetBlankBoxForSolutionLined();
         return;
     }
-    layoutBoxes(false);
+    layoutBoxes();
 }
 
 void Game::onSetBlankBoxForSolutionLined() {
     log("onSetBlankBoxForSolutionLined");
-    layoutBoxes(true);
+    layoutBoxes();
 }
 
 void Game::onRemoveNode(Ref*, int index) {

@@ -112,6 +112,12 @@ TEST(PuzzleScreen, BackLeavesTheScreenUnlessBusyOrADialogIsOpen) {
     fixture.session().frame();
     EXPECT_FALSE(scene->getChildByTag(555)->isVisible());
     EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), 300);
+    // The win overlay keeps the screen too.
+    game->mWinLayer->setVisible(true);
+    fixture.session().pressBack();
+    fixture.session().frame();
+    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), 300);
+    game->mWinLayer->setVisible(false);
     // Busy with a letter: the back key does nothing.
     fixture.tapNode(fixture.poolLetter(game->mAnswer[0]));
     fixture.session().pressBack();

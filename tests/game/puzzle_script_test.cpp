@@ -1,5 +1,5 @@
-// The automation runner plays the puzzle screen: the first three puzzles of level 1 solved from
-// a script, with screenshots before, during and after a win.
+// The automation runner plays the puzzle screen: from the start through the menus, the first
+// three puzzles of level 1 solved from a script, with screenshots before, during and after a win.
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "host/automation/GameSession.h"
 #include "host/automation/ScriptRunner.h"
@@ -59,6 +60,12 @@ TEST(PuzzleScript, SolvesTheFirstThreePuzzlesOfLevelOne) {
     EXPECT_EQ(setting(dump, "TOTAL_COIN_COUNT"), 115);
     EXPECT_EQ(setting(dump, "CURRENT_PUZZLE_INDEX"), 4);
     EXPECT_EQ(setting(dump, "LEVEL_1"), 3);
+    // The puzzle screen was reached through the main menu and the level list.
+    ASSERT_TRUE(dump["stack"].IsArray());
+    std::vector<int> stack;
+    for (const auto& tag : dump["stack"].GetArray())
+        stack.push_back(tag.GetInt());
+    EXPECT_EQ(stack, (std::vector<int>{100, 200, 300}));
     for (const char* shot :
          {"puzzle_before.png", "puzzle_during.png", "puzzle_won.png", "puzzle_after.png"}) {
         EXPECT_TRUE(std::filesystem::exists(out.path() + shot)) << shot;
