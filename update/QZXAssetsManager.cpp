@@ -247,7 +247,7 @@ bool QZXAssetsManager::downLoad() {
         return false;
     }
     FileSink sink{file, 0, mLimits.maxPackBytes};
-    mSizeKnown = false;
+    mReportedEnd = false;
     setCommonOptions(curl, mPackageUrl, mLimits);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
@@ -269,9 +269,10 @@ bool QZXAssetsManager::downLoad() {
         reportError(ErrorCode::DownloadError);
         return false;
     }
-    if (!mSizeKnown) {
-        // Without a size no percentage was ever shown; the finished download still reaches 100
-        // so that the progress dialog closes.
+    if (!mReportedEnd) {
+        // Without a size, or when 100 was already the last percentage of an earlier download,
+        // this one showed no end: the finished download still reports 100 so that the progress
+        // dialog closes.
         gLastReportedPercent = 100;
         post([this] {
             if (mDownloaderDelegate)
@@ -286,10 +287,11 @@ int QZXAssetsManagerProgressFunc(void* data, double total, double now, double, d
     // Until the server has given the size there is no percentage to report.
     if (!(total > 0) || now < 0)
         return 0;
-    manager->mSizeKnown = true;
     double ratio = now > total ? 1.0 : now / total;
     int percent = static_cast<int>(ratio * 100);
     if (gLastReportedPercent.exchange(percent) != percent) {
+        if (percent == 100)
+            manager->mReportedEnd = true;
         manager->post([manager, percent] {
             if (manager->mDownloaderDelegate)
                 manager->mDownloaderDelegate->onProgress(percent);

@@ -101,6 +101,6 @@ private:
     std::atomic<bool> mDownloading{false};
     Limits mLimits;
     std::atomic<engine::MainQueue*> mQueue{nullptr};
-    // Whether the download learnt its size; a download that never did reports 100 at its end.
-    bool mSizeKnown = false;
+    // Whether this download reported 100 itself; one that did not reports it when it ends.
+    bool mReportedEnd = false;
 };

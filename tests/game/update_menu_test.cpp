@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "engine/io/FileService.h"
@@ -19,6 +20,7 @@
 #include "state/SettingsKeys.h"
 #include "support/ContentServer.h"
 #include "support/TempDir.h"
+#include "support/ZipWriter.h"
 #include "update/DownloadProgressDialog.h"
 #include "update/QZXAssetsManager.h"
 
@@ -210,6 +212,30 @@ TEST_F(UpdateMenu, AFailedDownloadShowsTheFailureAndChangesNothingUntilTheNextTr
     EXPECT_EQ(GameState::levelCount(), packagedLevels + 3);
 }
 
+TEST_F(UpdateMenu, AHostilePackIsRefusedAndThePackagedCatalogueStaysInUse) {
+    TempDir packs;
+    writeZip(packs.path() + "pack1.zip",
+             {zipFolder("evil/"),
+              {.name = "evil/puzzlelist.plist", .content = catalogueXml("EVIL:evil")},
+              {.name = "evil/../../escape.txt", .content = "x"}});
+    ContentServer server({"--packs", packs.path()});
+    start(server);
+    int packagedLevels = GameState::levelCount();
+    std::string packagedFirst = GameState::answerOf(1, 1);
+    awaitSettings();
+    mSession->advance(2.5f);
+    tapUpdate();
+    // The download itself went through: the dialog reached 100 % and closed.
+    EXPECT_EQ(mDialog->progress.back(), 100);
+    EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 1);
+    EXPECT_NE(store().getStringForKey(keys::RESOURCE_DOWNLOAD_LINK), "");
+    EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "");
+    EXPECT_EQ(GameState::levelCount(), packagedLevels);
+    EXPECT_EQ(GameState::answerOf(1, 1), packagedFirst);
+    EXPECT_FALSE(std::filesystem::exists(mData.path() + "../escape.txt"));
+    EXPECT_TRUE(menu()->mUpdateRope->isVisible());
+}
+
 TEST_F(UpdateMenu, UpdateDuringADownloadOpensNoSecondDialog) {
     ContentServer server({"--packs", kPacks, "--fault", "stall", "--fault-on", "packs"});
     start(server);
@@ -243,6 +269,9 @@ TEST_F(UpdateMenu, LeavingTheGameAbandonsAStalledDownloadAtOnce) {
 }
 
 TEST_F(UpdateMenu, TheRopeNeedsALinkOfMoreThanOneCharacterAndSurvivesBadAnswers) {
+    TempDir files;
+    std::string emptyLink =
+        files.write("settings.json", R"({"entries": [{"resource_download_link": ""}]})");
     struct Case {
         const char* link;
         std::vector<std::string> server;
@@ -255,9 +284,11 @@ TEST_F(UpdateMenu, TheRopeNeedsALinkOfMoreThanOneCharacterAndSurvivesBadAnswers)
         {"http://old/pack.zip", {"--fault", "500"}, true},
         {"http://old/pack.zip", {"--fault", "refuse"}, true},
         {"", {"--fault", "500"}, false},
+        // A document whose link entry is empty keeps the link offered before.
+        {"http://old/pack.zip", {"--settings", emptyLink, "--packs", "/nonexistent"}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.link) + " " + c.server[1]);
+        SCOPED_TRACE(std::string(c.link) + " " + c.server[0] + " " + c.server[1]);
         TempDir data;
         {
             SettingsStore::getInstance().open(data.path() + "settings.sqlite");

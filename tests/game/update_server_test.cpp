@@ -262,3 +262,18 @@ TEST_F(ServerTest, UpdateWhileADownloadRunsIsIgnoredAndAnUnwritableStorageIsATem
     EXPECT_EQ(mRecorder.errors, std::vector<Code>{Code::TempFileError});
     EXPECT_FALSE(mManager->isDownloading());
 }
+
+TEST_F(ServerTest, EveryFinishedDownloadReportsItsEndEvenWhenTheLastOneEndedAt100) {
+    // A small pack that downloads in one block and fails to unpack: the dialog closed at 100 %,
+    // and the retry's only percentage is 100 again.
+    writeZip(packs() + "tiny.zip", {{.name = "../escape.txt", .content = "x"}});
+    ContentServer server(serve());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        mRecorder = {};
+        download(server.url() + "/packs/tiny.zip");
+        EXPECT_EQ(mRecorder.errors, std::vector<Code>{Code::UnpackError});
+        ASSERT_FALSE(mRecorder.progress.empty());
+        EXPECT_EQ(mRecorder.progress.back(), 100);
+    }
+}
