@@ -200,8 +200,7 @@ void LevelLayer::onAddLevelList() {
     addChild(mLevelList, -1);
 }
 
-// --- entering and refreshing
-// -----------------------------------------------------------------------
+// --- entering and refreshing --------------------------------------------------------------------
 
 void LevelLayer::onEnter() {
     onCallNativeMethod(kShownCode);
@@ -255,8 +254,7 @@ void LevelLayer::onUpdateRow(Widget* row, int level) {
     }
 }
 
-// --- choosing a level
-// ------------------------------------------------------------------------------
+// --- choosing a level ---------------------------------------------------------------------------
 
 void LevelLayer::selectedItemEvent(Ref* sender, ListView::EventType type) {
     if (type == ListView::EventType::ON_SELECTED_ITEM_START) {
@@ -270,9 +268,9 @@ void LevelLayer::selectedItemEvent(Ref* sender, ListView::EventType type) {
     double sinceScroll = LevelProgress::scrollCompleteTime(mTouchStartClock, mLastScrollClock);
     log("scrollCompleteTime %f", sinceScroll);
     mTotalLevelSolved = SettingsStore::getInstance().getIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 1);
-    auto* list = static_cast<ListView*>(sender);
+    auto* list = dynamic_cast<ListView*>(sender);
     LevelProgress::Selection selection{
-        .selectedIndex = static_cast<int>(list->getCurSelectedIndex()),
+        .selectedIndex = list ? static_cast<int>(list->getCurSelectedIndex()) : -1,
         .totalLevelSolved = mTotalLevelSolved,
         .levelCount = GameState::levelCount(),
         .touchStartClock = mTouchStartClock,
@@ -322,8 +320,7 @@ Scene* LevelLayer::createPuzzleScene() {
     return Game::scene();
 }
 
-// --- leaving
-// ---------------------------------------------------------------------------------------
+// --- leaving ------------------------------------------------------------------------------------
 
 void LevelLayer::onBackBtn(Ref*) {
     // Only the level list on top of the stack leaves: a second Back in the same frame would
