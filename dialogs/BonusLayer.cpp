@@ -1,0 +1,312 @@
+#include "dialogs/BonusLayer.h"
+
+#include "dialogs/DialogScreens.h"
+#include "engine/io/SettingsStore.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/NineSliceSprite.h"
+#include "engine/scene/Sprite.h"
+#include "engine/widgets/ControlButton.h"
+#include "shell/JniURL.h"
+#include "state/GameState.h"
+#include "state/SettingsKeys.h"
+
+using namespace engine;
+using namespace dialogkit;
+
+namespace {
+struct Offer {
+    int item;
+    const char* icon;
+    const char* text;
+};
+const Offer kOffers[] = {
+    {BonusLayer::kVideoItem, "icon_video_ad.png", "See a video ad"},
+    {BonusLayer::kFacebookItem, "icon_facebook.png", "Facebook like!"},
+    {BonusLayer::kTwitterItem, "icon_twitter.png", "Twitter follow!"},
+    {BonusLayer::kSubscribeItem, "icon_subscribe.png", "Join Our Club"},
+    {BonusLayer::kGplusShareItem, "icon_google_plus.png", "Google+ Share"},
+    {BonusLayer::kRateItem, "icon_rateus.png", "Rate The App"},
+};
+
+const Offer* offerFor(int item) {
+    for (const Offer& offer : kOffers) {
+        if (offer.item == item)
+            return &offer;
+    }
+    return nullptr;
+}
+
+bool flag(const char* key) {
+    return SettingsStore::getInstance().getBoolForKey(key, false);
+}
+
+// Whether an optional offer gets a row: switched on and not done yet.
+bool optionalShown(int item) {
+    switch (item) {
+        case BonusLayer::kSubscribeItem:
+            return !flag(keys::SUBSCRIBE_US_DONE) && flag(keys::GAME_SCENE_SUBSCRIBE_US_OFFER);
+        case BonusLayer::kGplusShareItem:
+            return !flag(keys::GPLUS_SHARE_DONE) && flag(keys::GAME_SCENE_GPLUS_SHARE_OFFER);
+        case BonusLayer::kRateItem:
+            return !flag(keys::GAME_RATE_GIVEN) && flag(keys::GAME_SCENE_RATE_US_SP_OFFER);
+        default:
+            return false;
+    }
+}
+
+void setRowEnabled(ControlButton* row, bool enabled) {
+    if (row && row->isVisible())
+        row->setEnabled(enabled);
+}
+}  // namespace
+
+BonusLayer* BonusLayer::create() {
+    return makeRef<BonusLayer>();
+}
+
+int BonusLayer::coinsForItem(int item) {
+    SettingsStore& store = SettingsStore::getInstance();
+    switch (item) {
+        case kVideoItem:
+            return store.getIntegerForKey(keys::VIDEO_AD_REWARD_VALUE, keys::kDefaultVideoReward);
+        case kRateItem:
+            return store.getIntegerForKey(keys::RATE_SP_OFFER_REWARD_AMOUNT,
+                                          keys::kDefaultRateReward);
+        case kFacebookItem:
+            return kFacebookCoins;
+        case kTwitterItem:
+            return kTwitterCoins;
+        case kSubscribeItem:
+            return kSubscribeCoins;
+        case kGplusShareItem:
+            return kGplusShareCoins;
+        default:
+            return 0;
+    }
+}
+
+const char* BonusLayer::doneKeyForItem(int item) {
+    switch (item) {
+        case kVideoItem:
+            return keys::SAW_VIDEO_AD;
+        case kFacebookItem:
+            return keys::LIKED_ON_FB;
+        case kTwitterItem:
+            return keys::FOLLOWED_ON_TWT;
+        case kRateItem:
+            return keys::GAME_RATE_GIVEN;
+        case kGplusShareItem:
+            return keys::GPLUS_SHARE_DONE;
+        case kSubscribeItem:
+            return keys::SUBSCRIBE_US_DONE;
+        default:
+            return nullptr;
+    }
+}
+
+bool BonusLayer::allOffersDone() {
+    for (const char* key : {keys::SAW_VIDEO_AD, keys::GAME_SCENE_RATE_US_SP_OFFER,
+                            keys::GAME_RATE_GIVEN, keys::GAME_SCENE_GPLUS_SHARE_OFFER,
+                            keys::GPLUS_SHARE_DONE, keys::GAME_SCENE_SUBSCRIBE_US_OFFER,
+                            keys::SUBSCRIBE_US_DONE, keys::LIKED_ON_FB, keys::FOLLOWED_ON_TWT}) {
+        if (!flag(key))
+            return false;
+    }
+    return true;
+}
+
+bool BonusLayer::init() {
+    if (!Layer::init())
+        return false;
+    mBonusItemClickedAt = 0;
+    mRowUnits = kBaseRowUnits;
+    mNextRowY = 0;
+    Director* director = Director::getInstance();
+    mScaleFactor = layoutScale();
+    mVisibleSize = director->getVisibleSize();
+    mVisibleOrigin = director->getVisibleOrigin();
+
+    mPanelSize = Size(panelWidth(), usableHeight(mScaleFactor) / 5 * mRowUnits);
+    NineSliceSprite* dim = createDimBackground();
+    mPanel = createPanel(mPanelSize);
+    if (!dim || !mPanel)
+        return false;
+    mButtonsNode = Node::create();
+    mVideoAdButton = buildOfferRow(kVideoItem, coinsForItem(kVideoItem), &mVideoAdAmountLabel);
+    mFacebookButton = buildOfferRow(kFacebookItem, kFacebookCoins, nullptr);
+    mTwitterButton = buildOfferRow(kTwitterItem, kTwitterCoins, nullptr);
+    for (ControlButton* row : {mVideoAdButton, mFacebookButton, mTwitterButton}) {
+        if (row)
+            mButtonsNode->addChild(row);
+    }
+    onAdjustButtonArrangement();
+    mCloseButton = createCloseButton(mScaleFactor, [this](Ref* sender, Control::EventType event) {
+        onCloseBonusLayer(sender, event);
+    });
+    mPanel->addChild(mButtonsNode);
+    if (mCloseButton) {
+        mCloseButton->setPosition(0, mPanelSize.height);
+        mPanel->addChild(mCloseButton);
+    }
+    addChild(mPanel, -9);
+    addChild(dim, -10);
+    setScale(0);
+    setVisible(false);
+    return true;
+}
+
+ControlButton* BonusLayer::buildOfferRow(int item, int amount, Label** amountLabel) {
+    const Offer* offer = offerFor(item);
+    RowDesc desc{.title = "",
+                 .titleSize = 50,
+                 .scale = mScaleFactor,
+                 .disabledBackground = true,
+                 .tag = item};
+    ControlButton* row = offer ? createRow(desc,
+                                           [this](Ref* sender, Control::EventType event) {
+                                               onItemButtonClick(sender, event);
+                                           })
+                               : nullptr;
+    if (!row)
+        return nullptr;
+    const float w = row->getContentSize().width, h = row->getContentSize().height;
+    Node* icon = addRowIcon(row, offer->icon);
+    const float iconWidth = icon ? icon->getContentSize().width : 0;
+    if (Label* text = Label::createWithBMFont("fut_w_60.fnt", offer->text, TextHAlignment::CENTER,
+                                              static_cast<int>(w))) {
+        text->setScale(0.35f);
+        text->setPosition(w / 2 - iconWidth / 2, h / 2);
+        row->addChild(text);
+    }
+    Label* amountText =
+        Label::createWithBMFont("fut_w_60.fnt", std::to_string(amount), TextHAlignment::CENTER);
+    if (amountText) {
+        amountText->setScale(0.35f);
+        amountText->setPosition(w / 2 + w / 3, h / 2);
+        row->addChild(amountText);
+    }
+    if (amountLabel)
+        *amountLabel = amountText;
+    if (Sprite* coin = Sprite::create("c1.png")) {
+        coin->setPosition(w - coin->getContentSize().width * 0.5f * mScaleFactor * 1.5f, h / 2);
+        row->addChild(coin);
+    }
+    return row;
+}
+
+void BonusLayer::onAdjustButtonArrangement() {
+    const float x = mPanelSize.width / 2;
+    bool first = true;
+    for (ControlButton* row : {mVideoAdButton, mFacebookButton, mTwitterButton}) {
+        if (!row)
+            continue;
+        float h = row->getContentSize().height;
+        mNextRowY = first ? mPanelSize.height - h : mNextRowY - (h + h * 0.5f);
+        first = false;
+        row->setPosition(x, mNextRowY);
+    }
+}
+
+ControlButton* BonusLayer::rebuildOptionalRow(int item, bool shown) {
+    if (Node* old = mButtonsNode->getChildByTag(item))
+        mButtonsNode->removeChild(old);
+    if (!shown)
+        return nullptr;
+    ControlButton* row = buildOfferRow(item, coinsForItem(item), nullptr);
+    if (!row)
+        return nullptr;
+    float h = row->getContentSize().height;
+    mNextRowY -= h + h * 0.5f;
+    row->setPosition(mPanelSize.width / 2, mNextRowY);
+    mButtonsNode->addChild(row);
+    return row;
+}
+
+void BonusLayer::onOpenBonusLayer() {
+    mBonusItemClickedAt = 0;
+    mRowUnits = kBaseRowUnits;
+    mNextRowY = 0;
+    const bool subscribe = optionalShown(kSubscribeItem);
+    const bool gplus = optionalShown(kGplusShareItem);
+    const bool rate = optionalShown(kRateItem);
+    mRowUnits += (subscribe ? 1.0f : 0) + (gplus ? 1.0f : 0) + (rate ? 1.0f : 0);
+    mPanelSize = Size(panelWidth(), usableHeight(mScaleFactor) / 5 * mRowUnits);
+    onAdjustButtonArrangement();
+    mSubscribeButton = rebuildOptionalRow(kSubscribeItem, subscribe);
+    mGplusShareButton = rebuildOptionalRow(kGplusShareItem, gplus);
+    mRateButton = rebuildOptionalRow(kRateItem, rate);
+    mPanel->setContentSize(mPanelSize);
+    if (mCloseButton)
+        mCloseButton->setPosition(0, mPanelSize.height);
+    setVisible(true);
+    onResetButtonState();
+    zoomIn(this);
+}
+
+void BonusLayer::onResetButtonState() {
+    if (mVideoAdButton)
+        mVideoAdButton->setEnabled(!flag(keys::SAW_VIDEO_AD));
+    setRowEnabled(mFacebookButton, !flag(keys::LIKED_ON_FB));
+    setRowEnabled(mTwitterButton, !flag(keys::FOLLOWED_ON_TWT));
+    setRowEnabled(mSubscribeButton, !flag(keys::SUBSCRIBE_US_DONE));
+    setRowEnabled(mGplusShareButton, !flag(keys::GPLUS_SHARE_DONE));
+    if (flag(keys::GAME_SCENE_RATE_US_SP_OFFER))
+        setRowEnabled(mRateButton, !flag(keys::GAME_RATE_GIVEN));
+}
+
+void BonusLayer::onCloseBonusLayer() {
+    zoomOut(this, [this] { onAfterCloseBonusLayer(); });
+}
+
+void BonusLayer::onCloseBonusLayer(Ref*, Control::EventType) {
+    onCloseBonusLayer();
+}
+
+void BonusLayer::onAfterCloseBonusLayer() {
+    setVisible(false);
+    if (runningSceneTag() == kGameSceneTag) {
+        if (BonusScreen* screen = runningScreen<BonusScreen>())
+            screen->onAfterCloseBonus(allOffersDone());
+    }
+    mBonusItemClickedAt = 0;
+}
+
+void BonusLayer::onItemButtonClick(Ref* sender, Control::EventType) {
+    auto* row = dynamic_cast<Node*>(sender);
+    if (mBonusItemClickedAt != 0 || !row)
+        return;
+    playSound("click.wav");
+    if (row->getTag() == kVideoItem) {
+        SettingsStore& store = SettingsStore::getInstance();
+        store.setIntegerForKey(keys::VIDEO_AD_REQUEST,
+                               store.getIntegerForKey(keys::VIDEO_AD_REQUEST, 0) + 1);
+        store.flush();
+    }
+    mBonusItemClickedAt = row->getTag();
+    onCallNativeBonusMethod(kRequestCode, mBonusItemClickedAt);
+}
+
+void BonusLayer::onCallNativeBonusMethod(int code, int item) {
+    if (code != kRequestCode || miOSBridge == nullptr || hostArgumentForItem(code, item) == nullptr)
+        return;
+    std::int32_t data = item;
+    miOSBridge->type = code;
+    miOSBridge->onNativeCall(&BonusLayer::onBonusActionComplete, &data, code);
+}
+
+void BonusLayer::onBonusActionComplete(void* status) {
+    if (miOSBridge != nullptr && miOSBridge->type == kRequestCode && status != nullptr &&
+        runningSceneTag() == kGameSceneTag) {
+        int result = *static_cast<int*>(status);
+        BonusScreen* screen = runningScreen<BonusScreen>();
+        // Cleared before the screen is told, so this answer cannot be paid again.
+        int item = mBonusItemClickedAt;
+        mBonusItemClickedAt = 0;
+        if (screen && result == 0)
+            screen->onBonusFail();
+        else if (screen && result == 1)
+            screen->onBonusSuccessful(item);
+    }
+    mBonusItemClickedAt = 0;
+}

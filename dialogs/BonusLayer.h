@@ -1,0 +1,71 @@
+#pragma once
+// The free-coins dialog (puzzle screen, tag 777): offers that pay coins through the host
+// (request 288). The video ad, Facebook and Twitter rows are always there; join the club,
+// Google+ share and rate the app are rebuilt at every opening and shown only while switched on
+// and not done. Done offers show disabled; the panel grows by a fifth of the usable height per
+// optional row.
+#include "dialogs/DialogKit.h"
+#include "engine/scene/Layer.h"
+
+namespace engine {
+class ControlButton;
+class Label;
+class NineSliceSprite;
+}  // namespace engine
+
+class BonusLayer : public engine::Layer {
+public:
+    static constexpr int kTag = 777;
+    static constexpr int kRequestCode = 288;
+    static constexpr int kVideoItem = 407, kFacebookItem = 107, kTwitterItem = 207, kRateItem = 307,
+                         kGplusShareItem = 607, kSubscribeItem = 707;
+    static constexpr int kFacebookCoins = 40, kTwitterCoins = 30, kSubscribeCoins = 40,
+                         kGplusShareCoins = 40;
+    // The panel height in fifths of the usable height with no optional row.
+    static constexpr float kBaseRowUnits = 3.12f;
+
+    static BonusLayer* create();
+    bool init() override;
+
+    void onOpenBonusLayer();
+    // Places the video ad, Facebook and Twitter rows from the top of the panel.
+    void onAdjustButtonArrangement();
+    // Enables each row while its offer is not done.
+    void onResetButtonState();
+    void onCloseBonusLayer();
+    void onCloseBonusLayer(engine::Ref* sender, engine::Control::EventType event);
+    void onAfterCloseBonusLayer();
+    void onItemButtonClick(engine::Ref* sender, engine::Control::EventType event);
+    void onCallNativeBonusMethod(int code, int item);
+    static void onBonusActionComplete(void* status);
+
+    // Every offer done, the switches of the optional ones included.
+    static bool allOffersDone();
+    // The coins an offer pays (the reward keys for video and rate); 0 for another item.
+    static int coinsForItem(int item);
+    // The offer's done flag key; null for another item.
+    static const char* doneKeyForItem(int item);
+
+    float mScaleFactor = 1.0f;
+    engine::Size mVisibleSize;
+    engine::Vec2 mVisibleOrigin;
+    engine::Size mPanelSize;
+    float mRowUnits = kBaseRowUnits;
+    float mNextRowY = 0;
+    engine::NineSliceSprite* mPanel = nullptr;
+    engine::Node* mButtonsNode = nullptr;
+    engine::ControlButton* mCloseButton = nullptr;
+    engine::ControlButton* mVideoAdButton = nullptr;
+    engine::Label* mVideoAdAmountLabel = nullptr;
+    engine::ControlButton* mFacebookButton = nullptr;
+    engine::ControlButton* mTwitterButton = nullptr;
+    engine::ControlButton* mSubscribeButton = nullptr;
+    engine::ControlButton* mGplusShareButton = nullptr;
+    engine::ControlButton* mRateButton = nullptr;
+
+private:
+    // A row of the offer with its icon, text, amount and coin; null when a picture is missing.
+    engine::ControlButton* buildOfferRow(int item, int amount, engine::Label** amountLabel);
+    // Replaces an optional row: the old one goes, a new one comes below the last when shown.
+    engine::ControlButton* rebuildOptionalRow(int item, bool shown);
+};

@@ -1,0 +1,167 @@
+#include "dialogs/DialogKit.h"
+
+#include "engine/actions/Actions.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/io/SettingsStore.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/NineSliceSprite.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/widgets/ControlButton.h"
+#include "state/SettingsKeys.h"
+#include "ui/Utils.h"
+#include "ui/VisibleRect.h"
+
+using namespace engine;
+
+namespace dialogkit {
+
+float layoutScale() {
+    Director* director = Director::getInstance();
+    if (static_cast<int>(director->getFrameSize().width) % 768 != 0)
+        return director->getVisibleSize().width * 0.0013020834f;
+    return 1.0f;
+}
+
+float usableHeight(float scale) {
+    return (VisibleRect::top().y - VisibleRect::bottom().y - 300) * scale;
+}
+
+float panelWidth() {
+    return (VisibleRect::right().x - VisibleRect::left().x) - 100;
+}
+
+NineSliceSprite* createDimBackground() {
+    NineSliceSprite* dim = NineSliceSprite::create("transbg.png");
+    if (!dim)
+        return nullptr;
+    dim->setPosition(VisibleRect::center());
+    dim->setContentSize(Director::getInstance()->getVisibleSize());
+    return dim;
+}
+
+NineSliceSprite* createPanel(const Size& size) {
+    NineSliceSprite* panel = NineSliceSprite::create("in_app_bg.png");
+    if (!panel)
+        return nullptr;
+    panel->setPosition(VisibleRect::center());
+    panel->setContentSize(size);
+    return panel;
+}
+
+namespace {
+NineSliceSprite* scaledBackground(const char* picture, float scale) {
+    NineSliceSprite* sprite = NineSliceSprite::create(picture);
+    if (sprite)
+        sprite->setScale(scale);
+    return sprite;
+}
+}  // namespace
+
+ControlButton* createRow(const RowDesc& desc, Handler onClick) {
+    NineSliceSprite* normal = scaledBackground("green_btn_bg.png", desc.scale);
+    NineSliceSprite* highlighted = scaledBackground("gray_btn_bg.png", desc.scale);
+    NineSliceSprite* disabled =
+        desc.disabledBackground ? scaledBackground("gray_btn_bg.png", desc.scale) : nullptr;
+    if (!normal || !highlighted || (desc.disabledBackground && !disabled))
+        return nullptr;
+    ControlButton* row =
+        desc.twoWhiteTitles
+            ? Utils::standardButtonWithTitle(desc.title, normal, highlighted, disabled,
+                                             Color3B::WHITE, Color3B::WHITE, desc.titleSize)
+            : Utils::standardButtonWithTitle(desc.title, normal, highlighted, disabled,
+                                             desc.titleSize);
+    if (!row)
+        return nullptr;
+    row->setAdjustBackgroundImage(false);
+    row->setZoomOnTouchDown(false);
+    row->setTag(desc.tag);
+    row->addTargetWithActionForControlEvents(std::move(onClick),
+                                             Control::EventType::TOUCH_UP_INSIDE);
+    return row;
+}
+
+Node* addRowIcon(ControlButton* row, const std::string& picture) {
+    Sprite* icon = Sprite::create(picture);
+    if (!icon)
+        return nullptr;
+    const Size& size = row->getContentSize();
+    icon->setPosition(size.width / 10, size.height / 2);
+    row->addChild(icon);
+    return icon;
+}
+
+ControlButton* createCloseButton(float scale, Handler onClose) {
+    NineSliceSprite* normal = scaledBackground("ic_close.png", scale);
+    NineSliceSprite* pressed = scaledBackground("ic_close.png", scale + 0.02f);
+    if (!normal || !pressed)
+        return nullptr;
+    ControlButton* close = Utils::standardButtonWithTitle("", normal, pressed, nullptr,
+                                                          Color3B::WHITE, Color3B::WHITE, 50);
+    if (!close)
+        return nullptr;
+    close->setAdjustBackgroundImage(false);
+    close->setZoomOnTouchDown(true);
+    close->addTargetWithActionForControlEvents(std::move(onClose), Control::EventType::TOUCH_DOWN);
+    return close;
+}
+
+float stackRows(Node* panel, ControlButton* const* rows, int count) {
+    const Size& panelSize = panel->getContentSize();
+    float y = 0;
+    bool first = true;
+    for (int i = 0; i < count; ++i) {
+        ControlButton* row = rows[i];
+        if (!row)
+            continue;
+        float h = row->getContentSize().height;
+        y = first ? panelSize.height - h : y - (h + h * 0.5f);
+        first = false;
+        row->setPosition(panelSize.width / 2, y);
+    }
+    return y;
+}
+
+void zoomIn(Node* layer) {
+    layer->stopActionByTag(kZoomActionTag);
+    layer->setVisible(true);
+    Action* zoom = EaseElasticInOut::create(ScaleTo::create(kZoomTime, 1.0f), kZoomPeriod);
+    zoom->setTag(kZoomActionTag);
+    layer->runAction(zoom);
+}
+
+void zoomOut(Node* layer, std::function<void()> after) {
+    layer->stopActionByTag(kZoomActionTag);
+    Action* zoom =
+        Sequence::create(EaseElasticInOut::create(ScaleTo::create(kZoomTime, 0.0f), kZoomPeriod),
+                         CallFunc::create(std::move(after)));
+    zoom->setTag(kZoomActionTag);
+    layer->runAction(zoom);
+}
+
+bool soundEnabled() {
+    return SettingsStore::getInstance().getBoolForKey(keys::SOUND_ENABLED, false);
+}
+
+void playSound(const char* name) {
+    if (soundEnabled())
+        AudioEngine::getInstance()->playEffect(name, false, 1.0f, 0.0f, 1.0f);
+}
+
+int runningSceneTag() {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    return scene ? scene->getTag() : 0;
+}
+
+Node* runningScreenLayer() {
+    switch (runningSceneTag()) {
+        case kMainMenuSceneTag:
+            return Utils::layerWithTag(kMainMenuLayerTag);
+        case kGameSceneTag:
+            return Utils::layerWithTag(kGameLayerTag);
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace dialogkit

@@ -1,0 +1,89 @@
+#pragma once
+// What every dialog layer shares: the layout values taken at construction, the dim background,
+// the panel, the rows and the close button, the zoom-in and zoom-out, the click sound and the
+// way a dialog finds the screen of the running scene. Each dialog class builds itself from these
+// pieces; none of them holds state of its own.
+#include <functional>
+#include <string>
+
+#include "engine/base/Geometry.h"
+#include "engine/widgets/Control.h"
+
+namespace engine {
+class ControlButton;
+class Layer;
+class Node;
+class NineSliceSprite;
+}  // namespace engine
+
+namespace dialogkit {
+
+// Scenes and their screen layers, by tag.
+inline constexpr int kMainMenuSceneTag = 100, kMainMenuLayerTag = 111;
+inline constexpr int kGameSceneTag = 300, kGameLayerTag = 333;
+// A bitmap-font label of nominal size N is scaled by N x this.
+inline constexpr float kFontUnit = 0.015384615f;
+// The zoom of a whole dialog: 0.5 s, elastic in-out of period 0.5.
+inline constexpr float kZoomTime = 0.5f, kZoomPeriod = 0.5f;
+inline constexpr int kZoomActionTag = 0x5A00D1A1;
+
+using Handler = std::function<void(engine::Ref* sender, engine::Control::EventType event)>;
+
+// 1.0, or the visible width / 768 when the frame's pixel width is not a multiple of 768.
+float layoutScale();
+// The usable height of the panels: (top - bottom - 300) x scale.
+float usableHeight(float scale);
+// The panel width: (right - left) - 100.
+float panelWidth();
+
+// "transbg.png" at the visible centre, the visible size; null when the picture is missing.
+engine::NineSliceSprite* createDimBackground();
+// "in_app_bg.png" at the visible centre with the size; null when the picture is missing.
+engine::NineSliceSprite* createPanel(const engine::Size& size);
+
+struct RowDesc {
+    std::string title;
+    int titleSize = 50;
+    float scale = 1.0f;  // of each background
+    bool disabledBackground = false;
+    bool twoWhiteTitles = false;  // highlighted title white too (gray otherwise)
+    int tag = 0;                  // the item code
+};
+// A row: green normal, gray highlighted (and disabled when asked) backgrounds scaled by `scale`,
+// white title, the background kept at its own size, no zoom on touch; `onClick` fires on a
+// touch-up inside. Null when a picture or the font is missing.
+engine::ControlButton* createRow(const RowDesc& desc, Handler onClick);
+// The row's icon at (w/10, h/2) in the row; null when the picture is missing.
+engine::Node* addRowIcon(engine::ControlButton* row, const std::string& picture);
+
+// The close button: "ic_close.png" scaled `scale` (pressed: scale + 0.02), empty title of
+// size 50, zooms when touched, fires `onClose` on touch-down. Null when the picture is missing.
+engine::ControlButton* createCloseButton(float scale, Handler onClose);
+
+// Places rows from the panel's top: the first centred at height - its height, every next one 1.5
+// of its height lower. Null rows are skipped. Returns the y of the last row placed.
+float stackRows(engine::Node* panel, engine::ControlButton* const* rows, int count);
+
+// Shows the layer and zooms it in; stops a zoom still running.
+void zoomIn(engine::Node* layer);
+// Zooms the layer out, then runs `after`; stops a zoom still running.
+void zoomOut(engine::Node* layer, std::function<void()> after);
+
+// Whether SOUND_ENABLED is on; plays an effect unlooped at pitch 1, pan 0, gain 1 when it is.
+bool soundEnabled();
+void playSound(const char* name);
+
+// The running scene's tag, 0 when none runs.
+int runningSceneTag();
+// The screen layer of the running scene as T, when that scene is one of the two that hold
+// dialogs (main menu, puzzle screen) and its layer is a T; null otherwise.
+template <class T>
+T* runningScreen();
+engine::Node* runningScreenLayer();
+
+template <class T>
+T* runningScreen() {
+    return dynamic_cast<T*>(runningScreenLayer());
+}
+
+}  // namespace dialogkit

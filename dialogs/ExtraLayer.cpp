@@ -1,0 +1,177 @@
+#include "dialogs/ExtraLayer.h"
+
+#include "dialogs/DialogScreens.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/NineSliceSprite.h"
+#include "engine/widgets/ControlButton.h"
+#include "engine/widgets/Layout.h"
+#include "engine/widgets/ProgressBar.h"
+#include "ui/Utils.h"
+#include "ui/VisibleRect.h"
+
+using namespace engine;
+using namespace dialogkit;
+
+ExtraLayer* ExtraLayer::create() {
+    return makeRef<ExtraLayer>();
+}
+
+bool ExtraLayer::init() {
+    if (!Layer::init())
+        return false;
+    Director* director = Director::getInstance();
+    mScaleFactor = layoutScale();
+    mVisibleSize = director->getVisibleSize();
+    mVisibleOrigin = director->getVisibleOrigin();
+    mDimBackground = createDimBackground();
+    if (!mDimBackground)
+        return false;
+    addChild(mDimBackground, -10);
+    setScale(0);
+    setVisible(false);
+    return true;
+}
+
+namespace {
+ProgressBar* progressBar(const char* picture, const char* name, float percent, float scale) {
+    // A missing picture gives a bar that draws nothing; the dialog still shows its text.
+    ProgressBar* bar = ProgressBar::create(picture);
+    bar->setName(name);
+    bar->setTag(0);
+    bar->setPercent(percent);
+    bar->setTouchEnabled(false);
+    bar->setScale(scale);
+    return bar;
+}
+}  // namespace
+
+void ExtraLayer::onInitDialogForDownloadProgress(const std::string& message) {
+    if (!mDimBackground)
+        return;
+    // A panel still left from an interrupted closing goes, so the layer holds one panel.
+    mDimBackground->removeChildByTag(kPanelTag);
+    mScaleFactor = mVisibleSize.width * 0.0013020834f;
+    Size panelSize(panelWidth(), usableHeight(mScaleFactor) / 5 * 2.2f);
+    NineSliceSprite* panel = NineSliceSprite::create("in_app_bg.png");
+    if (!panel)
+        return;
+    panel->setContentSize(panelSize);
+    const Size dimSize = mDimBackground->getContentSize();
+    panel->setPosition(dimSize.width / 2, dimSize.height / 2);
+
+    NineSliceSprite* plateNormal = NineSliceSprite::create("gray_btn_bg.png");
+    NineSliceSprite* plateHighlighted = NineSliceSprite::create("gray_btn_bg.png");
+    ControlButton* plate = nullptr;
+    if (plateNormal && plateHighlighted) {
+        plateNormal->setScale(0.8f);
+        plateHighlighted->setScale(0.8f);
+        plate = Utils::standardButtonWithTitle(message, plateNormal, plateHighlighted, nullptr,
+                                               Color3B::WHITE, Color3B::WHITE, 22);
+    }
+    float plateY = panelSize.height, plateHeight = 0;
+    if (plate) {
+        plate->setAdjustBackgroundImage(false);
+        plate->setZoomOnTouchDown(false);
+        plateHeight = plate->getContentSize().height;
+        plateY = panelSize.height - plateHeight;
+        plate->setPosition(panelSize.width / 2, plateY);
+        panel->addChild(plate, 0);
+    }
+
+    Layout* container = Layout::create();
+    container->setTouchEnabled(true);
+    container->setTag(kContainerTag);
+    container->setContentSize(Size(panelSize.width, plateHeight));
+    const float containerY = plateY - (plateHeight + plateHeight * 0.5f);
+    container->setPosition(0, containerY);
+    const Vec2 barAt(panelSize.width / 2, plateHeight / 5);
+    for (ProgressBar* bar :
+         {progressBar("sliderProgress_nml.png", kTrackName, 100, 1.2f * mScaleFactor),
+          progressBar("sliderProgress_act.png", kFillName, 0, 1.2f * mScaleFactor)}) {
+        bar->setPosition(barAt);
+        container->addChild(bar);
+    }
+    panel->addChild(container, 0);
+
+    if (Label* percent = Label::createWithBMFont("fut_w_60.fnt", "0%", TextHAlignment::CENTER)) {
+        percent->setScale(25 * mFontUnit);
+        percent->setAnchorPoint(Vec2(0.5f, 0.6f));
+        percent->setColor(Color3B::BLACK);
+        percent->setPosition(panelSize.width / 2, containerY - percent->getContentSize().height);
+        panel->addChild(percent, 0, kPercentTag);
+    }
+
+    ControlButton* close = createCloseButton(
+        mScaleFactor,
+        [this](Ref* sender, Control::EventType event) { onCloseExtraLayer(sender, event); });
+    if (close) {
+        close->setPosition(0, panelSize.height);
+        close->setTag(kCloseTag);
+        close->setVisible(false);
+        panel->addChild(close);
+    }
+    mDimBackground->addChild(panel, 0, kPanelTag);
+}
+
+void ExtraLayer::onOpenExtraLayer() {
+    zoomIn(this);
+}
+
+Node* ExtraLayer::panel() const {
+    return mDimBackground ? mDimBackground->getChildByTag(kPanelTag) : nullptr;
+}
+
+Label* ExtraLayer::percentLabel() const {
+    Node* p = panel();
+    return p ? dynamic_cast<Label*>(p->getChildByTag(kPercentTag)) : nullptr;
+}
+
+Node* ExtraLayer::fill() const {
+    Node* p = panel();
+    Node* container = p ? p->getChildByTag(kContainerTag) : nullptr;
+    return container ? container->getChildByName(kFillName) : nullptr;
+}
+
+Node* ExtraLayer::closeButton() const {
+    Node* p = panel();
+    return p ? p->getChildByTag(kCloseTag) : nullptr;
+}
+
+void ExtraLayer::onDownloadProgress(int percent) {
+    if (auto* bar = dynamic_cast<ProgressBar*>(fill()))
+        bar->setPercent(static_cast<float>(percent));
+    if (Label* label = percentLabel()) {
+        label->setColor(Color3B::BLACK);
+        label->setString(std::to_string(percent) + "%");
+    }
+    if (percent > 99)
+        onCloseExtraLayer();
+}
+
+void ExtraLayer::onDownloadFailed() {
+    if (Label* label = percentLabel()) {
+        label->setColor(Color3B::RED);
+        label->setString(kFailureText);
+    }
+    if (Node* close = closeButton())
+        close->setVisible(true);
+}
+
+void ExtraLayer::onCloseExtraLayer() {
+    zoomOut(this, [this] { onAfterCloseExtraLayer(); });
+}
+
+void ExtraLayer::onCloseExtraLayer(Ref*, Control::EventType) {
+    onCloseExtraLayer();
+}
+
+void ExtraLayer::onAfterCloseExtraLayer() {
+    setVisible(false);
+    if (mDimBackground && mDimBackground->getChildByTag(kPanelTag))
+        mDimBackground->removeChildByTag(kPanelTag);
+    if (runningSceneTag() == kMainMenuSceneTag) {
+        if (ExtraScreen* screen = runningScreen<ExtraScreen>())
+            screen->onAfterCloseExtra();
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The message dialog layer (tag 888): no fixed content, only the dim background. Its one dialog
+// is the download progress dialog: a message plate, a progress bar with its percentage and a
+// close button shown only after a failure. The panel is built by each preparation and thrown
+// away when the layer has closed, so every opening starts from one fresh panel.
+#include "dialogs/DialogKit.h"
+#include "engine/scene/Layer.h"
+#include "update/DownloadProgressDialog.h"
+
+namespace engine {
+class Label;
+class NineSliceSprite;
+}  // namespace engine
+
+class ExtraLayer : public engine::Layer, public DownloadProgressDialog {
+public:
+    static constexpr int kTag = 888;
+    // The parts of the progress dialog, found again by tag and name.
+    static constexpr int kPanelTag = 999, kContainerTag = 1000, kPercentTag = 1001,
+                         kCloseTag = 1002;
+    static constexpr const char* kTrackName = "PercentLoadingBarNml";
+    static constexpr const char* kFillName = "PercentLoadingBarAct";
+    static constexpr const char* kFailureText =
+        "We are facing trouble while downloading,\nplease check you internet connection and try "
+        "again later.";
+
+    static ExtraLayer* create();
+    bool init() override;
+
+    // Builds the progress dialog's panel with the message; does not open the layer.
+    void onInitDialogForDownloadProgress(const std::string& message) override;
+    void onOpenExtraLayer() override;
+    // Shows the percentage; 100 or more closes the dialog.
+    void onDownloadProgress(int percent) override;
+    // The failure text in red and the close button.
+    void onDownloadFailed() override;
+    void onCloseExtraLayer();
+    void onCloseExtraLayer(engine::Ref* sender, engine::Control::EventType event);
+    void onAfterCloseExtraLayer();
+
+    // The prepared panel's parts; null when none is prepared.
+    engine::Node* panel() const;
+    engine::Label* percentLabel() const;
+    engine::Node* fill() const;
+    engine::Node* closeButton() const;
+
+    float mScaleFactor = 1.0f;
+    float mFontUnit = dialogkit::kFontUnit;
+    engine::Size mVisibleSize;
+    engine::Vec2 mVisibleOrigin;
+    engine::NineSliceSprite* mDimBackground = nullptr;
+};

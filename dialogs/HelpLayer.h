@@ -1,0 +1,59 @@
+#pragma once
+// The help dialog (puzzle screen, tag 666): asks friends for help with the captured puzzle
+// through Facebook, Google+, Twitter or another channel (request 388). Each of the three named
+// networks pays its reward once per puzzle; the coin and amount on a row show while it would
+// still pay. The dialog stays open while the host shares; every tap sends a request.
+#include <string>
+
+#include "dialogs/DialogKit.h"
+#include "engine/scene/Layer.h"
+
+namespace engine {
+class ControlButton;
+class Label;
+class Sprite;
+}  // namespace engine
+
+class HelpLayer : public engine::Layer {
+public:
+    static constexpr int kTag = 666;
+    static constexpr int kRequestCode = 388;
+    static constexpr int kFacebookItem = 1070, kGplusItem = 1170, kTwitterItem = 2070,
+                         kOthersItem = 5070;
+    // What each named network pays, once per puzzle.
+    static constexpr int kReward = 5;
+
+    static HelpLayer* create();
+    bool init() override;
+
+    // Keeps the picture's path, shows the rewards still open and zooms in.
+    void onOpenHelpLayer(const std::string& path, bool winShown);
+    // Shows each named row's coin and amount while its asked flag is false.
+    void onResetButtonState();
+    void onCloseHelpLayer();
+    void onCloseHelpLayer(engine::Ref* sender, engine::Control::EventType event);
+    void onAfterCloseHelpLayer();
+    void onItemButtonClick(engine::Ref* sender, engine::Control::EventType event);
+    void onCallNativeHelpMethod(int code, int item);
+    static void onHelpActionComplete(void* status);
+
+    // The asked flag of a named network's item; null for the others row and any other item.
+    static const char* askedKeyForItem(int item);
+
+    const std::string& picturePath() const { return mPicturePath; }
+
+    float mScaleFactor = 1.0f;
+    float mFontUnit = dialogkit::kFontUnit;
+    engine::Size mVisibleSize;
+    engine::Vec2 mVisibleOrigin;
+    float mNextRowY = 0;
+    engine::ControlButton* mFacebookButton = nullptr;
+    engine::ControlButton* mGplusButton = nullptr;
+    engine::ControlButton* mTwitterButton = nullptr;
+    engine::ControlButton* mOthersButton = nullptr;
+    engine::Sprite* mRewardCoins[3] = {};
+    engine::Label* mRewardLabels[3] = {};
+
+private:
+    std::string mPicturePath;
+};

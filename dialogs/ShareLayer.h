@@ -1,0 +1,33 @@
+#pragma once
+// The share dialog (main menu, tag 999): four networks to share the app through. Unlike the
+// other dialogs it closes first: a row tap records the network and starts the zoom-out, and the
+// request (488) goes to the host only once the dialog has closed, for the last row tapped.
+// Sharing pays nothing and keeps no state.
+#include "dialogs/DialogKit.h"
+#include "engine/scene/Layer.h"
+
+class ShareLayer : public engine::Layer {
+public:
+    static constexpr int kTag = 999;
+    static constexpr int kRequestCode = 488;
+    static constexpr int kRowCount = 4;
+    // Top to bottom: Facebook '\', Google+ '^', Twitter '[', others ']'.
+    static constexpr int kItemCodes[kRowCount] = {92, 94, 91, 93};
+
+    static ShareLayer* create();
+    bool init() override;
+
+    void onOpenShareLayer();
+    void onCloseShareLayer();
+    void onCloseShareLayer(engine::Ref* sender, engine::Control::EventType event);
+    // Sends the pending share, then tells the main menu.
+    void onAfterCloseShareLayer();
+    void onItemButtonClick(engine::Ref* sender, engine::Control::EventType event);
+    void onCallNativeShareMethod(int code, int item);
+    static void onShareActionComplete(void* status);
+
+    float mScaleFactor = 1.0f;
+    engine::Size mVisibleSize;
+    engine::Vec2 mVisibleOrigin;
+    float mNextRowY = 0;
+};

@@ -1,0 +1,206 @@
+#include "dialogs/ShopLayer.h"
+
+#include "dialogs/DialogScreens.h"
+#include "engine/base/Log.h"
+#include "engine/io/SettingsStore.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/NineSliceSprite.h"
+#include "engine/scene/Sprite.h"
+#include "engine/widgets/ControlButton.h"
+#include "shell/JniURL.h"
+#include "state/GameState.h"
+#include "state/SettingsKeys.h"
+
+using namespace engine;
+using namespace dialogkit;
+
+namespace {
+const char* const kPackIcons[ShopLayer::kPackCount] = {"c1.png", "c2.png", "c3.png", "c4.png",
+                                                       "c5.png"};
+
+Label* packLabel(const std::string& text, float scale) {
+    Label* label = Label::createWithBMFont("fut_w_60.fnt", text, TextHAlignment::CENTER);
+    if (label)
+        label->setScale(scale);
+    return label;
+}
+}  // namespace
+
+ShopLayer* ShopLayer::create() {
+    return makeRef<ShopLayer>();
+}
+
+std::string ShopLayer::amountKeyForItem(int item) {
+    for (int pack = 0; pack < kPackCount; ++pack) {
+        if (kItemCodes[pack] == item)
+            return keys::coinAmount(pack + 1);
+    }
+    return {};
+}
+
+bool ShopLayer::init() {
+    if (!Layer::init())
+        return false;
+    Director* director = Director::getInstance();
+    mScaleFactor = layoutScale();
+    mVisibleSize = director->getVisibleSize();
+    mVisibleOrigin = director->getVisibleOrigin();
+
+    NineSliceSprite* dim = createDimBackground();
+    mPanel = createPanel(Size(panelWidth(), usableHeight(mScaleFactor)));
+    if (!dim || !mPanel)
+        return false;
+
+    // The rows sit in a plain node at the panel's origin, pack 1 on top.
+    Node* buttons = Node::create();
+    buttons->setPosition(0, 0);
+    for (int pack = 0; pack < kPackCount; ++pack) {
+        mRows[pack] = buildPackRow(pack);
+        if (mRows[pack])
+            buttons->addChild(mRows[pack]);
+    }
+    stackRows(mPanel, mRows, kPackCount);
+
+    mCloseButton = createCloseButton(mScaleFactor, [this](Ref* sender, Control::EventType event) {
+        onCloseShopLayer(sender, event);
+    });
+    mPanel->addChild(buttons);
+    if (mCloseButton) {
+        mCloseButton->setPosition(0, mPanel->getContentSize().height);
+        mPanel->addChild(mCloseButton);
+    }
+    addChild(mPanel, -9);
+    addChild(dim, -10);
+    setScale(0);
+    setVisible(false);
+    return true;
+}
+
+ControlButton* ShopLayer::buildPackRow(int pack) {
+    RowDesc desc{.title = "", .titleSize = 50, .scale = mScaleFactor, .tag = kItemCodes[pack]};
+    ControlButton* row = createRow(
+        desc, [this](Ref* sender, Control::EventType event) { onItemButtonClick(sender, event); });
+    if (!row)
+        return nullptr;
+    const Size size = row->getContentSize();
+    const float w = size.width, h = size.height;
+    Node* icon = addRowIcon(row, kPackIcons[pack]);
+    float iconWidth = icon ? icon->getContentSize().width : 0;
+    const float textScale = 30 * mFontUnit * mScaleFactor;
+
+    mAmountLabels[pack] = packLabel(std::to_string(kItemCodes[pack]), textScale);
+    if (mAmountLabels[pack]) {
+        mAmountLabels[pack]->setPosition(w / 2 - iconWidth / 2, h / 2);
+        row->addChild(mAmountLabels[pack]);
+    }
+    mPriceLabels[pack] = packLabel(keys::kDefaultPriceStrings[pack], textScale);
+    if (mPriceLabels[pack]) {
+        mPriceLabels[pack]->setPosition(w / 2 + w / 3, h / 2);
+        row->addChild(mPriceLabels[pack]);
+    }
+
+    // The discount badge hangs on the row's right edge, hidden until an offer text arrives.
+    mOfferBadges[pack] = Sprite::create("iap_discountbg.png");
+    if (Sprite* badge = mOfferBadges[pack]) {
+        badge->setScale(mScaleFactor);
+        badge->setAnchorPoint(Vec2(1, 0.5f));
+        badge->setPosition(w, h / 2);
+        badge->setVisible(false);
+        row->addChild(badge);
+        const Size bs = badge->getContentSize();
+        mOfferLabels[pack] = packLabel("-%20", 25 * mFontUnit * mScaleFactor);
+        if (mOfferLabels[pack]) {
+            mOfferLabels[pack]->setRotation(45);
+            mOfferLabels[pack]->setPosition(bs.width - bs.width / 3, bs.height - bs.height / 3);
+            badge->addChild(mOfferLabels[pack]);
+        }
+    }
+    return row;
+}
+
+void ShopLayer::onOpenShopLayer() {
+    SettingsStore& store = SettingsStore::getInstance();
+    for (int pack = 0; pack < kPackCount; ++pack) {
+        int amount = store.getIntegerForKey(keys::coinAmount(pack + 1), kItemCodes[pack]);
+        if (mAmountLabels[pack])
+            mAmountLabels[pack]->setString(std::to_string(amount));
+        if (mPriceLabels[pack])
+            mPriceLabels[pack]->setString(store.getStringForKey(keys::coinPriceString(pack + 1),
+                                                                keys::kDefaultPriceStrings[pack]));
+    }
+    // A badge once shown stays: an empty offer text leaves it as it is.
+    for (int pack = 0; pack < kPackCount; ++pack) {
+        std::string offer = store.getStringForKey(keys::coinOffer(pack + 1), "");
+        if (offer.empty() || !mOfferBadges[pack])
+            continue;
+        if (mOfferLabels[pack])
+            mOfferLabels[pack]->setString(offer);
+        mOfferBadges[pack]->setVisible(true);
+    }
+    mShopItemClickedAt = 0;
+    zoomIn(this);
+}
+
+void ShopLayer::onCloseShopLayer() {
+    zoomOut(this, [this] { onAfterCloseShopLayer(); });
+}
+
+void ShopLayer::onCloseShopLayer(Ref*, Control::EventType) {
+    onCloseShopLayer();
+}
+
+void ShopLayer::onAfterCloseShopLayer() {
+    setVisible(false);
+    if (ShopScreen* screen = runningScreen<ShopScreen>())
+        screen->onAfterCloseStore();
+    mShopItemClickedAt = 0;
+}
+
+void ShopLayer::onItemButtonClick(Ref* sender, Control::EventType) {
+    SettingsStore& store = SettingsStore::getInstance();
+    // Every tap counts as an attempt, also one that a purchase in flight turns away.
+    store.setIntegerForKey(keys::USER_PURCHASE_ATTEMPT,
+                           store.getIntegerForKey(keys::USER_PURCHASE_ATTEMPT, 0) + 1);
+    store.flush();
+    auto* row = dynamic_cast<Node*>(sender);
+    if (mShopItemClickedAt != 0 || !row)
+        return;
+    playSound("click.wav");
+    mShopItemClickedAt = row->getTag();
+    log("mShopItemClickedAt %d", mShopItemClickedAt);
+    onCallNativeShopMethod(kRequestCode, mShopItemClickedAt);
+}
+
+void ShopLayer::onCallNativeShopMethod(int code, int item) {
+    // The bridge turns only the five pack codes into products; any other item stays here.
+    if (code != kRequestCode || miOSBridge == nullptr || amountKeyForItem(item).empty())
+        return;
+    std::int32_t data = item;
+    miOSBridge->type = code;
+    miOSBridge->onNativeCall(&ShopLayer::onShopActionComplete, &data, code);
+}
+
+void ShopLayer::onShopActionComplete(void* status) {
+    if (miOSBridge != nullptr && miOSBridge->type == kRequestCode && status != nullptr) {
+        int result = *static_cast<int*>(status);
+        log("onShopActionComplete %d", result);
+        ShopScreen* screen = runningScreen<ShopScreen>();
+        if (result == 0) {
+            if (screen)
+                screen->onPurchaseFail();
+        } else if (result == 1) {
+            log("mShopItemClickedAt mShopItemClickedAt %d", mShopItemClickedAt);
+            if (mShopItemClickedAt > 0) {
+                playSound("ka_ching.wav");
+                // The global is cleared before the screen credits, so a screen callback that
+                // sends a new request cannot be answered with this item.
+                int item = mShopItemClickedAt;
+                mShopItemClickedAt = 0;
+                if (screen)
+                    screen->onPurchaseSuccessfull(item);
+            }
+        }
+    }
+    mShopItemClickedAt = 0;
+}
