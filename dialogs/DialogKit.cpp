@@ -58,6 +58,14 @@ NineSliceSprite* scaledBackground(const char* picture, float scale) {
 }
 }  // namespace
 
+void keepPictureSize(ControlButton* button, NineSliceSprite* normal) {
+    // The button was laid out around its title; its backgrounds go back to the picture's size.
+    Size picture = normal->getOriginalSize();
+    if (picture.width > 0 && picture.height > 0)
+        button->setPreferredSize(picture);
+    button->setAdjustBackgroundImage(false);
+}
+
 ControlButton* createRow(const RowDesc& desc, Handler onClick) {
     NineSliceSprite* normal = scaledBackground("green_btn_bg.png", desc.scale);
     NineSliceSprite* highlighted = scaledBackground("gray_btn_bg.png", desc.scale);
@@ -73,7 +81,7 @@ ControlButton* createRow(const RowDesc& desc, Handler onClick) {
                                              desc.titleSize);
     if (!row)
         return nullptr;
-    row->setAdjustBackgroundImage(false);
+    keepPictureSize(row, normal);
     row->setZoomOnTouchDown(false);
     row->setTag(desc.tag);
     row->addTargetWithActionForControlEvents(std::move(onClick),
@@ -100,7 +108,7 @@ ControlButton* createCloseButton(float scale, Handler onClose) {
                                                           Color3B::WHITE, Color3B::WHITE, 50);
     if (!close)
         return nullptr;
-    close->setAdjustBackgroundImage(false);
+    keepPictureSize(close, normal);
     close->setZoomOnTouchDown(true);
     close->addTargetWithActionForControlEvents(std::move(onClose), Control::EventType::TOUCH_DOWN);
     return close;

@@ -53,6 +53,9 @@ struct RowDesc {
 // white title, the background kept at its own size, no zoom on touch; `onClick` fires on a
 // touch-up inside. Null when a picture or the font is missing.
 engine::ControlButton* createRow(const RowDesc& desc, Handler onClick);
+// Turns off the sizing of the button's backgrounds to its title, giving them back the size of
+// the normal background's picture.
+void keepPictureSize(engine::ControlButton* button, engine::NineSliceSprite* normal);
 // The row's icon at (w/10, h/2) in the row; null when the picture is missing.
 engine::Node* addRowIcon(engine::ControlButton* row, const std::string& picture);
 

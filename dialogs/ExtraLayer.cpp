@@ -71,7 +71,7 @@ void ExtraLayer::onInitDialogForDownloadProgress(const std::string& message) {
     }
     float plateY = panelSize.height, plateHeight = 0;
     if (plate) {
-        plate->setAdjustBackgroundImage(false);
+        keepPictureSize(plate, plateNormal);
         plate->setZoomOnTouchDown(false);
         plateHeight = plate->getContentSize().height;
         plateY = panelSize.height - plateHeight;

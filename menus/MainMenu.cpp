@@ -30,13 +30,6 @@ namespace {
 constexpr int kExitCode = 989;
 constexpr float kPlayTransition = 0.5f;
 
-// A dialog layer of the main menu scene, built hidden; the dialogs take these places.
-Layer* hiddenDialogLayer() {
-    Layer* layer = Layer::create();
-    if (layer)
-        layer->setVisible(false);
-    return layer;
-}
 }  // namespace
 
 // --- scene and construction ----------------------------------------------------------------------
@@ -48,14 +41,7 @@ Scene* MainMenu::scene() {
         return nullptr;
     scene->setTag(kSceneTag);
     scene->addChild(layer, 0, kLayerTag);
-    struct Dialog {
-        int z, tag;
-    };
-    for (Dialog dialog : {Dialog{1, kShopTag}, Dialog{4, kShareTag}, Dialog{5, kExtraTag}}) {
-        if (Layer* placeholder = hiddenDialogLayer()) {
-            scene->addChild(placeholder, dialog.z, dialog.tag);
-        }
-    }
+    addDialogLayers(scene);
     return scene;
 }
 
@@ -325,33 +311,6 @@ bool MainMenu::isAnyDialogLayerVisible() {
             return true;
     }
     return false;
-}
-
-// --- dialogs
-// --------------------------------------------------------------------------------------- The coin
-// shop and the share dialog are hidden places in the scene until the dialogs are built: opening
-// them does nothing and closing hides the place.
-
-void MainMenu::onOpenStore() {}
-
-void MainMenu::onOpenShare() {}
-
-void MainMenu::onCloseStore() {
-    if (Node* layer = Utils::layerWithTag(kShopTag))
-        layer->setVisible(false);
-}
-
-void MainMenu::onCloseShare() {
-    if (Node* layer = Utils::layerWithTag(kShareTag))
-        layer->setVisible(false);
-}
-
-void MainMenu::onAfterCloseStore() {
-    mIsStoreOpening = false;
-}
-
-void MainMenu::onAfterCloseShare() {
-    mIsShareOpening = false;
 }
 
 void MainMenu::onKeyReleased(KeyCode key, Event*) {

@@ -6,6 +6,7 @@
 // confirmation. Main thread only.
 #include <functional>
 
+#include "dialogs/DialogScreens.h"
 #include "engine/base/Geometry.h"
 #include "engine/runtime/EventListener.h"
 #include "engine/scene/Layer.h"
@@ -20,6 +21,9 @@ class Sprite;
 class QZXAssetsManager;
 
 class MainMenu : public engine::Layer,
+                 public ShopScreen,
+                 public ShareScreen,
+                 public ExtraScreen,
                  public QZXAssetsManagerDelegateProtocol,
                  public QZXAssetsManagerUpdateCheckerProtocol {
 public:
@@ -54,16 +58,23 @@ public:
     void onRateUsBtn();
     void onMoreBtn();
     void onSoundBtn();
+    // --- dialogs (menus/MainMenuDialogs.cpp) ----------------------------------------------------
+    // The coin shop (1 / 555), the share dialog (4 / 999) and the message layer (5 / 888); a
+    // dialog that cannot be built leaves a hidden empty layer in its place.
+    static void addDialogLayers(engine::Scene* scene);
     // The Store and Share buttons, the close helpers the back key uses, and what the coin shop and
     // the share dialog call after they have closed.
     void onOpenStore();
     void onOpenShare();
     void onCloseStore();
     void onCloseShare();
-    void onAfterCloseStore();
-    void onAfterCloseShare();
+    // Credits the pack of the item code and flies "+N" up from the centre.
+    void onPurchaseSuccessfull(int item) override;
+    void onPurchaseFail() override;
+    void onAfterCloseStore() override;
+    void onAfterCloseShare() override;
     // Called by the message dialog layer after it closes over the main menu.
-    void onAfterCloseExtra() {}
+    void onAfterCloseExtra() override {}
 
     engine::ControlButton* mPlayButton = nullptr;
     engine::ControlButton* mStoreButton = nullptr;

@@ -134,6 +134,8 @@ TEST(MainMenuScreen, AVisibleDialogBlocksTheButtonsAndTakesTheBackKey) {
         EXPECT_TRUE(s.sounds().empty());
 
         s.game().pressBack();
+        // A dialog closes with its 0.5 s zoom-out.
+        s.game().advance(0.6f);
         EXPECT_EQ(dialog->isVisible(), !c.closedByBack);
         EXPECT_TRUE(s.game().host().codes().empty()) << "no exit question over a dialog";
         if (c.closedByBack) {

@@ -1,0 +1,118 @@
+// The main menu's dialogs: building them into the scene, the Store and Share buttons, the close
+// helpers the back key uses, and the coin shop's and share dialog's callbacks.
+#include "dialogs/ExtraLayer.h"
+#include "dialogs/ShareLayer.h"
+#include "dialogs/ShopLayer.h"
+#include "engine/actions/Actions.h"
+#include "engine/base/Log.h"
+#include "engine/io/SettingsStore.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
+#include "menus/MainMenu.h"
+#include "menus/MenuSounds.h"
+#include "state/GameState.h"
+#include "state/SettingsKeys.h"
+#include "ui/Utils.h"
+#include "ui/VisibleRect.h"
+
+using namespace engine;
+
+namespace {
+constexpr float kPopupFlight = 1.0f;
+constexpr float kPopupRise = 200;
+
+void addDialog(Scene* scene, Layer* dialog, int z, int tag) {
+    if (!dialog) {
+        // The menu works on without this dialog: its place stays hidden and empty.
+        log("The dialog layer %d could not be built", tag);
+        dialog = Layer::create();
+        if (!dialog)
+            return;
+        dialog->setVisible(false);
+    }
+    scene->addChild(dialog, z, tag);
+}
+}  // namespace
+
+void MainMenu::addDialogLayers(Scene* scene) {
+    addDialog(scene, ShopLayer::create(), 1, kShopTag);
+    addDialog(scene, ShareLayer::create(), 4, kShareTag);
+    addDialog(scene, ExtraLayer::create(), 5, kExtraTag);
+}
+
+void MainMenu::onOpenStore() {
+    if (isAnyDialogLayerVisible() || mIsStoreOpening)
+        return;
+    auto* shop = dynamic_cast<ShopLayer*>(Utils::layerWithTag(kShopTag));
+    if (!shop)
+        return;
+    MenuSounds::playClick();
+    // Cleared only at the end of the shop's zoom-out, so a tap while it closes is ignored.
+    mIsStoreOpening = true;
+    shop->onOpenShopLayer();
+}
+
+void MainMenu::onOpenShare() {
+    if (isAnyDialogLayerVisible() || mIsShareOpening)
+        return;
+    auto* share = dynamic_cast<ShareLayer*>(Utils::layerWithTag(kShareTag));
+    if (!share)
+        return;
+    MenuSounds::playClick();
+    mIsShareOpening = true;
+    share->onOpenShareLayer();
+}
+
+void MainMenu::onCloseStore() {
+    if (auto* shop = dynamic_cast<ShopLayer*>(Utils::layerWithTag(kShopTag)))
+        shop->onCloseShopLayer();
+}
+
+void MainMenu::onCloseShare() {
+    if (auto* share = dynamic_cast<ShareLayer*>(Utils::layerWithTag(kShareTag)))
+        share->onCloseShareLayer();
+}
+
+void MainMenu::onPurchaseSuccessfull(int item) {
+    onCloseStore();
+    std::string key = ShopLayer::amountKeyForItem(item);
+    if (key.empty())
+        return;
+    SettingsStore& store = SettingsStore::getInstance();
+    int amount = store.getIntegerForKey(key.c_str(), item);
+    mTotalCoinCount += amount;
+    // Bought coins are stored at once: closing the app during the pop-up's flight keeps them.
+    store.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
+    store.setIntegerForKey(keys::USER_PURCHASE_COUNTER,
+                           store.getIntegerForKey(keys::USER_PURCHASE_COUNTER, 0) + 1);
+    store.flush();
+    if (!mCoinPopup)
+        return;
+    const Vec2 center = VisibleRect::center();
+    mCoinPopup->setPosition(center);
+    mCoinPopup->setVisible(true);
+    if (mCoinPopupLabel)
+        mCoinPopupLabel->setString("+" + std::to_string(amount));
+    Node* popup = mCoinPopup;
+    mCoinPopup->runAction(
+        Sequence::create(MoveTo::create(kPopupFlight, Vec2(center.x, center.y + kPopupRise)),
+                         CallFunc::create([popup] {
+                             popup->setVisible(false);
+                             popup->setPosition(VisibleRect::center());
+                             SettingsStore& settings = SettingsStore::getInstance();
+                             settings.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
+                             settings.flush();
+                         })));
+}
+
+void MainMenu::onPurchaseFail() {
+    onCloseStore();
+}
+
+void MainMenu::onAfterCloseStore() {
+    mIsStoreOpening = false;
+}
+
+void MainMenu::onAfterCloseShare() {
+    mIsShareOpening = false;
+}

@@ -1,0 +1,313 @@
+// The main menu's dialogs through the real touch path and the scripted host: the coin shop, the
+// share dialog and the download progress dialog.
+#include <gtest/gtest.h>
+
+#include "dialogs/ExtraLayer.h"
+#include "dialogs/ShareLayer.h"
+#include "dialogs/ShopLayer.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Sprite.h"
+#include "engine/widgets/ProgressBar.h"
+#include "host/HostApplication.h"
+#include "menus_fixture.h"
+#include "state/GameState.h"
+#include "ui/VisibleRect.h"
+
+using namespace engine;
+
+namespace {
+const char* const kCoin2 = "com.pinwheelapp.games.vuvaroviza.coin2";
+const char* const kCoin3 = "com.pinwheelapp.games.vuvaroviza.coin3";
+
+template <class T>
+T* dialog(MenuSession& s, int tag) {
+    return dynamic_cast<T*>(s.director()->getRunningScene()->getChildByTag(tag));
+}
+
+std::vector<HostCall> purchaseCalls(const char* product) {
+    return {{"onSetTypeCall", 188}, {"onPerformNativeAction", std::string(product)}};
+}
+
+// The Store button's tap and the zoom-in.
+ShopLayer* openShop(MenuSession& s) {
+    s.tap(s.menu()->mStoreButton);
+    s.game().advance(0.6f);
+    return dialog<ShopLayer>(s, ShopLayer::kTag);
+}
+
+// The first node under `root` with the tag, depth first.
+Node* findTag(Node* root, int tag) {
+    for (Node* child : root->getChildren()) {
+        if (child->getTag() == tag)
+            return child;
+        if (Node* found = findTag(child, tag))
+            return found;
+    }
+    return nullptr;
+}
+
+int stored(MenuSession& s, const char* key) {
+    return s.game().store().getIntegerForKey(key, -1);
+}
+}  // namespace
+
+TEST(DialogsMenu, ShopOpensWithDefaultPacksAndClosesOnTouchDownOfItsCloseButton) {
+    MenuSession s;
+    ShopLayer* shop = dialog<ShopLayer>(s, ShopLayer::kTag);
+    ASSERT_NE(shop, nullptr);
+    EXPECT_FALSE(shop->isVisible());
+    EXPECT_EQ(shop->getScale(), 0);
+
+    s.clearRecords();
+    openShop(s);
+    EXPECT_TRUE(shop->isVisible());
+    EXPECT_FLOAT_EQ(shop->getScale(), 1.0f);
+    EXPECT_EQ(s.sounds(), std::vector<std::string>{"click.wav"});
+    const char* prices[] = {"$0.99", "$1.99", "$4.99", "$9.99", "$19.99"};
+    for (int pack = 0; pack < ShopLayer::kPackCount; ++pack) {
+        SCOPED_TRACE(pack);
+        ASSERT_NE(shop->mRows[pack], nullptr);
+        EXPECT_EQ(shop->mRows[pack]->getTag(), ShopLayer::kItemCodes[pack]);
+        EXPECT_EQ(shop->mAmountLabels[pack]->getString(),
+                  std::to_string(ShopLayer::kItemCodes[pack]));
+        EXPECT_EQ(shop->mPriceLabels[pack]->getString(), prices[pack]);
+        EXPECT_FALSE(shop->mOfferBadges[pack]->isVisible());
+        if (pack > 0) {
+            // Rows go down the panel, 1.5 row heights apart.
+            float h = shop->mRows[pack]->getContentSize().height;
+            EXPECT_FLOAT_EQ(
+                shop->mRows[pack - 1]->getPositionY() - shop->mRows[pack]->getPositionY(),
+                1.5f * h);
+        }
+    }
+    const Size panel = shop->mPanel->getContentSize();
+    EXPECT_FLOAT_EQ(shop->mRows[0]->getPositionY(),
+                    panel.height - shop->mRows[0]->getContentSize().height);
+    EXPECT_EQ(shop->mCloseButton->getPosition(), Vec2(0, panel.height));
+
+    // The close button acts as the touch goes down, before it is released.
+    Vec2 pixel = s.director()->convertDesignToFramePixel(MenuSession::centreOf(shop->mCloseButton));
+    s.director()->injectTouchBegan(1, pixel);
+    s.game().frame();
+    EXPECT_NE(shop->getNumberOfRunningActions(), 0u) << "the zoom-out started on touch-down";
+    s.director()->injectTouchEnded(1, pixel);
+    s.game().advance(0.6f);
+    EXPECT_FALSE(shop->isVisible());
+    EXPECT_EQ(shop->getScale(), 0);
+    EXPECT_FALSE(s.menu()->mIsStoreOpening);
+    EXPECT_TRUE(s.game().host().codes().empty());
+}
+
+TEST(DialogsMenu, PurchaseCreditsTheCurrentAmountOnceAndFliesThePopup) {
+    MenuSession s("", [](SettingsStore& store) {
+        store.setIntegerForKey(keys::coinAmount(3).c_str(), 900);
+        store.setStringForKey(keys::coinOffer(2).c_str(), "-%30");
+    });
+    ShopLayer* shop = openShop(s);
+    EXPECT_EQ(shop->mAmountLabels[2]->getString(), "900");
+    EXPECT_TRUE(shop->mOfferBadges[1]->isVisible());
+    EXPECT_EQ(shop->mOfferLabels[1]->getString(), "-%30");
+    EXPECT_FLOAT_EQ(shop->mOfferLabels[1]->getRotation(), 45);
+    EXPECT_FALSE(shop->mOfferBadges[0]->isVisible());
+
+    const int before = mTotalCoinCount;
+    s.clearRecords();
+    // A second tap while the purchase is in flight counts an attempt and sends nothing.
+    s.tap(shop->mRows[2]);
+    s.tap(shop->mRows[2]);
+    s.tap(shop->mRows[0]);
+    EXPECT_EQ(s.game().host().calls(), purchaseCalls(kCoin3));
+    EXPECT_EQ(stored(s, keys::USER_PURCHASE_ATTEMPT), 3);
+    EXPECT_EQ(s.sounds(), std::vector<std::string>{"click.wav"});
+
+    HostApplication::answerPurchase(1);
+    EXPECT_EQ(mTotalCoinCount, before + 900);
+    EXPECT_EQ(s.sounds(), (std::vector<std::string>{"click.wav", "ka_ching.wav"}));
+    MainMenu* menu = s.menu();
+    EXPECT_TRUE(menu->mCoinPopup->isVisible());
+    EXPECT_EQ(menu->mCoinPopupLabel->getString(), "+900");
+    EXPECT_EQ(stored(s, keys::TOTAL_COIN_COUNT), before + 900) << "paid coins are kept at once";
+    EXPECT_EQ(stored(s, keys::USER_PURCHASE_COUNTER), 1);
+
+    // The answer arriving again, late, credits nothing more.
+    HostApplication::answerPurchase(1);
+    s.game().advance(0.6f);
+    HostApplication::answerPurchase(1);
+    EXPECT_FALSE(shop->isVisible());
+    s.game().advance(0.5f);
+    EXPECT_FALSE(menu->mCoinPopup->isVisible());
+    EXPECT_EQ(menu->mCoinPopup->getPosition(), VisibleRect::center());
+    EXPECT_EQ(mTotalCoinCount, before + 900);
+    EXPECT_EQ(stored(s, keys::TOTAL_COIN_COUNT), before + 900);
+    EXPECT_EQ(stored(s, keys::USER_PURCHASE_COUNTER), 1);
+}
+
+TEST(DialogsMenu, FailedLateAndForeignAnswersCreditNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(MenuSession&, ShopLayer*)> act;
+        bool shopOpenAfter;
+    };
+    const std::vector<Case> cases = {
+        {"failure closes the shop",
+         [](MenuSession&, ShopLayer*) { HostApplication::answerPurchase(0); }, false},
+        {"a status other than 0 or 1",
+         [](MenuSession&, ShopLayer*) { HostApplication::answerPurchase(2); }, true},
+        {"failure, then a success for the same request",
+         [](MenuSession& s, ShopLayer*) {
+             HostApplication::answerPurchase(0);
+             s.game().advance(0.6f);
+             HostApplication::answerPurchase(1);
+         },
+         false},
+        {"success after the shop was closed",
+         [](MenuSession& s, ShopLayer* shop) {
+             shop->onCloseShopLayer();
+             s.game().advance(0.6f);
+             HostApplication::answerPurchase(1);
+         },
+         false},
+        {"success after another request replaced the purchase",
+         [](MenuSession& s, ShopLayer*) {
+             s.menu()->onCallNativeMethod(244);
+             HostApplication::answerPurchase(1);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuSession s;
+        ShopLayer* shop = openShop(s);
+        const int before = mTotalCoinCount;
+        s.tap(shop->mRows[1]);
+        c.act(s, shop);
+        s.game().advance(1.2f);
+        EXPECT_EQ(mTotalCoinCount, before);
+        EXPECT_EQ(stored(s, keys::TOTAL_COIN_COUNT), before);
+        EXPECT_EQ(stored(s, keys::USER_PURCHASE_COUNTER), 0);
+        EXPECT_FALSE(s.menu()->mCoinPopup->isVisible());
+        EXPECT_EQ(shop->isVisible(), c.shopOpenAfter);
+    }
+}
+
+TEST(DialogsMenu, StoreIsIgnoredWhileTheShopStillZoomsOutAfterAPurchase) {
+    MenuSession s;
+    ShopLayer* shop = openShop(s);
+    s.tap(shop->mRows[1]);
+    s.clearRecords();
+    HostApplication::answerPurchase(1);
+    s.game().advance(0.2f);
+    // The closing shop still covers the Store button, so its handler is called as a tap would.
+    s.menu()->onOpenStore();
+    s.game().advance(0.4f);
+    EXPECT_FALSE(shop->isVisible());
+    EXPECT_EQ(s.sounds(), std::vector<std::string>{"ka_ching.wav"});
+    // Once closed, Store opens it again.
+    openShop(s);
+    EXPECT_TRUE(shop->isVisible());
+}
+
+TEST(DialogsMenu, ShareSendsTheLastRowTappedOnlyAfterTheZoomOut) {
+    MenuSession s;
+    ShareLayer* share = dialog<ShareLayer>(s, ShareLayer::kTag);
+    ASSERT_NE(share, nullptr);
+    s.tap(s.menu()->mShareButton);
+    s.game().advance(0.6f);
+    ASSERT_TRUE(share->isVisible());
+    s.clearRecords();
+
+    auto* twitter = dynamic_cast<ControlButton*>(findTag(share, 91));
+    ASSERT_NE(twitter, nullptr);
+    EXPECT_EQ(twitter->getTitleForState(Control::State::NORMAL), "Share On Twitter");
+    s.tap(twitter);
+    EXPECT_TRUE(s.game().host().calls().empty()) << "nothing is sent while the dialog closes";
+    EXPECT_TRUE(s.menu()->mIsShareOpening);
+    s.game().advance(0.1f);
+    s.tap(findTag(share, 93));
+    s.game().advance(0.6f);
+    EXPECT_FALSE(share->isVisible());
+    EXPECT_EQ(s.game().host().calls(),
+              (std::vector<HostCall>{{"onSetTypeCall", 488},
+                                     {"onPerformNativeAction", std::string("MAIL")}}));
+    EXPECT_EQ(mShareItemClickedAt, 0);
+    EXPECT_FALSE(s.menu()->mIsShareOpening);
+
+    // Closing by the close button or the back key sends nothing.
+    for (bool byBack : {false, true}) {
+        s.clearRecords();
+        s.tap(s.menu()->mShareButton);
+        s.game().advance(0.6f);
+        ASSERT_TRUE(share->isVisible());
+        if (byBack)
+            s.game().pressBack();
+        else
+            share->onCloseShareLayer(nullptr, Control::EventType::TOUCH_DOWN);
+        s.game().advance(0.6f);
+        EXPECT_FALSE(share->isVisible());
+        EXPECT_TRUE(s.game().host().codes().empty());
+    }
+}
+
+TEST(DialogsMenu, ProgressDialogShowsPercentClosesAtHundredAndKeepsOnePanel) {
+    MenuSession s;
+    ExtraLayer* extra = dialog<ExtraLayer>(s, ExtraLayer::kTag);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->panel(), nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        extra->onInitDialogForDownloadProgress("Downloading new puzzles");
+        extra->onOpenExtraLayer();
+        s.game().advance(0.6f);
+        EXPECT_EQ(extra->mDimBackground->getChildrenCount(), 1u);
+        ASSERT_NE(extra->panel(), nullptr);
+        EXPECT_EQ(extra->percentLabel()->getString(), "0%");
+        EXPECT_FALSE(extra->closeButton()->isVisible());
+        auto* plate = dynamic_cast<ControlButton*>(extra->panel()->getChildren().front());
+        ASSERT_NE(plate, nullptr);
+        EXPECT_EQ(plate->getCurrentTitle(), "Downloading new puzzles");
+
+        extra->onDownloadProgress(99);
+        s.game().advance(0.6f);
+        EXPECT_TRUE(extra->isVisible());
+        EXPECT_EQ(extra->percentLabel()->getString(), "99%");
+        // The back key keeps the dialog and asks nothing.
+        s.clearRecords();
+        s.game().pressBack();
+        s.game().advance(0.6f);
+        EXPECT_TRUE(extra->isVisible());
+        EXPECT_TRUE(s.game().host().codes().empty());
+
+        extra->onDownloadProgress(100);
+        EXPECT_EQ(extra->percentLabel()->getString(), "100%");
+        EXPECT_FLOAT_EQ(dynamic_cast<ProgressBar*>(extra->fill())->getPercent(), 100);
+        s.game().advance(0.6f);
+        EXPECT_FALSE(extra->isVisible());
+        EXPECT_EQ(extra->panel(), nullptr) << "the panel goes once the layer has closed";
+    }
+}
+
+TEST(DialogsMenu, ProgressDialogFailureKeepsTheFillAndClosesByItsButton) {
+    MenuSession s;
+    ExtraLayer* extra = dialog<ExtraLayer>(s, ExtraLayer::kTag);
+    extra->onInitDialogForDownloadProgress("Downloading");
+    extra->onOpenExtraLayer();
+    s.game().advance(0.6f);
+    extra->onDownloadProgress(37);
+    extra->onDownloadFailed();
+    EXPECT_FLOAT_EQ(dynamic_cast<ProgressBar*>(extra->fill())->getPercent(), 37);
+    EXPECT_EQ(extra->percentLabel()->getString(), ExtraLayer::kFailureText);
+    EXPECT_EQ(extra->percentLabel()->getColor(), Color3B::RED);
+    Node* close = extra->closeButton();
+    ASSERT_TRUE(close->isVisible());
+    EXPECT_EQ(close->getPosition(), Vec2(0, extra->panel()->getContentSize().height));
+
+    // The menu's buttons stay blocked until the player closes the dialog.
+    s.clearRecords();
+    s.tap(s.menu()->mRateUsButton);
+    EXPECT_TRUE(s.game().host().codes().empty());
+    s.tap(close);
+    s.game().advance(0.6f);
+    EXPECT_FALSE(extra->isVisible());
+    s.tap(s.menu()->mRateUsButton);
+    EXPECT_EQ(s.game().host().codes(), std::vector<int>{244});
+}
