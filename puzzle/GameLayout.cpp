@@ -403,8 +403,14 @@ bool Game::isAnyDialogLayerVisible() {
 void Game::onBackBtn(Ref*) {
     if (isAnyDialogLayerVisible() || mIsBusy || mIsCapturing)
         return;
+    // Only the puzzle scene on top of the stack leaves: a second back in the same frame would
+    // otherwise pop the level list as well.
+    Director* director = Director::getInstance();
+    const std::size_t depth = director->getSceneStackSize();
+    if (depth < 2 || director->getSceneAt(depth - 1) != getParent())
+        return;
     playGameSound("click.wav");
-    Director::getInstance()->popScene();
+    director->popScene();
 }
 
 void Game::onKeyPressed(KeyCode, Event*) {}

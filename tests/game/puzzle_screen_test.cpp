@@ -124,10 +124,15 @@ TEST(PuzzleScreen, BackLeavesTheScreenUnlessBusyOrADialogIsOpen) {
     fixture.session().frame();
     EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), 300);
     fixture.session().advance(0.5f);
-    // Now it pops the screen, and the screen's animator group goes with it.
-    fixture.session().pressBack();
+    // Now it pops the screen, and only the screen, even for two back keys in one frame; the
+    // screen's animator group goes with it.
+    std::vector<int> below = Director::getInstance()->getSceneStackTags();
+    below.pop_back();
+    Director::getInstance()->injectKeyReleased(KeyCode::KEY_BACK);
+    Director::getInstance()->injectKeyReleased(KeyCode::KEY_BACKSPACE);
     fixture.session().advance(0.5f);
-    EXPECT_EQ(Director::getInstance()->getSceneStackTags(), std::vector<int>{100});
+    EXPECT_EQ(Director::getInstance()->getSceneStackTags(), below);
+    EXPECT_FALSE(fixture.session().ended());
     EXPECT_EQ(QZXNodeAnimator::getInstance()->numNodes("SpecialButtons"), 0);
 }
 
