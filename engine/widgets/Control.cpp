@@ -57,6 +57,12 @@ void Control::setSelected(bool selected) {
     refreshState();
 }
 
+void Control::onExit() {
+    mPushed = false;
+    setHighlighted(false);
+    Widget::onExit();
+}
+
 bool Control::isTouchInside(const Touch* touch) const {
     return hitTest(touch->getLocation()) && isClippingParentContainsPoint(touch->getLocation());
 }

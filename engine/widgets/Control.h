@@ -46,6 +46,8 @@ public:
     bool isPushed() const { return mPushed; }
     // Whether the touch is on the control as it is shown now (zoom included).
     bool isTouchInside(const Touch* touch) const;
+    // A control held as it leaves the stage lets go: it comes back in its normal look.
+    void onExit() override;
 
 protected:
     bool onTouchBegan(Touch* touch, Event* event) override;

@@ -201,6 +201,16 @@ void ControlButton::needsLayout() {
 
 // --- zoom --------------------------------------------------------------------------------------
 
+void ControlButton::onExit() {
+    bool zoomed = mZoomedIn || getActionByTag(kZoomActionTag) != nullptr;
+    Control::onExit();
+    if (zoomed) {
+        stopActionByTag(kZoomActionTag);
+        mZoomedIn = false;
+        setScale(mRestScaleX, mRestScaleY);
+    }
+}
+
 void ControlButton::zoom(bool in) {
     if (!mZoomOnTouchDown || in == mZoomedIn)
         return;

@@ -71,6 +71,9 @@ public:
     void setScaleRatio(float ratio) { mScaleRatio = ratio; }
     float getScaleRatio() const { return mScaleRatio; }
 
+    // A zoomed button that leaves the stage is put back at its resting scale at once.
+    void onExit() override;
+
 protected:
     void onPressStateChangedToNormal() override { showState(); }
     void onPressStateChangedToPressed() override { showState(); }

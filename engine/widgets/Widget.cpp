@@ -390,6 +390,8 @@ void Widget::onExitTransitionDidStart() {
 
 void Widget::onExit() {
     detachTouchListener();
+    // A widget held as it leaves the stage comes back unpressed.
+    setHighlighted(false);
     for (ProtectedChild& child : mProtected)
         child.node->onExit();
     Node::onExit();

@@ -156,6 +156,23 @@ TEST_F(ControlButtonTest, ZoomGrowsFromTheRestingScaleAndReturnsToIt) {
     EXPECT_FLOAT_EQ(button->getScale(), 0.8f);
 }
 
+TEST_F(ControlButtonTest, ButtonHeldAsItLeavesTheStageComesBackAtRest) {
+    ControlButton* button = addButton();
+    RefPtr<ControlButton> keep(button);
+    press({200, 200});
+    driver.advance(0.1f);
+    button->removeFromParent();
+    release({200, 200});
+    scene->addChild(button);
+    driver.advance(0.1f);
+    EXPECT_FALSE(button->isHighlighted());
+    EXPECT_FLOAT_EQ(button->getScale(), 1.0f);
+    EXPECT_EQ(take(), Journal{"down"});
+    press({200, 200});
+    release({200, 200});
+    EXPECT_EQ(take(), (Journal{"down", "up-inside"}));
+}
+
 TEST_F(ControlButtonTest, ReleaseOnTheZoomedEdgeCountsAsInside) {
     addButton();
     press({200, 200});
