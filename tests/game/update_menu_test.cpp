@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "dialogs/ExtraLayer.h"
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -21,6 +23,7 @@
 #include "support/ContentServer.h"
 #include "support/TempDir.h"
 #include "support/ZipWriter.h"
+#include "ui/Utils.h"
 #include "update/DownloadProgressDialog.h"
 #include "update/QZXAssetsManager.h"
 
@@ -54,7 +57,8 @@ public:
 
 class UpdateMenu : public ::testing::Test {
 protected:
-    void start(const ContentServer& server) {
+    // With `recording` false the scene keeps its own message dialog layer.
+    void start(const ContentServer& server, bool recording = true) {
         SessionOptions options;
         options.assetsDir = QUIZ_ASSETS_DIR;
         options.dataDir = mData.path();
@@ -63,11 +67,13 @@ protected:
         mSession = std::make_unique<GameSession>(options);
         mSession->start();
         mSession->frame();
-        Scene* scene = Director::getInstance()->getRunningScene();
-        scene->removeChildByTag(888);
-        mDialog = RecordingDialog::create();
-        mDialog->setVisible(false);
-        scene->addChild(mDialog, 5, 888);
+        if (recording) {
+            Scene* scene = Director::getInstance()->getRunningScene();
+            scene->removeChildByTag(888);
+            mDialog = RecordingDialog::create();
+            mDialog->setVisible(false);
+            scene->addChild(mDialog, 5, 888);
+        }
         // Pack downloads stalled below 1 byte/s are given up after 1 s.
         menu()->getAssetsManager()->setLimits({.lowSpeedTime = 1});
     }
@@ -210,6 +216,34 @@ TEST_F(UpdateMenu, AFailedDownloadShowsTheFailureAndChangesNothingUntilTheNextTr
     EXPECT_FALSE(mDialog->failed);
     EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 2);
     EXPECT_EQ(GameState::levelCount(), packagedLevels + 3);
+}
+
+TEST_F(UpdateMenu, TheProgressDialogShowsAFailureAndItsCloseButtonThenClosesAtTheEndOfARetry) {
+    ContentServer server(
+        {"--packs", kPacks, "--fault", "cut", "--fault-on", "packs", "--fault-times", "1"});
+    start(server, false);
+    awaitSettings();
+    mSession->advance(2.5f);
+    tapUpdate();
+    mSession->advance(1.0f);
+    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(888));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    ASSERT_NE(dialog->percentLabel(), nullptr);
+    EXPECT_EQ(dialog->percentLabel()->getString(), ExtraLayer::kFailureText);
+    ASSERT_TRUE(dialog->closeButton()->isVisible());
+    // Back does nothing while the dialog shows; its close button is the way out.
+    mSession->pressBack();
+    EXPECT_TRUE(dialog->isVisible());
+    Rect close = SceneDump::worldBounds(dialog->closeButton());
+    mSession->tap(Vec2(close.getMidX(), close.getMidY()));
+    mSession->advance(1.0f);
+    EXPECT_FALSE(dialog->isVisible());
+
+    tapUpdate();
+    mSession->advance(1.0f);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 2);
 }
 
 TEST_F(UpdateMenu, AHostilePackIsRefusedAndThePackagedCatalogueStaysInUse) {
