@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "engine/base/Log.h"
@@ -112,18 +113,27 @@ QZXAssetsManager* QZXAssetsManager::create(const std::string& packageUrl,
     });
 }
 
-void QZXAssetsManager::startWorker(void (QZXAssetsManager::*body)()) {
+bool QZXAssetsManager::startWorker(void (QZXAssetsManager::*body)()) {
     mQueue = engine::Director::getInstance()->getMainQueue();
     {
         std::lock_guard<std::mutex> lock(gWorkersMutex);
         ++gWorkers;
     }
-    std::thread([this, body] {
-        (this->*body)();
+    try {
+        std::thread([this, body] {
+            (this->*body)();
+            std::lock_guard<std::mutex> lock(gWorkersMutex);
+            --gWorkers;
+            gWorkersIdle.notify_all();
+        }).detach();
+        return true;
+    } catch (const std::system_error& error) {
+        log("can not start a worker thread: %s", error.what());
         std::lock_guard<std::mutex> lock(gWorkersMutex);
         --gWorkers;
         gWorkersIdle.notify_all();
-    }).detach();
+        return false;
+    }
 }
 
 void QZXAssetsManager::waitForWorkers() {
@@ -166,7 +176,12 @@ void QZXAssetsManager::setStoragePath(const std::string& path) {
 void QZXAssetsManager::checkUpdate() {
     if (mUpdateCheckUrl.empty())
         return;
-    startWorker(&QZXAssetsManager::onCheckUpdate);
+    if (!startWorker(&QZXAssetsManager::onCheckUpdate)) {
+        post([this] {
+            if (mCheckerDelegate)
+                mCheckerDelegate->onCheckUpdateError(ErrorCode::CheckError);
+        });
+    }
 }
 
 void QZXAssetsManager::onCheckUpdate() {
@@ -211,7 +226,10 @@ void QZXAssetsManager::update() {
         mDownloading = false;
         return;
     }
-    startWorker(&QZXAssetsManager::downloadAndUncompress);
+    if (!startWorker(&QZXAssetsManager::downloadAndUncompress)) {
+        mDownloading = false;
+        reportError(ErrorCode::DownloadError);
+    }
 }
 
 void QZXAssetsManager::downloadAndUncompress() {

@@ -90,7 +90,8 @@ private:
     // Posts to the queue captured when the worker started (the director's, on the main thread).
     void post(std::function<void()> task);
     void reportError(ErrorCode code);
-    void startWorker(void (QZXAssetsManager::*body)());
+    // False (with a log line) when no thread could be started.
+    bool startWorker(void (QZXAssetsManager::*body)());
 
     std::string mStoragePath;
     std::string mPackageUrl;
