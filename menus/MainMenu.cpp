@@ -1,7 +1,7 @@
 // The main menu screen.
 //
-// Sections: scene and construction, entering the stage, requests to the host, buttons, back key,
-// content-update hooks.
+// Sections: scene and construction, entering the stage, requests to the host, buttons, back key.
+// The dialogs' part is in MainMenuDialogs.cpp, the content update's in MainMenuUpdate.cpp.
 #include "menus/MainMenu.h"
 
 #include "engine/actions/Actions.h"
@@ -209,8 +209,7 @@ void MainMenu::onAddCoinPopup() {
     addChild(mCoinPopup, 1);
 }
 
-// --- entering the stage
-// ----------------------------------------------------------------------------
+// --- entering the stage -------------------------------------------------------------------------
 
 void MainMenu::onEnter() {
     onCallNativeMethod(100);
@@ -301,8 +300,7 @@ void MainMenu::onSoundBtn() {
     store.flush();
 }
 
-// --- back key
-// --------------------------------------------------------------------------------------
+// --- back key -----------------------------------------------------------------------------------
 
 bool MainMenu::isAnyDialogLayerVisible() {
     for (int tag : {kShopTag, kShareTag, kExtraTag}) {

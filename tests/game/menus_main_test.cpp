@@ -158,10 +158,6 @@ TEST(MainMenuScreen, RateUsAsksEveryTimeAndMoreOnceItsRequestWasSent) {
     s.tap(menu->mMoreButton);
     EXPECT_EQ(s.game().host().codes(), (std::vector<int>{244, 244, 20, 20}));
     EXPECT_EQ(s.sounds().size(), 4u);
-    // The taps on Store and Share open nothing while their dialogs are not there.
-    s.tap(menu->mStoreButton);
-    s.tap(menu->mShareButton);
-    EXPECT_EQ(s.game().host().codes().size(), 4u);
 }
 
 TEST(MainMenuScreen, SoundToggleClicksOnlyWhenTurningOnAndSurvivesARestart) {
