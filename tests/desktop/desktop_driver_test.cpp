@@ -236,4 +236,7 @@ TEST_F(DesktopDriverTest, FramesAreShownOnlyWhenTheSceneChangedAndTheWindowShows
     };
     EXPECT_EQ(pixel(static_cast<int>(centre.x), static_cast<int>(centre.y)), 0xff0000);
     EXPECT_EQ(pixel(2, 2), 0x000000);
+    // Only the changed part of each frame is copied: where the sprite started is cleared too.
+    Vec2 start = Director::getInstance()->convertDesignToFramePixel(Vec2(384, 512));
+    EXPECT_EQ(pixel(static_cast<int>(start.x), static_cast<int>(start.y)), 0x000000);
 }

@@ -138,15 +138,11 @@ TEST_F(WindowTest, PlayThenALevelThenTheFirstAnswerShowsTheWinOverlayAndPaysFive
     int coinsBefore = coins(dump);
     ShownNode play = game.waitForStill("Play", false, "ControlButton");
     ASSERT_TRUE(play.found) << game.log();
-    game.click(play);
-
-    ASSERT_TRUE(onScene(200)) << game.log();
+    ASSERT_TRUE(game.clickForScene(play, 200, dump)) << game.log();
     ShownNode row = game.waitForStill("Level 1");
     ASSERT_TRUE(row.found) << game.log();
     engine::RefPtr<engine::Texture> levels = shot("level-list");
-    game.click(row);
-
-    ASSERT_TRUE(onScene(300)) << game.log();
+    ASSERT_TRUE(game.clickForScene(row, 300, dump)) << game.log();
     // The twenty letters pop in one after another, after the hint buttons have slid in: the last
     // one standing at full size means the screen is ready.
     ASSERT_TRUE(game.waitForTagStill(kLastLetterTag, "ControlButton").found) << game.log();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/actions/ActionManager.h"
@@ -32,6 +33,10 @@ bool DesktopDriver::open(const Options& options) {
         return false;
     }
     mVideoStarted = true;
+    // The frame is composited on the processor already; it goes to the window through the
+    // display's own shared-memory images, not through a GPU driver and its threads.
+    // SDL_FRAMEBUFFER_ACCELERATION in the environment still chooses otherwise.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (options.resizable ? SDL_WINDOW_RESIZABLE : 0);
     mTitle = options.title;
     mWindow = SDL_CreateWindow(mTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -41,14 +46,7 @@ bool DesktopDriver::open(const Options& options) {
         return false;
     }
     SDL_SetWindowMinimumSize(mWindow, 96, 128);
-    // The frame is composited on the processor already; copying it to the window needs no GPU
-    // driver (and its threads). SDL_RENDER_DRIVER in the environment still chooses another.
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
-    mSdlRenderer = SDL_CreateRenderer(mWindow, -1, 0);
-    if (mSdlRenderer == nullptr) {
-        log("desktop: the window cannot show frames (%s)", SDL_GetError());
-        return false;
-    }
+    mOpened = true;
     Director::resetInstance();
     mRenderer = std::make_unique<Renderer>();
     if (!resizeFrame())
@@ -67,12 +65,8 @@ bool DesktopDriver::open(const Options& options) {
 }
 
 DesktopDriver::~DesktopDriver() {
-    if (mSdlRenderer)
+    if (mOpened)
         Director::resetInstance();
-    if (mTexture)
-        SDL_DestroyTexture(mTexture);
-    if (mSdlRenderer)
-        SDL_DestroyRenderer(mSdlRenderer);
     if (mWindow)
         SDL_DestroyWindow(mWindow);
     if (mVideoStarted)
@@ -81,33 +75,26 @@ DesktopDriver::~DesktopDriver() {
 
 Size DesktopDriver::frameSize() const {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(mSdlRenderer, &w, &h);
+    SDL_GetWindowSizeInPixels(mWindow, &w, &h);
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
-// The frame follows the window's drawable size: a new framebuffer, a new window texture and a new
-// view for the director (whose visible rectangle the next scenes are laid out in).
+// The frame follows the window's size in pixels: a new framebuffer and a new view for the
+// director (whose visible rectangle the next scenes are laid out in).
 bool DesktopDriver::resizeFrame() {
     Size size = frameSize();
     int w = std::max(1, static_cast<int>(size.width));
     int h = std::max(1, static_cast<int>(size.height));
-    if (mTexture && mRenderer->getFrameWidth() == w && mRenderer->getFrameHeight() == h) {
-        return true;
+    if (mRenderer->getFrameWidth() != w || mRenderer->getFrameHeight() != h) {
+        if (!mRenderer->setFrameSize(w, h)) {
+            log("desktop: no frame of %dx%d can be had", w, h);
+            return false;
+        }
+        Director::getInstance()->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+        mRenderer->invalidate();
     }
-    if (!mRenderer->setFrameSize(w, h)) {
-        log("desktop: no frame of %dx%d can be had", w, h);
-        return false;
-    }
-    if (mTexture)
-        SDL_DestroyTexture(mTexture);
-    mTexture = SDL_CreateTexture(mSdlRenderer, SDL_PIXELFORMAT_ARGB8888,
-                                 SDL_TEXTUREACCESS_STREAMING, w, h);
-    if (mTexture == nullptr) {
-        log("desktop: no window texture of %dx%d (%s)", w, h, SDL_GetError());
-        return false;
-    }
-    Director::getInstance()->setFrameSize(static_cast<float>(w), static_cast<float>(h));
-    mRenderer->invalidate();
+    // The window's own pixels are new too: the whole frame goes to them next time.
+    mShown.clear();
     mNeedsPresent = true;
     return true;
 }
@@ -275,6 +262,8 @@ void DesktopDriver::handleWindowEvent(const SDL_Event& event) {
             resizeFrame();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
+            // What the window showed is gone: the whole frame goes to it again.
+            mShown.clear();
             mNeedsPresent = true;
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -290,6 +279,7 @@ void DesktopDriver::handleWindowEvent(const SDL_Event& event) {
             if (!mMinimized)
                 break;
             mMinimized = false;
+            mShown.clear();
             mNeedsPresent = true;
             if (onEnterForeground)
                 onEnterForeground();
@@ -301,15 +291,74 @@ void DesktopDriver::handleWindowEvent(const SDL_Event& event) {
 
 // --- showing frames ----------------------------------------------------------------------------
 
+namespace {
+
+// The rows and columns of a frame that differ from the one shown before; empty when none do.
+SDL_Rect changedRect(const std::uint32_t* now, const std::vector<std::uint32_t>& before, int width,
+                     int height, int stride) {
+    int top = -1, bottom = -1, left = width, right = -1;
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = now + static_cast<std::size_t>(y) * stride;
+        const std::uint32_t* old = before.data() + static_cast<std::size_t>(y) * width;
+        if (std::memcmp(row, old, sizeof(std::uint32_t) * width) == 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        int x0 = 0, x1 = width - 1;
+        while (row[x0] == old[x0])
+            ++x0;
+        while (row[x1] == old[x1])
+            --x1;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+    }
+    if (top < 0)
+        return {0, 0, 0, 0};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+}  // namespace
+
+// Only the part of the frame that changed since the last one shown is copied to the window and
+// sent to the display: a button that swells costs its own pixels, not the whole window's.
 void DesktopDriver::present() {
     Texture* frame = mRenderer->getFramebuffer();
-    if (frame == nullptr || mTexture == nullptr)
+    SDL_Surface* surface = SDL_GetWindowSurface(mWindow);
+    if (frame == nullptr || surface == nullptr) {
+        log("desktop: the window has no surface to show the frame on (%s)", SDL_GetError());
+        mNeedsPresent = false;
         return;
+    }
     mNeedsPresent = false;
-    SDL_UpdateTexture(mTexture, nullptr, frame->pixels(), frame->getStride());
-    SDL_RenderClear(mSdlRenderer);
-    SDL_RenderCopy(mSdlRenderer, mTexture, nullptr, nullptr);
-    SDL_RenderPresent(mSdlRenderer);
+    const int width = std::min(frame->getPixelsWide(), surface->w);
+    const int height = std::min(frame->getPixelsHigh(), surface->h);
+    const int stride = frame->getStride() / 4;
+    const std::size_t size = static_cast<std::size_t>(width) * height;
+    SDL_Rect rect{0, 0, width, height};
+    if (mShown.size() == size && mShownWidth == width) {
+        rect = changedRect(frame->pixels(), mShown, width, height, stride);
+        if (rect.w == 0)
+            return;
+    } else {
+        mShown.assign(size, 0);
+        mShownWidth = width;
+    }
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
+        const std::uint32_t* row = frame->pixels() + static_cast<std::size_t>(y) * stride + rect.x;
+        std::memcpy(mShown.data() + static_cast<std::size_t>(y) * width + rect.x, row,
+                    sizeof(std::uint32_t) * rect.w);
+    }
+    // The frame is opaque premultiplied ARGB; the window takes it in its own pixel format.
+    SDL_LockSurface(surface);
+    auto* target = static_cast<Uint8*>(surface->pixels) + rect.y * surface->pitch +
+                   rect.x * surface->format->BytesPerPixel;
+    const std::uint32_t* source =
+        frame->pixels() + static_cast<std::size_t>(rect.y) * stride + rect.x;
+    SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, source, frame->getStride(),
+                      surface->format->format, target, surface->pitch);
+    SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurfaceRects(mWindow, &rect, 1);
     ++mPresented;
 }
 

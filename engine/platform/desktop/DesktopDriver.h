@@ -13,12 +13,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/Geometry.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
 
 namespace engine {
@@ -78,16 +77,18 @@ private:
     void cancelTouch();
 
     SDL_Window* mWindow = nullptr;
-    SDL_Renderer* mSdlRenderer = nullptr;
-    SDL_Texture* mTexture = nullptr;
     std::unique_ptr<Renderer> mRenderer;
     std::string mTitle;
+    // The frame last shown in the window, to find what the next one changes.
+    std::vector<std::uint32_t> mShown;
+    int mShownWidth = 0;
     std::uint64_t mPresented = 0;
     bool mDrew = false;         // the last tick rendered a new frame
     bool mNeedsPresent = true;  // the window needs the frame shown again
     bool mTouching = false;     // the mouse button is down over the game
     bool mMinimized = false;
     bool mVideoStarted = false;
+    bool mOpened = false;
 };
 
 }  // namespace engine

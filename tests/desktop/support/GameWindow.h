@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "support/XSession.h"
+#include "tests/desktop/support/XSession.h"
 
 namespace xsession {
 
@@ -132,6 +132,16 @@ public:
         return done ? now : ShownNode{};
     }
     void click(const ShownNode& node) const { click(node.x, node.y); }
+    // Clicks the node until the scene of the tag runs, as a player taps again when a tap was
+    // taken for the start of a scroll; at most three times.
+    bool clickForScene(const ShownNode& node, int tag, rapidjson::Document& out) {
+        for (int attempt = 0; attempt < 3 && node.found; ++attempt) {
+            click(node);
+            if (waitForScene(tag, out, 5))
+                return true;
+        }
+        return false;
+    }
 
     static ShownNode shown(const rapidjson::Value& node) {
         ShownNode n;
