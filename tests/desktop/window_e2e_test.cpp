@@ -202,3 +202,49 @@ TEST_F(WindowTest, PlayThenALevelThenTheFirstAnswerShowsTheWinOverlayAndPaysFive
     EXPECT_EQ(coins(dump), coinsBefore + 5);
     EXPECT_EQ(dump["settings"]["CURRENT_PUZZLE_INDEX"].GetInt(), 2);
 }
+
+TEST_F(WindowTest, AShopPackBoughtInTheHostsMessageBoxCreditsItsCoins) {
+    start();
+    ASSERT_TRUE(onScene(100)) << game.log();
+    int coinsBefore = coins(dump);
+    ShownNode store = game.waitForStill("Store", false, "ControlButton");
+    ASSERT_TRUE(store.found) << game.log();
+    game.click(store);
+    ShownNode pack = game.waitForStill("250");
+    ASSERT_TRUE(pack.found) << "no coin shop\n" << game.log();
+    ASSERT_TRUE(game.waitForStill("$1.99").found);
+    engine::RefPtr<engine::Texture> shop = shot("shop");
+    ASSERT_TRUE(shop);
+    game.click(pack);
+
+    std::string box;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            box = display.windowTitled("Coin shop");
+            return !box.empty();
+        },
+        20))
+        << "no purchase question\n"
+        << game.log();
+    display.run("import -window " + box + " " + kShots + "purchase-question.png");
+    // Return picks Buy, the box's default button.
+    display.run("xdotool windowfocus --sync " + box + " key Return");
+    ASSERT_TRUE(waitFor([&] { return game.dump(dump) && coins(dump) == coinsBefore + 250; }, 20))
+        << game.log();
+    EXPECT_NE(game.log().find("host: request 188 answered 1"), std::string::npos) << game.log();
+    shot("shop-bought");
+
+    game.process().signal(SIGTERM);
+    EXPECT_EQ(game.process().wait(30), 0) << game.log();
+    ASSERT_TRUE(game.readDump(dump));
+    EXPECT_EQ(coins(dump), coinsBefore + 250) << "the purchase is stored";
+    bool asked = false;
+    for (const auto& call : dump["host"].GetArray()) {
+        if (std::string(call["method"].GetString()) == "onPerformNativeAction" &&
+            call["arg"].IsString() &&
+            std::string(call["arg"].GetString()) == "com.pinwheelapp.games.vuvaroviza.coin2") {
+            asked = true;
+        }
+    }
+    EXPECT_TRUE(asked) << "the host was asked for the 250-coin product";
+}
