@@ -211,7 +211,7 @@ void LevelLayer::onEnter() {
 
 void LevelLayer::onUpdateLevelList() {
     SettingsStore& store = SettingsStore::getInstance();
-    mTotalLevelSolved = store.getIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 1);
+    mTotalLevelSolved = GameState::storedTotalLevelSolved();
     mLevelListScrollFlag = 0;
     if (!mLevelList)
         return;
@@ -267,7 +267,7 @@ void LevelLayer::selectedItemEvent(Ref* sender, ListView::EventType type) {
     log("%f", LevelProgress::scrollCompleteTime(mTouchStartClock, mTouchEndClock));
     double sinceScroll = LevelProgress::scrollCompleteTime(mTouchStartClock, mLastScrollClock);
     log("scrollCompleteTime %f", sinceScroll);
-    mTotalLevelSolved = SettingsStore::getInstance().getIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 1);
+    mTotalLevelSolved = GameState::storedTotalLevelSolved();
     auto* list = dynamic_cast<ListView*>(sender);
     LevelProgress::Selection selection{
         .selectedIndex = list ? static_cast<int>(list->getCurSelectedIndex()) : -1,

@@ -54,7 +54,8 @@ bool mayOpenLevel(const Selection& s) {
 }
 
 int puzzleIndexToOpen(int storedIndex, int puzzleCount, bool levelComplete) {
-    int index = storedIndex + 1;
+    // A stored index at the largest int is damaged; it must not wrap round to a negative one.
+    int index = storedIndex < puzzleCount ? storedIndex + 1 : puzzleCount + 1;
     if (index == puzzleCount && levelComplete)
         return 1;
     if (index < 1 || index > puzzleCount) {

@@ -218,7 +218,7 @@ void MainMenu::onEnter() {
     mIsMoreRequestPending = false;
     mIsShareOpening = false;
     Layer::onEnter();
-    mTotalLevelSolved = SettingsStore::getInstance().getIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 1);
+    mTotalLevelSolved = GameState::storedTotalLevelSolved();
 }
 
 void MainMenu::onLoadQuizData(bool reloaded) {

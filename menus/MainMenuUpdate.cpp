@@ -12,6 +12,7 @@
 #include "engine/widgets/ControlButton.h"
 #include "menus/MainMenu.h"
 #include "shell/GameConfig.h"
+#include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
 #include "ui/VisibleRect.h"
@@ -196,7 +197,7 @@ void MainMenu::onSuccess() {
     auto& files = FileService::getInstance();
     std::vector<std::string> paths = files.getSearchPaths();
     const std::string writable = files.getWritablePath();
-    int count = store.getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT, 0);
+    int count = GameState::storedPackFolderCount();
     for (int n = 1; n <= count; ++n) {
         std::string folder =
             store.getStringForKey(keys::numbered(keys::DOWNLOADED_FOLDER_PREFIX, n), "");

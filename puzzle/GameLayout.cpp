@@ -431,8 +431,7 @@ void Game::onKeyReleased(KeyCode key, Event*) {
 }
 
 void Game::onUpdateGameData() {
-    mTotalCoinCount =
-        SettingsStore::getInstance().getIntegerForKey(keys::TOTAL_COIN_COUNT, keys::kDefaultCoins);
+    mTotalCoinCount = GameState::storedCoinCount();
     if (mCoinLabel)
         mCoinLabel->setString(GameParts::format("%d", mTotalCoinCount));
 }

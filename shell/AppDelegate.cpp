@@ -7,6 +7,7 @@
 #include "engine/runtime/GLView.h"
 #include "menus/MainMenu.h"
 #include "shell/JniURL.h"
+#include "state/GameState.h"
 #include "state/SettingsKeys.h"
 
 using engine::Director;
@@ -19,7 +20,9 @@ AppDelegate::~AppDelegate() {
     staticPointer = nullptr;
 }
 
-GLContextAttrs AppDelegate::initGLContextAttrs() { return {8, 8, 8, 8, 24, 8}; }
+GLContextAttrs AppDelegate::initGLContextAttrs() {
+    return {8, 8, 8, 8, 24, 8};
+}
 
 std::vector<std::string> AppDelegate::buildSearchPaths() {
     auto& files = engine::FileService::getInstance();
@@ -31,18 +34,20 @@ std::vector<std::string> AppDelegate::buildSearchPaths() {
     }
     const std::string writable = files.getWritablePath();
     paths.push_back(writable);
-    int packs = store.getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT, 0);
+    int packs = GameState::storedPackFolderCount();
     for (int n = 1; n <= packs; ++n) {
-        std::string folder = store.getStringForKey(keys::numbered(keys::DOWNLOADED_FOLDER_PREFIX, n), "");
+        std::string folder =
+            store.getStringForKey(keys::numbered(keys::DOWNLOADED_FOLDER_PREFIX, n), "");
         // The stored value is a folder name relative to the writable path, joined without a
         // separator because the writable path already ends in one.
-        if (!folder.empty()) paths.push_back(writable + folder);
+        if (!folder.empty())
+            paths.push_back(writable + folder);
     }
     return paths;
 }
 
 const std::vector<std::string>& AppDelegate::preloadedEffects() {
-    static const std::vector<std::string> effects{"click.wav",      "pop_letter.wav",
+    static const std::vector<std::string> effects{"click.wav",       "pop_letter.wav",
                                                   "push_letter.wav", "stage_win.wav",
                                                   "magic_chime.wav", "ka_ching.wav"};
     return effects;
@@ -62,12 +67,17 @@ bool AppDelegate::applicationDidFinishLaunching() {
     for (const std::string& effect : preloadedEffects()) {
         engine::AudioEngine::getInstance()->preloadEffect(effect);
     }
-    if (miOSBridge == nullptr) miOSBridge = new NativeBridge::NativeHelper();
+    if (miOSBridge == nullptr)
+        miOSBridge = new NativeBridge::NativeHelper();
 
     director->runWithScene(MainMenu::scene());
     return true;
 }
 
-void AppDelegate::applicationDidEnterBackground() { Director::getInstance()->stopAnimation(); }
+void AppDelegate::applicationDidEnterBackground() {
+    Director::getInstance()->stopAnimation();
+}
 
-void AppDelegate::applicationWillEnterForeground() { Director::getInstance()->startAnimation(); }
+void AppDelegate::applicationWillEnterForeground() {
+    Director::getInstance()->startAnimation();
+}

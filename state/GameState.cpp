@@ -1,5 +1,7 @@
 #include "state/GameState.h"
 
+#include <climits>
+
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
@@ -21,7 +23,9 @@ int mShareItemClickedAt = 0;
 namespace GameState {
 
 namespace {
-engine::SettingsStore& store() { return engine::SettingsStore::getInstance(); }
+engine::SettingsStore& store() {
+    return engine::SettingsStore::getInstance();
+}
 
 void runFirstRunBlock() {
     auto& s = store();
@@ -31,9 +35,11 @@ void runFirstRunBlock() {
     s.setIntegerForKey(keys::USER_PURCHASE_COUNTER,
                        s.getIntegerForKey(keys::USER_PURCHASE_COUNTER, 0));
     s.setIntegerForKey(keys::TOTAL_COIN_COUNT, keys::kDefaultCoins);
-    s.setIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, s.getIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, 1));
+    s.setIntegerForKey(keys::CURRENT_PUZZLE_LEVEL,
+                       s.getIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, 1));
     s.setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, s.getIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 1));
-    s.setIntegerForKey(keys::CURRENT_PUZZLE_INDEX, s.getIntegerForKey(keys::CURRENT_PUZZLE_INDEX, 1));
+    s.setIntegerForKey(keys::CURRENT_PUZZLE_INDEX,
+                       s.getIntegerForKey(keys::CURRENT_PUZZLE_INDEX, 1));
 }
 }  // namespace
 
@@ -46,8 +52,8 @@ void loadPuzzleCatalogue() {
     } else {
         path = files.getWritablePath() + folder + "/" + "puzzlelist.plist";
     }
-    engine::ValueVector levels = path.empty() ? engine::ValueVector{}
-                                              : files.getValueVectorFromFile(path);
+    engine::ValueVector levels =
+        path.empty() ? engine::ValueVector{} : files.getValueVectorFromFile(path);
     mPuzzleLevels = std::move(levels);
 }
 
@@ -61,27 +67,32 @@ void loadQuizData(bool reloaded) {
     if (!firstRunDone) {
         runFirstRunBlock();
     } else {
-        s.setIntegerForKey(keys::USER_APP_OPEN_COUNTER,
-                           s.getIntegerForKey(keys::USER_APP_OPEN_COUNTER, 0) + 1);
+        // The counter stops at the largest int instead of wrapping round.
+        int opened = s.getIntegerForKey(keys::USER_APP_OPEN_COUNTER, 0);
+        s.setIntegerForKey(keys::USER_APP_OPEN_COUNTER, opened < INT_MAX ? opened + 1 : opened);
     }
     s.flush();
 
     mCurrentPuzzleLevel = s.getIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, 1);
     mCurrentPuzzleIndex = s.getIntegerForKey(keys::CURRENT_PUZZLE_INDEX, 1);
-    mTotalLevelSolved = s.getIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 1);
-    mTotalCoinCount = s.getIntegerForKey(keys::TOTAL_COIN_COUNT, keys::kDefaultCoins);
+    mTotalLevelSolved = storedTotalLevelSolved();
+    mTotalCoinCount = storedCoinCount();
     keepProgressInsideCatalogue();
 }
 
-int levelCount() { return static_cast<int>(mPuzzleLevels.size()); }
+int levelCount() {
+    return static_cast<int>(mPuzzleLevels.size());
+}
 
 int puzzleCount(int level) {
-    if (level < 1 || level > levelCount()) return 0;
+    if (level < 1 || level > levelCount())
+        return 0;
     return static_cast<int>(mPuzzleLevels[static_cast<size_t>(level - 1)].asValueVector().size());
 }
 
 const engine::ValueMap* puzzleAt(int level, int index) {
-    if (index < 1 || index > puzzleCount(level)) return nullptr;
+    if (index < 1 || index > puzzleCount(level))
+        return nullptr;
     const auto& puzzles = mPuzzleLevels[static_cast<size_t>(level - 1)].asValueVector();
     const engine::Value& puzzle = puzzles[static_cast<size_t>(index - 1)];
     return puzzle.isMap() ? &puzzle.asValueMap() : nullptr;
@@ -89,16 +100,19 @@ const engine::ValueMap* puzzleAt(int level, int index) {
 
 std::string answerOf(int level, int index) {
     const auto* puzzle = puzzleAt(level, index);
-    if (!puzzle) return {};
+    if (!puzzle)
+        return {};
     auto found = puzzle->find("answer");
     return found == puzzle->end() ? std::string() : found->second.asString();
 }
 
 std::string pictureOf(int level, int index) {
     const auto* puzzle = puzzleAt(level, index);
-    if (!puzzle) return {};
+    if (!puzzle)
+        return {};
     auto found = puzzle->find("questionimages");
-    if (found == puzzle->end() || found->second.asValueVector().empty()) return {};
+    if (found == puzzle->end() || found->second.asValueVector().empty())
+        return {};
     return found->second.asValueVector().front().asString();
 }
 
@@ -111,12 +125,40 @@ bool keepProgressInsideCatalogue() {
         mCurrentPuzzleIndex <= puzzleCount(mCurrentPuzzleLevel)) {
         return false;
     }
-    engine::log("Stored progress level %d puzzle %d lies outside the catalogue; starting at level "
-                "1 puzzle 1",
-                mCurrentPuzzleLevel, mCurrentPuzzleIndex);
+    engine::log(
+        "Stored progress level %d puzzle %d lies outside the catalogue; starting at level "
+        "1 puzzle 1",
+        mCurrentPuzzleLevel, mCurrentPuzzleIndex);
     mCurrentPuzzleLevel = 1;
     mCurrentPuzzleIndex = 1;
     return true;
+}
+
+int storedTotalLevelSolved() {
+    int level = store().getIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 1);
+    if (level >= 1)
+        return level;
+    engine::log("TOTAL_LEVEL_SOLVED %d is below the first level; level 1 stays open", level);
+    return 1;
+}
+
+int storedCoinCount() {
+    int coins = store().getIntegerForKey(keys::TOTAL_COIN_COUNT, keys::kDefaultCoins);
+    if (coins >= 0 && coins <= kMaxCoins)
+        return coins;
+    int kept = coins < 0 ? 0 : kMaxCoins;
+    engine::log("TOTAL_COIN_COUNT %d is out of range; the balance is read as %d", coins, kept);
+    return kept;
+}
+
+int storedPackFolderCount() {
+    int count = store().getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT, 0);
+    if (count >= 0 && count <= kMaxPackFolders)
+        return count;
+    int kept = count < 0 ? 0 : kMaxPackFolders;
+    engine::log("DOWNLOADED_FOLDER_COUNT %d is out of range; %d pack folders are read", count,
+                kept);
+    return kept;
 }
 
 }  // namespace GameState

@@ -47,4 +47,18 @@ std::string pictureOf(int level, int index);
 // true when it had to correct the globals.
 bool keepProgressInsideCatalogue();
 
+// The highest unlocked level as stored, never below 1: level 1 is always open, whatever a damaged
+// store holds (a value below 1 is logged).
+int storedTotalLevelSolved();
+
+// The coin balance as stored, kept between 0 and kMaxCoins: a damaged store can hold neither a
+// debt nor a balance so near the largest int that the next reward would wrap it round.
+inline constexpr int kMaxCoins = 1000000000;
+int storedCoinCount();
+
+// The number of installed pack folders as stored, kept between 0 and kMaxPackFolders: a damaged
+// count is logged and read as the nearer bound, so no loop over the folders runs for ever.
+inline constexpr int kMaxPackFolders = 65536;
+int storedPackFolderCount();
+
 }  // namespace GameState

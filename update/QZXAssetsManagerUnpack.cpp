@@ -14,6 +14,7 @@
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
+#include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "update/PackArchive.h"
 #include "update/QZXAssetsManager.h"
@@ -34,7 +35,7 @@ PathKind kindOf(const std::string& path) {
 // Counts the folder as the next installed pack folder.
 void recordFolder(const std::string& relative) {
     auto& store = engine::SettingsStore::getInstance();
-    int count = store.getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT, 0) + 1;
+    int count = GameState::storedPackFolderCount() + 1;
     store.setIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT, count);
     store.setStringForKey(keys::numbered(keys::DOWNLOADED_FOLDER_PREFIX, count), relative);
 }
