@@ -4,11 +4,13 @@
 // its store button, the back button and the hidden win overlay. Its sources are split by
 // concern: GameLayout (scene, construction, stage and keys), GamePool (pool text, letters and
 // boxes), GameMoves (letter moves and judging), GameWin (win flow and progress), GamePicture
-// (picture, pop-ins, firework), GameScreenshot (help capture), GameHooks (hints and dialogs).
+// (picture, pop-ins, firework), GameScreenshot (help capture), GameHints (paid hints), GameDialogs
+// (dialog layers and their results), GameOffers (the win overlay's rate and video offers).
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "dialogs/DialogScreens.h"
 #include "engine/base/Color.h"
 #include "engine/base/Ref.h"
 #include "engine/runtime/EventListener.h"
@@ -27,7 +29,7 @@ class Scene;
 class Sprite;
 }  // namespace engine
 
-class Game : public engine::Layer {
+class Game : public engine::Layer, public ShopScreen, public BonusScreen, public HelpScreen {
 public:
     using EventType = engine::Control::EventType;
     static constexpr int kSceneTag = 300, kLayerTag = 333;
@@ -96,20 +98,56 @@ public:
     void onOpenHelp(engine::Ref* sender, EventType event);
     void saveScreenshot(const std::string& name, std::function<void(const std::string&)> callback);
 
-    // --- hints, offers and dialogs (GameHooks) --------------------------------------------------
-    void onSolveBtn(engine::Ref* sender, EventType event);
+    // --- hints (GameHints) -----------------------------------------------------------------------
+    // Reveal also runs by itself, free of charge, while Solve fills the answer.
     void onRevealBtn(engine::Ref* sender, EventType event);
     void onRevealBtn();
     void onRemoveBtn(engine::Ref* sender, EventType event);
+    void onRemoveBtn();
+    void onSolveBtn(engine::Ref* sender, EventType event);
+    void onSolveBtn();
     void onSkipBtn(engine::Ref* sender, EventType event);
+    void onSkipBtn();
+
+    // --- dialogs (GameDialogs) ------------------------------------------------------------------
+    // The coin shop (1 / 555), help (2 / 666), free coins (3 / 777) and the message layer
+    // (4 / 888); a dialog that cannot be built leaves a hidden empty layer in its place.
+    static void addDialogLayers(engine::Scene* scene);
+    // The back key's order: shop, free coins, help. False when none is visible.
+    bool closeFirstVisibleDialog();
     void onOpenStore(engine::Ref* sender, EventType event);
+    void onOpenStore();
+    void onCloseStore();
     void onOpenBonus(engine::Ref* sender, EventType event);
-    void onRateUsAndContinueNext(engine::Ref* sender, EventType event);
-    void onVideoAdAndContinueNext(engine::Ref* sender, EventType event);
-    static void onRateForCoin(void* result);
-    static void onRateForNoCoin(void* result);
+    void onOpenBonus();
+    void onCloseBonus();
     // Hands the captured picture to the help dialog.
     void onOpenHelpLayer(const std::string& fullPath, bool winShown);
+    // Closes the help dialog and ends the capture.
+    void onCloseHelp();
+    void onPurchaseSuccessfull(int item) override;
+    void onPurchaseFail() override;
+    void onAfterCloseStore() override;
+    void onBonusSuccessful(int item) override;
+    void onBonusFail() override;
+    void onAfterCloseBonus(bool allDone) override;
+    void onHelpSuccessful(int item) override;
+    void onHelpFail() override;
+    void onAfterCloseHelp() override;
+    void updateCoinLabel();
+
+    // --- win overlay offers (GameOffers) --------------------------------------------------------
+    void onRateUsAndContinueNext(engine::Ref* sender, EventType event);
+    void onRateUsAndContinueNext();
+    void onVideoAdAndContinueNext(engine::Ref* sender, EventType event);
+    void onVideoAdAndContinueNext();
+    // Sends 288 with the item (the video); ignores every other code.
+    void onCallNativeMethod(int code, int item);
+    static void onRateForCoin(void* result);
+    static void onRateForNoCoin(void* result);
+    static void onVideoAdActionComplete(void* status);
+    void onAddCoinForRate();
+    void onRateGivenForNoCoin();
 
     bool mIsBusy = false;
     bool mIsCapturing = false;
@@ -162,6 +200,18 @@ private:
     // The Rate button pulses only while the win overlay can be seen, so that a screen with
     // nothing visible moving draws no frames.
     void pauseRatePulse(bool pause);
+    // Hints: the shared refusals, the price check that opens the shop, the charge.
+    bool hintRefused();
+    bool canAfford(const char* key, int fallback);
+    void chargeHint(const char* key, int fallback);
+    std::string boardString() const;
+    void sendBoxLetterHome(SolutionBtn& record, bool thenPlace);
+    bool revealFromPool(int box, const std::string& letter);
+    bool revealFromBoard(int box, const std::string& answer, const std::string& board,
+                         const std::string& letter);
+    void removePoolLetter(engine::ControlButton* button);
+    // An offer's answer continues while its win overlay is up.
+    void continueAfterOffer();
 
     bool mCleanedUp = false;
 };

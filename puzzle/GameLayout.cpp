@@ -37,15 +37,6 @@ using namespace engine;
 namespace {
 constexpr const char* kSpecialButtons = "SpecialButtons";
 
-// The dialog layers of the puzzle scene: z-order and tag. Until the dialogs exist they are empty,
-// hidden layers, so every lookup by tag finds a layer there.
-struct DialogSlot {
-    int zOrder;
-    int tag;
-};
-constexpr DialogSlot kDialogSlots[] = {
-    {1, Game::kShopTag}, {2, Game::kHelpTag}, {3, Game::kBonusTag}, {4, Game::kExtraTag}};
-
 // A hint button: white titles on the named background, "ic_pressed.png" when pressed or
 // disabled, all three slices at 0.6, no background adjustment, no zoom.
 ControlButton* hintButton(const std::string& title, const std::string& background, int size) {
@@ -92,11 +83,7 @@ Scene* Game::scene() {
     scene->setTag(kSceneTag);
     if (Game* layer = Game::create())
         scene->addChild(layer, 0, kLayerTag);
-    for (const DialogSlot& slot : kDialogSlots) {
-        Layer* dialog = Layer::create();
-        dialog->setVisible(false);
-        scene->addChild(dialog, slot.zOrder, slot.tag);
-    }
+    addDialogLayers(scene);
     return scene;
 }
 
@@ -418,15 +405,8 @@ void Game::onKeyPressed(KeyCode, Event*) {}
 void Game::onKeyReleased(KeyCode key, Event*) {
     if (key != KeyCode::KEY_BACK && key != KeyCode::KEY_BACKSPACE)
         return;
-    // The first visible dialog closes; the dialogs close themselves through their own close
-    // operation, which for the placeholder layers is hiding them.
-    for (int tag : {kShopTag, kBonusTag, kHelpTag}) {
-        Node* layer = Utils::layerWithTag(tag);
-        if (layer && layer->isVisible()) {
-            layer->setVisible(false);
-            return;
-        }
-    }
+    if (closeFirstVisibleDialog())
+        return;
     onBackBtn(nullptr);
 }
 

@@ -1,0 +1,207 @@
+// The puzzle screen's dialogs: building them into the scene, opening and closing them, the back
+// key's order, and what the coin shop, the free-coins dialog and the help dialog report back.
+#include "dialogs/BonusLayer.h"
+#include "dialogs/ExtraLayer.h"
+#include "dialogs/HelpLayer.h"
+#include "dialogs/ShopLayer.h"
+#include "engine/actions/Actions.h"
+#include "engine/base/Log.h"
+#include "engine/io/SettingsStore.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
+#include "engine/widgets/ControlButton.h"
+#include "puzzle/Game.h"
+#include "state/GameState.h"
+#include "state/SettingsKeys.h"
+#include "ui/Utils.h"
+#include "ui/VisibleRect.h"
+
+using namespace engine;
+
+namespace {
+constexpr float kPopupFlight = 1.0f;
+
+void addDialog(Scene* scene, Layer* dialog, int z, int tag) {
+    if (!dialog) {
+        // The screen plays on without this dialog: its place stays hidden and empty.
+        log("The dialog layer %d could not be built", tag);
+        dialog = Layer::create();
+        if (!dialog)
+            return;
+        dialog->setVisible(false);
+    }
+    scene->addChild(dialog, z, tag);
+}
+
+template <class T>
+T* dialogLayer(int tag) {
+    return dynamic_cast<T*>(Utils::layerWithTag(tag));
+}
+
+bool visible(int tag) {
+    Node* layer = Utils::layerWithTag(tag);
+    return layer && layer->isVisible();
+}
+
+void storeBalance() {
+    SettingsStore& store = SettingsStore::getInstance();
+    store.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
+    store.flush();
+}
+}  // namespace
+
+void Game::addDialogLayers(Scene* scene) {
+    addDialog(scene, ShopLayer::create(), 1, kShopTag);
+    addDialog(scene, HelpLayer::create(), 2, kHelpTag);
+    addDialog(scene, BonusLayer::create(), 3, kBonusTag);
+    addDialog(scene, ExtraLayer::create(), 4, kExtraTag);
+}
+
+bool Game::closeFirstVisibleDialog() {
+    if (visible(kShopTag)) {
+        onCloseStore();
+    } else if (visible(kBonusTag)) {
+        onCloseBonus();
+    } else if (visible(kHelpTag)) {
+        onCloseHelp();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Game::updateCoinLabel() {
+    if (mCoinLabel)
+        mCoinLabel->setString(std::to_string(mTotalCoinCount));
+}
+
+// --- coin shop ----------------------------------------------------------------------------------
+
+void Game::onOpenStore(Ref*, EventType) {
+    onOpenStore();
+}
+
+void Game::onOpenStore() {
+    if (isAnyDialogLayerVisible() || mIsBusy || mIsCapturing)
+        return;
+    if (auto* shop = dialogLayer<ShopLayer>(kShopTag))
+        shop->onOpenShopLayer();
+}
+
+void Game::onCloseStore() {
+    if (auto* shop = dialogLayer<ShopLayer>(kShopTag))
+        shop->onCloseShopLayer();
+}
+
+void Game::onPurchaseSuccessfull(int item) {
+    onCloseStore();
+    std::string key = ShopLayer::amountKeyForItem(item);
+    if (key.empty())
+        return;
+    SettingsStore& store = SettingsStore::getInstance();
+    const int amount = store.getIntegerForKey(key.c_str(), item);
+    mTotalCoinCount += amount;
+    // Bought coins are stored at once: leaving the screen during the pop-up's flight keeps them.
+    store.setIntegerForKey(keys::USER_PURCHASE_COUNTER,
+                           store.getIntegerForKey(keys::USER_PURCHASE_COUNTER, 0) + 1);
+    storeBalance();
+    if (!mCoinPopup)
+        return;
+    mCoinPopup->setPosition(VisibleRect::center());
+    mCoinPopup->setVisible(true);
+    if (mCoinPopupLabel)
+        mCoinPopupLabel->setString("+" + std::to_string(amount));
+    Node* coinButton = mCoinLabel ? mCoinLabel->getParent() : nullptr;
+    const Vec2 target = coinButton ? coinButton->getPosition() : VisibleRect::center();
+    mCoinPopup->runAction(
+        Sequence::create(MoveTo::create(kPopupFlight, target), CallFunc::create([this] {
+                             updateCoinLabel();
+                             mCoinPopup->setVisible(false);
+                             mCoinPopup->setPosition(VisibleRect::center());
+                             storeBalance();
+                         })));
+}
+
+void Game::onPurchaseFail() {
+    onCloseStore();
+}
+
+void Game::onAfterCloseStore() {}
+
+// --- free coins ---------------------------------------------------------------------------------
+
+void Game::onOpenBonus(Ref*, EventType) {
+    onOpenBonus();
+}
+
+void Game::onOpenBonus() {
+    if (isAnyDialogLayerVisible() || mIsBusy || mIsCapturing)
+        return;
+    if (auto* bonus = dialogLayer<BonusLayer>(kBonusTag))
+        bonus->onOpenBonusLayer();
+}
+
+void Game::onCloseBonus() {
+    if (auto* bonus = dialogLayer<BonusLayer>(kBonusTag))
+        bonus->onCloseBonusLayer();
+}
+
+void Game::onBonusSuccessful(int item) {
+    onCloseBonus();
+    const char* done = BonusLayer::doneKeyForItem(item);
+    if (done) {
+        SettingsStore& store = SettingsStore::getInstance();
+        const int coins = BonusLayer::coinsForItem(item);
+        store.setBoolForKey(done, true);
+        mTotalCoinCount += coins;
+        store.setIntegerForKey(keys::TOTAL_BONUS_COIN,
+                               store.getIntegerForKey(keys::TOTAL_BONUS_COIN, 0) + coins);
+        if (item == BonusLayer::kVideoItem) {
+            store.setIntegerForKey(keys::VIDEO_AD_SUCCESS,
+                                   store.getIntegerForKey(keys::VIDEO_AD_SUCCESS, 0) + 1);
+        }
+    }
+    storeBalance();
+    updateCoinLabel();
+}
+
+void Game::onBonusFail() {
+    onCloseBonus();
+}
+
+void Game::onAfterCloseBonus(bool allDone) {
+    if (mFreeBtn)
+        mFreeBtn->setEnabled(!allDone);
+}
+
+// --- help ---------------------------------------------------------------------------------------
+
+void Game::onOpenHelpLayer(const std::string& fullPath, bool winShown) {
+    if (auto* help = dialogLayer<HelpLayer>(kHelpTag))
+        help->onOpenHelpLayer(fullPath, winShown);
+}
+
+void Game::onCloseHelp() {
+    if (auto* help = dialogLayer<HelpLayer>(kHelpTag))
+        help->onCloseHelpLayer();
+    mIsCapturing = false;
+}
+
+void Game::onHelpSuccessful(int item) {
+    onCloseHelp();
+    if (const char* asked = HelpLayer::askedKeyForItem(item)) {
+        SettingsStore& store = SettingsStore::getInstance();
+        if (!store.getBoolForKey(asked, false)) {
+            store.setBoolForKey(asked, true);
+            mTotalCoinCount += HelpLayer::kReward;
+        }
+    }
+    storeBalance();
+    updateCoinLabel();
+}
+
+void Game::onHelpFail() {
+    onCloseHelp();
+}
+
+void Game::onAfterCloseHelp() {}

@@ -1,0 +1,282 @@
+// The four paid hints of the puzzle screen: Reveal places one right letter, Remove takes one
+// useless letter out of the pool, Solve fills the answer letter by letter, Skip moves on.
+//
+//   guards and charging       hintRefused, chargeHint
+//   Reveal                    onRevealBtn (pool pass, box pass)
+//   Remove, Solve, Skip       onRemoveBtn, onSolveBtn, onSkipBtn
+#include <algorithm>
+#include <string>
+
+#include "engine/actions/Actions.h"
+#include "engine/base/Log.h"
+#include "engine/io/SettingsStore.h"
+#include "engine/scene/Label.h"
+#include "engine/widgets/ControlButton.h"
+#include "puzzle/Game.h"
+#include "puzzle/PuzzleRules.h"
+#include "state/GameState.h"
+#include "state/SettingsKeys.h"
+#include "ui/Shake.h"
+#include "ui/Utils.h"
+
+using namespace engine;
+
+namespace {
+constexpr float kFlight = 0.2f;
+
+int price(const char* key, int fallback) {
+    return SettingsStore::getInstance().getIntegerForKey(key, fallback);
+}
+
+Label* boxLabel(const SolutionBtn& record) {
+    if (!record.isBox() || !record.boxButton)
+        return nullptr;
+    return dynamic_cast<Label*>(record.boxButton->getChildByTag(record.labelTag));
+}
+
+std::string titleOf(const ControlButton* button) {
+    return button->getTitleForState(Control::State::NORMAL);
+}
+}  // namespace
+
+// --- guards and charging
+// --------------------------------------------------------------------------
+
+bool Game::hintRefused() {
+    return isAnyDialogLayerVisible() || mIsBusy || mIsCapturing;
+}
+
+bool Game::canAfford(const char* key, int fallback) {
+    if (mTotalCoinCount >= price(key, fallback))
+        return true;
+    onOpenStore();
+    return false;
+}
+
+void Game::chargeHint(const char* key, int fallback) {
+    int cost = price(key, fallback);
+    // A stored price below zero would pay the player for a hint; none is taken instead.
+    if (cost < 0) {
+        log("hint price %s of %d ignored", key, cost);
+        cost = 0;
+    }
+    mTotalCoinCount = std::max(0, mTotalCoinCount - cost);
+    SettingsStore& store = SettingsStore::getInstance();
+    store.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
+    store.flush();
+    if (mCoinLabel)
+        mCoinLabel->setString(std::to_string(mTotalCoinCount));
+}
+
+void Game::onRevealBtn(Ref*, EventType) {
+    onRevealBtn();
+}
+void Game::onRemoveBtn(Ref*, EventType) {
+    onRemoveBtn();
+}
+void Game::onSolveBtn(Ref*, EventType) {
+    onSolveBtn();
+}
+void Game::onSkipBtn(Ref*, EventType) {
+    onSkipBtn();
+}
+
+// --- Reveal -------------------------------------------------------------------------------------
+
+std::string Game::boardString() const {
+    std::string board;
+    for (const SolutionBtn& record : mSolutionBtns) {
+        Label* label = boxLabel(record);
+        board += label && !label->getString().empty() ? label->getString() : std::string(" ");
+    }
+    return board;
+}
+
+void Game::sendBoxLetterHome(SolutionBtn& record, bool thenPlace) {
+    Label* label = boxLabel(record);
+    if (label)
+        label->setString("");
+    ControlButton* letter = record.letterButton;
+    if (!letter || record.letterX <= 0 || record.letterY <= 0)
+        return;
+    mIsBusy = true;
+    letter->setVisible(true);
+    letter->runAction(ScaleTo::create(kFlight, 1.0f));
+    FiniteTimeAction* then = thenPlace
+                                 ? CallFunc::create([this, letter] { onFinishSolBtnBack(letter); })
+                                 : CallFunc::create([this] { onFinishTask(); });
+    letter->runAction(
+        Sequence::create(MoveTo::create(kFlight, Vec2(record.letterX, record.letterY)), then));
+}
+
+bool Game::revealFromPool(int box, const std::string& letter) {
+    SolutionBtn& record = mSolutionBtns[box];
+    for (QuestionBtn& pool : mQuestionBtns) {
+        ControlButton* button = pool.button;
+        if (!button || !button->isVisible() || titleOf(button) != letter)
+            continue;
+        Label* label = boxLabel(record);
+        if (!label)
+            return false;
+        // A wrong letter in the box flies back into the pool first.
+        if (!label->getString().empty())
+            sendBoxLetterHome(record, false);
+        const Vec2 target = record.boxButton->getPosition();
+        record.letterButton = button;
+        record.letterX = button->getPositionX();
+        record.letterY = button->getPositionY();
+        pool.boxX = target.x;
+        pool.boxY = target.y;
+        pool.boxButton = record.boxButton;
+        mIsBusy = true;
+        button->runAction(ScaleTo::create(kFlight, 0.5f));
+        button->runAction(Sequence::create(
+            MoveTo::create(kFlight, target),
+            CallFunc::create([this, label, button] { movedToBox(label, button); })));
+        return true;
+    }
+    return false;
+}
+
+bool Game::revealFromBoard(int box, const std::string& answer, const std::string& board,
+                           const std::string& letter) {
+    for (size_t k = board.find(letter); k != std::string::npos; k = board.find(letter, k + 1)) {
+        if (k < answer.size() && board[k] == answer[k]) {
+            log("nope look for another one");
+            continue;
+        }
+        SolutionBtn& target = mSolutionBtns[box];
+        if (Label* label = boxLabel(target); label && !label->getString().empty())
+            sendBoxLetterHome(target, false);
+        SolutionBtn& source = mSolutionBtns[k];
+        if (!source.isBox() || !source.letterButton || source.letterX <= 0 || source.letterY <= 0)
+            return false;
+        // The needed letter flies home, then on into the first empty box, which is `box`.
+        sendBoxLetterHome(source, true);
+        return true;
+    }
+    return false;
+}
+
+void Game::onRevealBtn() {
+    if (hintRefused())
+        return;
+    if (!mIsSolving && !canAfford(keys::REVEAL_COST_VALUE, keys::kDefaultRevealCost))
+        return;
+    const std::string answer = GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex);
+    const std::string board = boardString();
+    const size_t length = std::min(answer.size(), mSolutionBtns.size());
+    // The first real box whose letter is not the answer's; spaces and underscores have no box
+    // and are never a place to put a letter.
+    size_t i = 0;
+    while (i < length && (!mSolutionBtns[i].isBox() || answer[i] == board[i]))
+        ++i;
+    if (i >= length)
+        return;
+    const std::string letter(1, answer[i]);
+    const bool placed = revealFromPool(static_cast<int>(i), letter) ||
+                        revealFromBoard(static_cast<int>(i), answer, board, letter);
+    if (!placed)
+        return;
+    playGameSound("push_letter.wav");
+    if (!mIsSolving)
+        chargeHint(keys::REVEAL_COST_VALUE, keys::kDefaultRevealCost);
+}
+
+// --- Remove, Solve, Skip ------------------------------------------------------------------------
+
+void Game::removePoolLetter(ControlButton* button) {
+    // The letter counts as gone at once: a second tap during its shake must not pick it again.
+    mIsBusy = true;
+    button->runAction(Sequence::create(Shake::actionWithDuration(0.1f, 6.0f),
+                                       ScaleTo::create(kFlight, 0.0f),
+                                       CallFunc::create([this, button] {
+                                           button->setVisible(false);
+                                           button->setScale(1.0f);
+                                           mIsBusy = false;
+                                       })));
+    chargeHint(keys::REMOVE_COST_VALUE, keys::kDefaultRemoveCost);
+}
+
+void Game::onRemoveBtn() {
+    if (hintRefused() || (mSolveBtn && !mSolveBtn->isEnabled()))
+        return;
+    if (!canAfford(keys::REMOVE_COST_VALUE, keys::kDefaultRemoveCost))
+        return;
+    std::string answer = GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex);
+    Utils::replaceAll(answer, "_", "");
+    Utils::replaceAll(answer, " ", "");
+    std::string boardLetters;
+    for (const SolutionBtn& record : mSolutionBtns) {
+        if (Label* label = boxLabel(record))
+            boardLetters += label->getString();
+    }
+    std::string poolLetters;
+    for (const QuestionBtn& pool : mQuestionBtns) {
+        if (!pool.button || !pool.button->isVisible())
+            continue;
+        const std::string title = titleOf(pool.button);
+        if (answer.find(title) == std::string::npos) {
+            removePoolLetter(pool.button);
+            return;
+        }
+        poolLetters += title;
+    }
+    const std::string shown = poolLetters + boardLetters;
+    for (const QuestionBtn& pool : mQuestionBtns) {
+        if (!pool.button || !pool.button->isVisible())
+            continue;
+        const std::string title = titleOf(pool.button);
+        if (Utils::countSubstring(answer, title) != Utils::countSubstring(shown, title)) {
+            removePoolLetter(pool.button);
+            return;
+        }
+    }
+    // Nothing left to remove: the button stays off until the next win menu.
+    if (mRemoveBtn)
+        mRemoveBtn->setEnabled(false);
+}
+
+void Game::onSolveBtn() {
+    if (hintRefused() || !canAfford(keys::SOLVE_COST_VALUE, keys::kDefaultSolveCost))
+        return;
+    if (mSolveBtn)
+        mSolveBtn->setEnabled(false);
+    mIsSolving = true;
+    onRevealBtn();
+    playGameSound("click.wav");
+    chargeHint(keys::SOLVE_COST_VALUE, keys::kDefaultSolveCost);
+}
+
+void Game::onSkipBtn() {
+    if (hintRefused() || !canAfford(keys::SKIP_COST_VALUE, keys::kDefaultSkipCost))
+        return;
+    SettingsStore& store = SettingsStore::getInstance();
+    const int kind =
+        PuzzleRules::winKindFor(mCurrentPuzzleLevel, mCurrentPuzzleIndex, GameState::levelCount(),
+                                GameState::puzzleCount(mCurrentPuzzleLevel));
+    const std::string levelKey = keys::numbered(keys::LEVEL_PREFIX, mCurrentPuzzleLevel);
+    store.setIntegerForKey(levelKey, mCurrentPuzzleIndex - 1);
+    if (kind == PuzzleRules::kLevelWin) {
+        store.setBoolForKey(keys::numbered(keys::LEVEL_COMPLETE_PREFIX, mCurrentPuzzleLevel), true);
+        store.setIntegerForKey(levelKey, mCurrentPuzzleIndex - 1);
+        mCurrentPuzzleLevel += 1;
+        mCurrentPuzzleIndex = 1;
+    } else if (kind == PuzzleRules::kAllLevelsWin) {
+        store.setBoolForKey(keys::numbered(keys::LEVEL_COMPLETE_PREFIX, mCurrentPuzzleLevel), true);
+        mCurrentPuzzleIndex = 1;
+        mCurrentPuzzleLevel = 1;
+        store.setIntegerForKey(keys::numbered(keys::LEVEL_PREFIX, 1), 0);
+    } else {
+        mCurrentPuzzleIndex += 1;
+        store.setIntegerForKey(levelKey, mCurrentPuzzleIndex - 1);
+    }
+    store.setIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, mCurrentPuzzleLevel);
+    if (mCurrentPuzzleLevel > mTotalLevelSolved)
+        store.setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, mCurrentPuzzleLevel);
+    store.setIntegerForKey(keys::CURRENT_PUZZLE_INDEX, mCurrentPuzzleIndex);
+    playGameSound("click.wav");
+    chargeHint(keys::SKIP_COST_VALUE, keys::kDefaultSkipCost);
+    onResetLetterBoxForQuestion();
+    onUpdateCurrentQLabel();
+}

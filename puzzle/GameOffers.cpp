@@ -1,0 +1,139 @@
+// The win overlay's offers: Rate Us (request 144 with the rating reward, 244 without) and Video
+// Ad (request 288 for the video item 407). Each answer continues to the next puzzle once, while
+// its win overlay is up; an answer arriving again, late or for a replaced request changes nothing.
+#include "dialogs/BonusLayer.h"
+#include "engine/base/Log.h"
+#include "engine/io/SettingsStore.h"
+#include "engine/runtime/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
+#include "engine/widgets/ControlButton.h"
+#include "puzzle/Game.h"
+#include "shell/JniURL.h"
+#include "state/GameState.h"
+#include "state/SettingsKeys.h"
+#include "ui/Utils.h"
+
+using namespace engine;
+
+namespace {
+constexpr int kRateForCoin = 144, kRateForNoCoin = 244, kVideoAd = 288;
+
+// A video asked for from the win overlay and not answered yet.
+bool gVideoAdInFlight = false;
+
+// The puzzle screen, when its scene is the running one.
+Game* runningGame() {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene || scene->getTag() != Game::kSceneTag)
+        return nullptr;
+    return dynamic_cast<Game*>(Utils::layerWithTag(Game::kLayerTag));
+}
+
+void addToCounter(const char* key) {
+    SettingsStore& store = SettingsStore::getInstance();
+    store.setIntegerForKey(key, store.getIntegerForKey(key, 0) + 1);
+    store.flush();
+}
+}  // namespace
+
+void Game::continueAfterOffer() {
+    // Only the overlay the offer was tapped on moves on; a late answer leaves the next puzzle be.
+    if (mIsWinShown)
+        onContinueNext(false);
+}
+
+void Game::onRateUsAndContinueNext(Ref*, EventType) {
+    onRateUsAndContinueNext();
+}
+
+void Game::onRateUsAndContinueNext() {
+    playGameSound("click.wav");
+    SettingsStore& store = SettingsStore::getInstance();
+    const bool given = store.getBoolForKey(keys::GAME_RATE_GIVEN, false);
+    const bool offer = store.getBoolForKey(keys::GAME_SCENE_RATE_US_SP_OFFER, false);
+    const bool badge = mRateUsCoin && mRateUsCoin->isVisible();
+    onCallNativeMethod(offer && !given && badge ? kRateForCoin : kRateForNoCoin);
+}
+
+void Game::onRateForCoin(void*) {
+    Game* game = runningGame();
+    if (!game || miOSBridge == nullptr || miOSBridge->type != kRateForCoin)
+        return;
+    game->onMakeInVisibleRateUsCoin();
+    game->onAddCoinForRate();
+    game->continueAfterOffer();
+}
+
+void Game::onRateForNoCoin(void*) {
+    Game* game = runningGame();
+    if (!game || miOSBridge == nullptr || miOSBridge->type != kRateForNoCoin)
+        return;
+    game->onRateGivenForNoCoin();
+    game->continueAfterOffer();
+}
+
+void Game::onAddCoinForRate() {
+    SettingsStore& store = SettingsStore::getInstance();
+    // The reward is paid once: the rating is given from then on.
+    if (store.getBoolForKey(keys::GAME_RATE_GIVEN, false))
+        return;
+    mTotalCoinCount +=
+        store.getIntegerForKey(keys::RATE_SP_OFFER_REWARD_AMOUNT, keys::kDefaultRateReward);
+    updateCoinLabel();
+    store.setBoolForKey(keys::GAME_RATE_GIVEN, true);
+    store.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
+    store.flush();
+}
+
+void Game::onRateGivenForNoCoin() {
+    SettingsStore& store = SettingsStore::getInstance();
+    store.setBoolForKey(keys::GAME_RATE_GIVEN, true);
+    store.flush();
+}
+
+void Game::onVideoAdAndContinueNext(Ref*, EventType) {
+    onVideoAdAndContinueNext();
+}
+
+void Game::onVideoAdAndContinueNext() {
+    addToCounter(keys::VIDEO_AD_REQUEST);
+    onCallNativeMethod(kVideoAd, mVideoAdBtn ? mVideoAdBtn->getTag() : BonusLayer::kVideoItem);
+}
+
+void Game::onCallNativeMethod(int code, int item) {
+    if (code != kVideoAd || miOSBridge == nullptr || hostArgumentForItem(code, item) == nullptr)
+        return;
+    std::int32_t data = item;
+    miOSBridge->type = code;
+    gVideoAdInFlight = true;
+    miOSBridge->onNativeCall(&Game::onVideoAdActionComplete, &data, code);
+}
+
+void Game::onVideoAdActionComplete(void* status) {
+    log("onVideoAdActionComplete onVideoAdActionComplete");
+    if (miOSBridge == nullptr || miOSBridge->type != kVideoAd || status == nullptr ||
+        !gVideoAdInFlight)
+        return;
+    const int result = *static_cast<int*>(status);
+    if (result != 0 && result != 1)
+        return;
+    Game* game = runningGame();
+    // An answer that finds another screen running changes nothing.
+    if (!game)
+        return;
+    gVideoAdInFlight = false;
+    if (result == 1) {
+        addToCounter(keys::VIDEO_AD_SUCCESS);
+        // The button shows the video's reward beside a coin, so a watched video pays it.
+        SettingsStore& store = SettingsStore::getInstance();
+        const int reward = BonusLayer::coinsForItem(BonusLayer::kVideoItem);
+        mTotalCoinCount += reward;
+        store.setIntegerForKey(keys::TOTAL_BONUS_COIN,
+                               store.getIntegerForKey(keys::TOTAL_BONUS_COIN, 0) + reward);
+        store.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
+        store.flush();
+        game->updateCoinLabel();
+    }
+    game->continueAfterOffer();
+}
