@@ -177,6 +177,7 @@ void Game::onAfterCloseBonus(bool allDone) {
 // --- help ---------------------------------------------------------------------------------------
 
 void Game::onOpenHelpLayer(const std::string& fullPath, bool winShown) {
+    log("Help picture ready: %s%s", fullPath.c_str(), winShown ? " (win shown)" : "");
     if (auto* help = dialogLayer<HelpLayer>(kHelpTag))
         help->onOpenHelpLayer(fullPath, winShown);
 }

@@ -161,7 +161,10 @@ TEST(PuzzlePicture, HelpCapturesBackgroundPicturePoolAndBoxesOnly) {
     }
     EXPECT_GT(pictureDiffers, 10);
 
-    // A second capture overwrites the same file and hands on the same path.
+    // A second capture, once the help dialog has closed, overwrites the same file and hands on
+    // the same path.
+    fixture.session().pressBack();
+    fixture.session().advance(0.6f);
     fixture.tapNode(game->mHelpBtn);
     fixture.session().frame();
     int ready = 0;

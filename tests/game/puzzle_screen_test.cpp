@@ -109,7 +109,8 @@ TEST(PuzzleScreen, BackLeavesTheScreenUnlessBusyOrADialogIsOpen) {
     // The back key closes the open coin shop first and stays on the screen.
     scene->getChildByTag(555)->setVisible(true);
     fixture.session().pressBack();
-    fixture.session().frame();
+    // The shop closes with its 0.5 s zoom-out.
+    fixture.session().advance(0.6f);
     EXPECT_FALSE(scene->getChildByTag(555)->isVisible());
     EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), 300);
     // The win overlay keeps the screen too.
