@@ -11,6 +11,7 @@
 #include "app/Options.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/io/FileService.h"
+#include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
@@ -19,6 +20,7 @@
 #include "puzzle/Game.h"
 #include "puzzle/PuzzleRules.h"
 #include "state/GameState.h"
+#include "state/SettingsKeys.h"
 #include "ui/Utils.h"
 
 using namespace engine;
@@ -82,8 +84,11 @@ private:
         int level = mCurrentPuzzleLevel, index = mCurrentPuzzleIndex;
         std::string name = std::to_string(level) + "-" + std::to_string(index);
         shot("puzzle-" + name);
-        // A hint now and then, as a player who gets stuck would.
-        if (mSolved % 3 == 2 && game()->mRevealBtn) {
+        // A hint now and then, as a player who gets stuck would, when the coins pay for it (a
+        // Reveal without them opens the coin shop).
+        int price = SettingsStore::getInstance().getIntegerForKey(keys::REVEAL_COST_VALUE,
+                                                                  keys::kDefaultRevealCost);
+        if (mSolved % 3 == 2 && game()->mRevealBtn && mTotalCoinCount >= price) {
             tapNode(game()->mRevealBtn);
             mSession.advance(1.0f);
             until([this] { return lettersReady(); }, 5);

@@ -146,6 +146,9 @@ TEST_F(WindowTest, PlayThenALevelThenTheFirstAnswerShowsTheWinOverlayAndPaysFive
     // The twenty letters pop in one after another, after the hint buttons have slid in: the last
     // one standing at full size means the screen is ready.
     ASSERT_TRUE(game.waitForTagStill(kLastLetterTag, "ControlButton").found) << game.log();
+    // The hint buttons slide apart into their places; Solve (priced 40) does not swell as Help,
+    // Free! and Skip do, so it standing still means the row is in place.
+    ASSERT_TRUE(game.waitForStill("40", false, "ControlButton").found);
     // A pool letter that is not in the answer stays in its slot: the win overlay dims it.
     ShownNode filler;
     for (char c = 'A'; c <= 'Z' && !filler.found; ++c) {
