@@ -1,5 +1,6 @@
 // One frame shaped like the puzzle screen at 768 x 1024 (a full-screen background, a dim layer,
-// 40 nine-slice buttons, 300 glyphs, a burst of 200 small additive quads), drawn three ways in
+// 40 nine-slice buttons, 300 glyphs, a particle burst of 200 turned, tinted, additive sparks),
+// drawn three ways in
 // one run: (a) by our renderer from the scene graph, (b) by the same composites issued straight
 // to pixman with every image, transform and mask prepared beforehand, (c) by SDL2's software
 // renderer. Prints the ratios, and the cost of a frame in which nothing changed.
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Random.h"
 #include "engine/base/Ref.h"
 #include "engine/io/FileService.h"
 #include "engine/render/ImageCodec.h"
@@ -25,6 +27,7 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/NineSliceSprite.h"
+#include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 
 using namespace engine;
@@ -140,21 +143,35 @@ struct Scene {
             root->addChild(line, 3);
             glyphs += 26;
         }
-        // The firework: 200 tinted, faded, scaled sparks added onto what is there.
-        std::mt19937 random(7);
-        std::uniform_real_distribution<float> unit(0, 1);
-        for (int i = 0; i < 200; ++i) {
-            Sprite* s = Sprite::createWithTexture(pictures.spark);
-            float angle = unit(random) * 6.2832f, radius = 40 + unit(random) * 220;
-            s->setPosition(W / 2.0f + radius * std::cos(angle), 360 + radius * std::sin(angle));
-            s->setScale(0.5f + unit(random));
-            s->setColor(Color3B{255, std::uint8_t(120 + 130 * unit(random)),
-                                std::uint8_t(60 * unit(random))});
-            s->setOpacity(std::uint8_t(120 + 135 * unit(random)));
-            s->setBlendFunc(BlendMode::Additive);
-            root->addChild(s, 10);
-        }
+        // The firework: 200 sparks thrown out of one point half a second ago, turned, tinted,
+        // faded and added onto what is there; frozen there for the timing.
+        seedRandomEngine(7);
+        burst = ParticleSystem::createWithTotalParticles(200);
+        ParticleEmitter e = burst->getEmitter();
+        e.totalParticles = 200;
+        e.emissionRate = 1e6f;
+        e.duration = 0.01f;
+        e.life = 10;
+        e.angleVar = 180;
+        e.speed = 300;
+        e.speedVar = 200;
+        e.startSize = 32;
+        e.startSizeVar = 16;
+        e.endSize = ParticleSystem::START_EQUALS_END;
+        e.startColor = e.endColor = Color4F{1, 0.75f, 0.12f, 0.73f};
+        e.startColorVar = e.endColorVar = Color4F{0, 0.25f, 0.12f, 0.26f};
+        e.startSpinVar = 180;
+        e.endSpin = 0;
+        e.endSpinVar = 180;
+        e.blend = BlendMode::Additive;
+        burst->setEmitter(e);
+        burst->setTexture(pictures.spark);
+        burst->setPosition(W / 2.0f, 360);
+        root->addChild(burst, 10);
+        for (int i = 0; i < 50; ++i)
+            burst->update(0.01f);
     }
+    ParticleSystem* burst = nullptr;
     ~Scene() {
         root->release();
         for (Texture* t : {pictures.background, pictures.dim, pictures.button, pictures.spark}) {
@@ -173,15 +190,18 @@ struct Item {
     Color3B tint;
     std::uint8_t opacity;
     BlendMode blend;
-    int kind;  // which part of the screen, for the breakdown
+    int kind;            // which part of the screen, for the breakdown
+    float rotation = 0;  // degrees clockwise about the box's centre (sparks)
 };
 
 const char* const KINDS[] = {"background", "dim layer", "buttons", "glyphs", "sparks"};
 int kindOf(Node* node) {
     if (dynamic_cast<Label*>(node))
         return 3;
-    if (auto* s = dynamic_cast<Sprite*>(node))
-        return s->getBlendFunc() == BlendMode::Additive ? 4 : 0;
+    if (dynamic_cast<ParticleSystem*>(node))
+        return 4;
+    if (dynamic_cast<Sprite*>(node))
+        return 0;
     if (node->getLocalZOrder() < 0)
         return 1;
     return 2;
@@ -228,6 +248,17 @@ void collect(std::vector<Item>& items, Node* node, const Mat4& parent) {
                 s->getDisplayedColor(), s->getDisplayedOpacity(), s->getBlendFunc());
     } else if (auto* n = dynamic_cast<NineSliceSprite*>(node)) {
         nineSlices(items, n, t);
+    } else if (auto* p = dynamic_cast<ParticleSystem*>(node)) {
+        std::vector<SpriteInstance> sparks;
+        p->fillSprites(sparks);
+        const Texture* tex = p->getTexture();
+        Rect whole(0, 0, float(tex->getPixelsWide()), float(tex->getPixelsHigh()));
+        for (const SpriteInstance& s : sparks) {
+            Rect box(s.centre.x - s.size / 2, s.centre.y - s.size / 2, s.size, s.size);
+            addItem(items, tex, whole, box, t, Color3B{s.color.r, s.color.g, s.color.b}, s.color.a,
+                    p->getBlendFunc());
+            items.back().rotation = s.rotation;
+        }
     } else if (auto* l = dynamic_cast<Label*>(node)) {
         for (const auto& g : l->getPlacedGlyphs()) {
             addItem(items, g.page, g.source, g.rect, t, l->getDisplayedColor(),
@@ -271,6 +302,10 @@ struct DirectPixman {
     explicit DirectPixman(const std::vector<Item>& items) {
         frame->retain();
         for (const Item& it : items) {
+            if (it.rotation != 0) {
+                turned(it);
+                continue;
+            }
             int x0 = int(std::ceil(it.x0 - 0.5f)), x1 = int(std::ceil(it.x1 - 0.5f));
             int y0 = int(std::ceil(it.y0 - 0.5f)), y1 = int(std::ceil(it.y1 - 0.5f));
             x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, W), y1 = std::min(y1, H);
@@ -310,6 +345,34 @@ struct DirectPixman {
                 steps.push_back(step);
             }
         }
+    }
+    // A turned spark: its bounding box, sampled through the turn with nothing outside it.
+    void turned(const Item& it) {
+        double cx = (it.x0 + it.x1) / 2, cy = (it.y0 + it.y1) / 2, size = it.x1 - it.x0;
+        double rad = it.rotation * 0.017453292519943295, cs = std::cos(rad), sn = std::sin(rad);
+        double half = size / 2 * (std::fabs(cs) + std::fabs(sn));
+        int x0 = std::max(int(std::floor(cx - half)), 0),
+            x1 = std::min(int(std::ceil(cx + half)), W);
+        int y0 = std::max(int(std::floor(cy - half)), 0),
+            y1 = std::min(int(std::ceil(cy + half)), H);
+        if (x1 <= x0 || y1 <= y0)
+            return;
+        int sw = it.source.x1 - it.source.x0, sh = it.source.y1 - it.source.y0;
+        auto* bits = const_cast<std::uint32_t*>(it.texture->pixels());
+        pixman_image_t* src =
+            keep(pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, sh, bits, it.texture->getStride()));
+        double kx = sw / size, ky = sh / size;
+        double a = kx * cs, b = kx * sn, d = -ky * sn, e = ky * cs;
+        pixman_f_transform f{{{a, b, sw / 2.0 - (a * cx + b * cy)},
+                              {d, e, sh / 2.0 - (d * cx + e * cy)},
+                              {0, 0, 1}}};
+        pixman_transform fixed;
+        pixman_transform_from_pixman_f_transform(&fixed, &f);
+        pixman_image_set_transform(src, &fixed);
+        pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+        pixman_image_t* tint = solid(Texture::premultiply(Color4B(it.tint, it.opacity)), true);
+        steps.push_back(Step{PIXMAN_OP_ADD, src, tint, x0, y0, x0, y0, x1 - x0, y1 - y0, it.kind});
     }
     ~DirectPixman() {
         for (pixman_image_t* image : owned)
@@ -375,7 +438,11 @@ struct SdlSoftware {
             SDL_Rect src{it.source.x0, it.source.y0, it.source.x1 - it.source.x0,
                          it.source.y1 - it.source.y0};
             SDL_FRect dst{it.x0, it.y0, it.x1 - it.x0, it.y1 - it.y0};
-            SDL_RenderCopyF(renderer, t, &src, &dst);
+            if (it.rotation != 0) {
+                SDL_RenderCopyExF(renderer, t, &src, &dst, it.rotation, nullptr, SDL_FLIP_NONE);
+            } else {
+                SDL_RenderCopyF(renderer, t, &src, &dst);
+            }
         }
         SDL_RenderFlush(renderer);
     }
@@ -411,7 +478,21 @@ void OurRenderer(benchmark::State& state) {
         b.renderer.renderScene(b.scene->root);
     }
     state.counters["quads"] = double(b.items.size());
+    state.counters["threads"] = b.renderer.getBatchThreads();
     state.counters["glyphs"] = double(b.scene->glyphs);
+}
+
+// The same with the particle batch drawn by the calling thread alone.
+void OurRendererOneThread(benchmark::State& state) {
+    Bench& b = Bench::get();
+    int threads = b.renderer.getBatchThreads();
+    b.renderer.setBatchThreads(1);
+    for (auto _ : state) {
+        b.renderer.invalidate();
+        b.renderer.renderScene(b.scene->root);
+    }
+    b.renderer.setBatchThreads(threads);
+    state.counters["threads"] = 1;
 }
 
 void DirectPixmanComposites(benchmark::State& state) {
@@ -436,12 +517,20 @@ void OurRendererUnchanged(benchmark::State& state) {
 
 // --- ratios -------------------------------------------------------------------------------------
 
+// Keeps each benchmark's fastest repetition: on a shared machine the other runs measure the
+// neighbours as much as the frame.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string& name = run.run_name.function_name;
+            double time = run.GetAdjustedRealTime();
+            if (!times.count(name) || time < times[name])
+                times[name] = time;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -468,6 +557,7 @@ int largestDifference() {
 }  // namespace
 
 BENCHMARK(OurRenderer)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurRendererOneThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(DirectPixmanComposites)->Unit(benchmark::kMillisecond);
 BENCHMARK(SdlSoftwareRenderer)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurRendererUnchanged)->Unit(benchmark::kMicrosecond);
@@ -504,6 +594,16 @@ void printBreakdown() {
 }
 
 int main(int argc, char** argv) {
+    // Five repetitions unless asked otherwise; the ratios use the fastest of each.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    bool given = false;
+    for (char* a : args)
+        given = given || std::string(a).rfind("--benchmark_repetitions", 0) == 0;
+    if (!given)
+        args.push_back(repetitions.data());
+    argc = int(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     printBreakdown();
     std::printf("largest channel difference, ours against direct pixman: %d\n",
@@ -513,11 +613,16 @@ int main(int argc, char** argv) {
     auto& t = reporter.times;
     double ours = t["OurRenderer"], direct = t["DirectPixmanComposites"];
     double sdl = t["SdlSoftwareRenderer"], unchanged = t["OurRendererUnchanged"];
+    double alone = t["OurRendererOneThread"];
     if (ours > 0 && direct > 0 && sdl > 0) {
+        std::printf("\n(fastest of the repetitions; the particle batch on %d threads)\n",
+                    Bench::get().renderer.getBatchThreads());
         // Adjusted times are in each benchmark's own unit: milliseconds, and microseconds for
         // the unchanged frame.
         std::printf("\nours / direct pixman:          %.3f  (target at most 1.3)\n", ours / direct);
         std::printf("SDL software / ours:           %.2f  (target at least 5)\n", sdl / ours);
+        std::printf("SDL software / ours, one thread: %.2f\n", sdl / alone);
+        std::printf("ours, one thread / direct pixman: %.3f\n", alone / direct);
         std::printf("unchanged frame / changed one: %.5f%%  (target under 2%%)\n",
                     unchanged / 1000 / ours * 100);
     }

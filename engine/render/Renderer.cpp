@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
+#include "engine/render/BandWorkers.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -59,11 +61,17 @@ PixelRect PixelRect::intersection(const PixelRect& o) const {
 
 // --- frame set-up -------------------------------------------------------------------------------
 
-Renderer::Renderer() {
+namespace {
+int defaultBatchThreads() {
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+}  // namespace
+
+Renderer::Renderer() : mBatchThreads(defaultBatchThreads()) {
     resetClips();
 }
 
-Renderer::Renderer(Texture* target) : mTarget(target) {
+Renderer::Renderer(Texture* target) : mTarget(target), mBatchThreads(defaultBatchThreads()) {
     resetClips();
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 namespace engine {
 
 class Node;
+class BandWorkers;
 
 enum class BlendMode {
     Normal,    // premultiplied "over"
@@ -111,6 +113,10 @@ public:
     static constexpr int SPRITE_BATCH_MAX_SIDE = 512;
     void drawSprites(const Texture* texture, const SpriteInstance* sprites, std::size_t count,
                      const Mat4& transform, BlendMode blend);
+    // Threads that share a large batch, each drawing a band of rows (1: the calling thread
+    // alone). Starts at the hardware's threads, at most 4. The pixels do not depend on it.
+    void setBatchThreads(int threads);
+    int getBatchThreads() const { return mBatchThreads; }
     // A rectangle of one colour (straight alpha), in the node's space.
     void drawSolidRect(const Rect& rect, const Mat4& transform, Color4B color,
                        BlendMode blend = BlendMode::Normal);
@@ -158,8 +164,18 @@ private:
     };
     static void repeatEdges(SpriteLevels::Level& level);
     const SpriteLevels* spriteLevels(const Texture* texture);
-    void drawSpriteInstance(const SpriteLevels& levels, const SpriteInstance& sprite,
-                            const AffineTransform& nodeToFrame, BlendMode blend);
+    // One square of a batch placed on the frame: the level it reads, the map from frame pixels
+    // to that level's pixels, the frame pixels it may touch, its premultiplied tint.
+    struct PlacedSprite {
+        const SpriteLevels::Level* level = nullptr;
+        AffineTransform toLevel;
+        PixelRect region;
+        std::uint32_t tint = 0;
+    };
+    bool placeSprite(const SpriteLevels& levels, const SpriteInstance& sprite,
+                     const AffineTransform& nodeToFrame, PlacedSprite& out) const;
+    static void rasterise(const PlacedSprite& sprite, bool additive, int band, int bands,
+                          std::uint32_t* frame, int frameWidth);
     pixman_image_t* coverageMask(const Mapping& map, std::uint32_t value, bool componentAlpha);
     pixman_image_t* solidImage(std::uint32_t argb, bool componentAlpha);
     void resetClips();
@@ -179,6 +195,9 @@ private:
     };
     std::map<std::pair<const Texture*, std::uint32_t>, Tinted> mTinted;
     std::map<const Texture*, SpriteLevels> mSpriteLevels;
+    std::vector<PlacedSprite> mPlaced;
+    int mBatchThreads = 1;
+    std::unique_ptr<BandWorkers> mWorkers;
     // renderScene clears only when the first thing drawn does not cover the whole frame.
     bool mClearPending = false;
 

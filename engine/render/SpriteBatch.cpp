@@ -8,7 +8,9 @@
 // Sections: levels - placing one square - the pixel loop - the batch.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "engine/render/BandWorkers.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -16,29 +18,6 @@ namespace engine {
 namespace {
 
 constexpr std::uint32_t LANES = 0x00ff00ff;
-
-// Two 8-bit channels (in 16-bit lanes) from a towards b by f / 256.
-inline std::uint32_t lerpLanes(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
-    return ((a * (256 - f) + b * f) >> 8) & LANES;
-}
-
-// Two channels times x / 255, rounded.
-inline std::uint32_t mulLanes(std::uint32_t lanes, std::uint32_t x) {
-    std::uint32_t t = lanes * x + 0x00800080;
-    return ((t + ((t >> 8) & LANES)) >> 8) & LANES;
-}
-
-// Two channel pairs added, each channel saturating at 255.
-inline std::uint32_t addLanes(std::uint32_t a, std::uint32_t b) {
-    std::uint32_t t = a + b;
-    t |= 0x01000100 - ((t >> 8) & 0x00010001);
-    return t & LANES;
-}
-
-inline std::uint32_t mul255(std::uint32_t x, std::uint32_t y) {
-    std::uint32_t t = x * y + 128;
-    return (t + (t >> 8)) >> 8;
-}
 
 }  // namespace
 
@@ -136,12 +115,92 @@ void narrowSpan(double p0, double dp, double limit, int& lo, int& hi) {
 
 // --- the pixel loop -----------------------------------------------------------------------------
 
-void Renderer::drawSpriteInstance(const SpriteLevels& levels, const SpriteInstance& sprite,
-                                  const AffineTransform& nodeToFrame, BlendMode blend) {
-    if (!(sprite.size > 0) || sprite.color.a == 0 || !std::isfinite(sprite.size)) {
-        ++mStats.quadsSkipped;
-        return;
+namespace {
+
+// Eight 16-bit lanes: the four channels (b, g, r, a in memory order) of two pixels.
+using Lanes = std::uint16_t __attribute__((vector_size(16)));
+using Bytes = std::uint8_t __attribute__((vector_size(8)));
+
+inline Lanes widen(const std::uint32_t* twoPixels) {
+    Bytes b;
+    std::memcpy(&b, twoPixels, 8);
+    return __builtin_convertvector(b, Lanes);
+}
+
+inline Lanes widenOne(std::uint32_t pixel) {
+    Bytes b{};
+    std::memcpy(&b, &pixel, 4);
+    return __builtin_convertvector(b, Lanes);
+}
+
+inline std::uint32_t narrowOne(Lanes lanes) {
+    Bytes b = __builtin_convertvector(lanes, Bytes);
+    std::uint32_t pixel;
+    std::memcpy(&pixel, &b, 4);
+    return pixel;
+}
+
+// x * y / 255 rounded, lane by lane (both at most 255).
+inline Lanes mul255Lanes(Lanes x, Lanes y) {
+    Lanes t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+struct SampleBounds {
+    std::int32_t uLow, vLow, uHigh, vHigh;
+};
+
+// One row's span of a square: each pixel's bilinear sample (16.16 coordinates in the bordered
+// level), tinted, added to or blended over the frame pixel.
+template <bool ADDITIVE>
+void spanLoop(std::uint32_t* out, int lo, int hi, std::int32_t U, std::int32_t V, std::int32_t dU,
+              std::int32_t dV, const SampleBounds& b, const std::uint32_t* texels, int pw,
+              std::uint32_t tint) {
+    const Lanes tintLanes = widenOne(tint);
+    const bool white = tint == 0xffffffff;
+    for (int i = lo; i < hi; ++i, U += dU, V += dV) {
+        if (U < b.uLow || V < b.vLow || U >= b.uHigh || V >= b.vHigh)
+            continue;
+        const std::uint32_t* t = texels + std::size_t(V >> 16) * pw + (U >> 16);
+        if ((t[0] | t[1] | t[pw] | t[pw + 1]) == 0)
+            continue;
+        auto fx = std::uint16_t((std::uint32_t(U) >> 8) & 0xff);
+        auto fy = std::uint16_t((std::uint32_t(V) >> 8) & 0xff);
+        // Down between the rows, then across between the columns.
+        Lanes column = (widen(t) * std::uint16_t(256 - fy) + widen(t + pw) * fy) >> 8;
+        Lanes across = column * Lanes{std::uint16_t(256 - fx),
+                                      std::uint16_t(256 - fx),
+                                      std::uint16_t(256 - fx),
+                                      std::uint16_t(256 - fx),
+                                      fx,
+                                      fx,
+                                      fx,
+                                      fx};
+        Lanes sample =
+            (across + __builtin_shufflevector(across, across, 4, 5, 6, 7, 0, 1, 2, 3)) >> 8;
+        if (!white)
+            sample = mul255Lanes(sample, tintLanes);
+        Lanes d = widenOne(out[i]);
+        Lanes result;
+        if constexpr (ADDITIVE) {
+            result = sample + d;
+            result = result > 255 ? Lanes{} + 255 : result;
+        } else {
+            Lanes keep = Lanes{} + std::uint16_t(255 - sample[3]);
+            result = sample + mul255Lanes(d, keep);
+            result = result > 255 ? Lanes{} + 255 : result;
+        }
+        out[i] = narrowOne(result);
     }
+}
+
+}  // namespace
+
+// Where one square lands; false when it cannot show (empty, clear, not finite, off the frame).
+bool Renderer::placeSprite(const SpriteLevels& levels, const SpriteInstance& sprite,
+                           const AffineTransform& nodeToFrame, PlacedSprite& out) const {
+    if (!(sprite.size > 0) || sprite.color.a == 0 || !std::isfinite(sprite.size))
+        return false;
     // Frame pixels per texel at full size; each halving of the texture doubles it.
     std::size_t level = 0;
     AffineTransform full =
@@ -159,38 +218,39 @@ void Renderer::drawSpriteInstance(const SpriteLevels& levels, const SpriteInstan
     if (!(box.getMinX() > -FAR && box.getMaxX() < FAR && box.getMinY() > -FAR &&
           box.getMaxY() < FAR) ||
         !std::isfinite(toLevel.a + toLevel.b + toLevel.c + toLevel.d + toLevel.tx + toLevel.ty)) {
-        ++mStats.quadsSkipped;
-        return;
+        return false;
     }
-    PixelRect region =
-        PixelRect{int(std::floor(box.getMinX())) - 1, int(std::floor(box.getMinY())) - 1,
-                  int(std::ceil(box.getMaxX())) + 1, int(std::ceil(box.getMaxY())) + 1}
-            .intersection(mClips.back());
-    if (region.isEmpty()) {
-        ++mStats.quadsSkipped;
-        return;
-    }
-    prepareTarget(PixelRect{});
-    ++mStats.quadsDrawn;
+    out.region = PixelRect{int(std::floor(box.getMinX())), int(std::floor(box.getMinY())),
+                           int(std::ceil(box.getMaxX())), int(std::ceil(box.getMaxY()))}
+                     .intersection(mClips.back());
+    out.level = &l;
+    out.toLevel = toLevel;
+    out.tint = Texture::premultiply(sprite.color);
+    return !out.region.isEmpty();
+}
 
-    const std::uint32_t tint = Texture::premultiply(sprite.color);
-    const bool white = tint == 0xffffffff, additive = blend == BlendMode::Additive;
-    const std::uint32_t tr = (tint >> 16) & 0xff, tg = (tint >> 8) & 0xff, tb = tint & 0xff,
-                        ta = tint >> 24;
+// Draws the rows of a placed square that belong to the band: rows are dealt out to the bands
+// four at a time, so every band gets a share of any batch wherever it lies.
+void Renderer::rasterise(const PlacedSprite& sprite, bool additive, int band, int bands,
+                         std::uint32_t* frame, int frameWidth) {
+    const SpriteLevels::Level& l = *sprite.level;
+    const AffineTransform& m = sprite.toLevel;
+    const PixelRect& region = sprite.region;
     const int pw = l.width + 2;
-    const std::uint32_t* texels = l.pixels.data();
-    std::uint32_t* frame = mTarget->pixels();
-    const int frameWidth = getFrameWidth();
     // Bordered sample coordinates: texel centre u + 0.5 sits at u + 1, so a sample point p reads
     // texels floor(p + 0.5) and the one after. A pixel is drawn while 0 <= p < width, that is
     // 0.5 <= p + 0.5 < width + 0.5.
-    const double du = toLevel.a, dv = toLevel.b;
-    const std::int32_t uLow = 1 << 15, vLow = 1 << 15;
-    const std::int32_t uHigh = l.width * 65536 + (1 << 15), vHigh = l.height * 65536 + (1 << 15);
+    const double du = m.a, dv = m.b;
+    const SampleBounds bounds{1 << 15, 1 << 15, l.width * 65536 + (1 << 15),
+                              l.height * 65536 + (1 << 15)};
+    const auto dU = std::int32_t(std::lround(du * 65536));
+    const auto dV = std::int32_t(std::lround(dv * 65536));
     for (int y = region.y0; y < region.y1; ++y) {
+        if (bands > 1 && (y >> 2) % bands != band)
+            continue;
         double cx = region.x0 + 0.5, cy = y + 0.5;
-        double u0 = toLevel.a * cx + toLevel.c * cy + toLevel.tx + 0.5;
-        double v0 = toLevel.b * cx + toLevel.d * cy + toLevel.ty + 0.5;
+        double u0 = m.a * cx + m.c * cy + m.tx + 0.5;
+        double v0 = m.b * cx + m.d * cy + m.ty + 0.5;
         int lo = 0, hi = region.x1 - region.x0;
         narrowSpan(u0 - 0.5, du, l.width, lo, hi);
         narrowSpan(v0 - 0.5, dv, l.height, lo, hi);
@@ -198,35 +258,11 @@ void Renderer::drawSpriteInstance(const SpriteLevels& levels, const SpriteInstan
             continue;
         auto U = std::int32_t(std::lround((u0 + du * lo) * 65536));
         auto V = std::int32_t(std::lround((v0 + dv * lo) * 65536));
-        const auto dU = std::int32_t(std::lround(du * 65536));
-        const auto dV = std::int32_t(std::lround(dv * 65536));
         std::uint32_t* out = frame + std::size_t(y) * frameWidth + region.x0;
-        for (int i = lo; i < hi; ++i, U += dU, V += dV) {
-            if (U < uLow || V < vLow || U >= uHigh || V >= vHigh)
-                continue;
-            const std::uint32_t* t = texels + std::size_t(V >> 16) * pw + (U >> 16);
-            std::uint32_t t00 = t[0], t01 = t[1], t10 = t[pw], t11 = t[pw + 1];
-            if ((t00 | t01 | t10 | t11) == 0)
-                continue;
-            std::uint32_t fx = (std::uint32_t(U) >> 8) & 0xff, fy = (std::uint32_t(V) >> 8) & 0xff;
-            std::uint32_t rb = lerpLanes(lerpLanes(t00 & LANES, t01 & LANES, fx),
-                                         lerpLanes(t10 & LANES, t11 & LANES, fx), fy);
-            std::uint32_t ag = lerpLanes(lerpLanes((t00 >> 8) & LANES, (t01 >> 8) & LANES, fx),
-                                         lerpLanes((t10 >> 8) & LANES, (t11 >> 8) & LANES, fx), fy);
-            if (!white) {
-                rb = (mul255(rb >> 16, tr) << 16) | mul255(rb & 0xff, tb);
-                ag = (mul255(ag >> 16, ta) << 16) | mul255(ag & 0xff, tg);
-            }
-            std::uint32_t d = out[i];
-            if (!additive) {
-                std::uint32_t keep = 255 - (ag >> 16);
-                rb = addLanes(rb, mulLanes(d & LANES, keep));
-                ag = addLanes(ag, mulLanes((d >> 8) & LANES, keep));
-            } else {
-                rb = addLanes(rb, d & LANES);
-                ag = addLanes(ag, (d >> 8) & LANES);
-            }
-            out[i] = rb | (ag << 8);
+        if (additive) {
+            spanLoop<true>(out, lo, hi, U, V, dU, dV, bounds, l.pixels.data(), pw, sprite.tint);
+        } else {
+            spanLoop<false>(out, lo, hi, U, V, dU, dV, bounds, l.pixels.data(), pw, sprite.tint);
         }
     }
 }
@@ -258,8 +294,43 @@ void Renderer::drawSprites(const Texture* texture, const SpriteInstance* sprites
     const SpriteLevels* levels = spriteLevels(texture);
     AffineTransform frame{mScale.x, 0, 0, -mScale.y, mOffset.x, getFrameHeight() - mOffset.y};
     AffineTransform nodeToFrame = frame.after(transform.toAffine());
-    for (std::size_t i = 0; i < count; ++i)
-        drawSpriteInstance(*levels, sprites[i], nodeToFrame, blend);
+    mPlaced.clear();
+    std::size_t area = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        PlacedSprite placed;
+        if (!placeSprite(*levels, sprites[i], nodeToFrame, placed)) {
+            ++mStats.quadsSkipped;
+            continue;
+        }
+        mPlaced.push_back(placed);
+        area += std::size_t(placed.region.x1 - placed.region.x0) *
+                std::size_t(placed.region.y1 - placed.region.y0);
+    }
+    mStats.quadsDrawn += mPlaced.size();
+    if (mPlaced.empty())
+        return;
+    prepareTarget(PixelRect{});
+    std::uint32_t* pixels = mTarget->pixels();
+    const int width = getFrameWidth();
+    const bool additive = blend == BlendMode::Additive;
+    // Small batches are not worth waking the workers for.
+    constexpr std::size_t SHARED_AREA = 16384;
+    if (mBatchThreads <= 1 || area < SHARED_AREA) {
+        for (const PlacedSprite& p : mPlaced)
+            rasterise(p, additive, 0, 1, pixels, width);
+        return;
+    }
+    if (!mWorkers || mWorkers->getBands() != mBatchThreads)
+        mWorkers = std::make_unique<BandWorkers>(mBatchThreads);
+    const int bands = mWorkers->getBands();
+    mWorkers->run([&](int band) {
+        for (const PlacedSprite& p : mPlaced)
+            rasterise(p, additive, band, bands, pixels, width);
+    });
+}
+
+void Renderer::setBatchThreads(int threads) {
+    mBatchThreads = std::clamp(threads, 1, 16);
 }
 
 }  // namespace engine

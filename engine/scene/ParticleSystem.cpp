@@ -402,26 +402,27 @@ void ParticleSystem::update(float dt) {
 
 // --- drawing ------------------------------------------------------------------------------------
 
-void ParticleSystem::draw(Renderer& renderer, const Mat4& transform) {
-    if (!mTexture || mParticles.empty())
-        return;
+void ParticleSystem::fillSprites(std::vector<SpriteInstance>& out) const {
     // FREE and RELATIVE particles stay where they were born as the emitter moves on.
     Vec2 now = emitterPlace();
     const Color3B tint = mDisplayedColor;
     const float fade = mDisplayedOpacity / 255.0f;
-    mSprites.resize(mParticles.size());
+    auto channel = [](float v, float by) { return std::uint8_t(std::lround(clamp01(v) * by)); };
+    out.resize(mParticles.size());
     for (std::size_t i = 0; i < mParticles.size(); ++i) {
         const Particle& p = mParticles[i];
-        auto channel = [](float v, std::uint8_t by) {
-            return std::uint8_t(std::lround(clamp01(v) * by));
-        };
-        mSprites[i] =
+        out[i] =
             SpriteInstance{Vec2(p.pos.x + p.startPos.x - now.x, p.pos.y + p.startPos.y - now.y),
                            p.size, p.rotation,
                            Color4B(channel(p.color.r, tint.r), channel(p.color.g, tint.g),
-                                   channel(p.color.b, tint.b),
-                                   std::uint8_t(std::lround(clamp01(p.color.a) * fade * 255)))};
+                                   channel(p.color.b, tint.b), channel(p.color.a, 255 * fade))};
     }
+}
+
+void ParticleSystem::draw(Renderer& renderer, const Mat4& transform) {
+    if (!mTexture || mParticles.empty())
+        return;
+    fillSprites(mSprites);
     renderer.drawSprites(mTexture.get(), mSprites.data(), mSprites.size(), transform,
                          mEmitter.blend);
 }

@@ -99,6 +99,9 @@ public:
     int getParticleCount() const { return int(mParticles.size()); }
     float getElapsed() const { return mElapsed; }
 
+    // The live particles as squares in the node's space, as the next draw shows them.
+    void fillSprites(std::vector<SpriteInstance>& out) const;
+
     void update(float dt) override;
     void draw(Renderer& renderer, const Mat4& transform) override;
 

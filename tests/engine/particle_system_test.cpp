@@ -402,3 +402,40 @@ TEST_F(ParticleTest, HostileListsAreCappedOrRefused) {
     EXPECT_EQ(ParticleSystem::create("other.plist"), nullptr);
     EXPECT_TRUE(log.contains("other.plist refused"));
 }
+
+TEST_F(ParticleTest, LargeBatchesGiveTheSamePixelsOnAnyNumberOfThreads) {
+    ParticleSystem* s = ParticleSystem::createWithTotalParticles(300);
+    ASSERT_NE(s, nullptr);
+    ParticleEmitter e = s->getEmitter();
+    e.totalParticles = 300;
+    e.emissionRate = 1e6f;
+    e.life = 10;
+    e.angleVar = 180;
+    e.speed = 150;
+    e.speedVar = 100;
+    e.startSize = 24;
+    e.startSizeVar = 12;
+    e.endSize = ParticleSystem::START_EQUALS_END;
+    e.startColorVar = e.endColorVar = Color4F{0.5f, 0.5f, 0.5f, 0.5f};
+    e.startSpinVar = 180;
+    s->setEmitter(e);
+    s->setTexture(makeTexture(2, 2, {RED, GREEN, BLUE, {255, 255, 255, 100}}));
+    s->setPosition(128, 128);
+    s->update(0.001f);
+    run(s, 0.5f);
+    ASSERT_EQ(s->getParticleCount(), 300);
+    for (BlendMode blend : {BlendMode::Normal, BlendMode::Additive}) {
+        s->setBlendFunc(blend);
+        std::vector<std::vector<std::uint32_t>> frames;
+        for (int threads : {1, 3, 4}) {
+            Renderer renderer;
+            renderer.setFrameSize(256, 256);
+            renderer.setBatchThreads(threads);
+            renderer.renderScene(s);
+            EXPECT_EQ(renderer.getStats().quadsDrawn, 300u);
+            frames.emplace_back(renderer.pixels(), renderer.pixels() + 256 * 256);
+        }
+        EXPECT_EQ(frames[0], frames[1]);
+        EXPECT_EQ(frames[0], frames[2]);
+    }
+}
