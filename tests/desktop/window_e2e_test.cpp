@@ -172,7 +172,7 @@ TEST_F(WindowTest, PlayThenALevelThenTheFirstAnswerShowsTheWinOverlayAndPaysFive
         ASSERT_TRUE(waitFor(
             [&] {
                 return game.dump(dump) &&
-                       GameWindow::findTag(dump["tree"], label, "Label").text == c;
+                       findTag(dump["tree"], label, "Label").text == c;
             },
             20))
             << "letter " << c << " did not land\n"

@@ -8,21 +8,10 @@
 #include <cmath>
 #include <string>
 
+#include "tests/desktop/support/DumpTree.h"
 #include "tests/desktop/support/XSession.h"
 
 namespace xsession {
-
-// A node of the game's dump: what it shows and where (design points).
-struct ShownNode {
-    std::string text, image;
-    double x = 0, y = 0, w = 0, h = 0;
-    bool found = false;
-    int tag = -1;
-    double scale = 1;
-    bool samePlace(const ShownNode& o) const {
-        return found && o.found && x == o.x && y == o.y && w == o.w && h == o.h && scale == o.scale;
-    }
-};
 
 class GameWindow {
 public:
@@ -143,33 +132,6 @@ public:
         return false;
     }
 
-    static ShownNode shown(const rapidjson::Value& node) {
-        ShownNode n;
-        if (node.HasMember("text"))
-            n.text = node["text"].GetString();
-        if (node.HasMember("image"))
-            n.image = node["image"].GetString();
-        n.x = node["x"].GetDouble();
-        n.y = node["y"].GetDouble();
-        n.w = node["w"].GetDouble();
-        n.h = node["h"].GetDouble();
-        n.tag = node["tag"].GetInt();
-        n.scale = node["scaleX"].GetDouble();
-        n.found = true;
-        return n;
-    }
-    // The visible node of the type with the tag.
-    static ShownNode findTag(const rapidjson::Value& node, int tag, const std::string& type) {
-        if (!node.IsObject() || !node["visible"].GetBool())
-            return {};
-        if (node["tag"].GetInt() == tag && type == node["type"].GetString())
-            return shown(node);
-        for (const auto& child : node["children"].GetArray()) {
-            if (ShownNode inner = findTag(child, tag, type); inner.found)
-                return inner;
-        }
-        return {};
-    }
     // Waits until the node of the tag stands still (two dumps in a row) somewhere other than
     // `from`, at its full size.
     ShownNode waitForTagStill(int tag, const std::string& type, const ShownNode& from = {},
@@ -187,26 +149,6 @@ public:
             },
             seconds);
         return done ? now : ShownNode{};
-    }
-
-    // The last visible node in draw order showing `text` (or the image), searched depth first;
-    // with a type, only nodes of that type ("ControlButton", "Label", ...).
-    static ShownNode find(const rapidjson::Value& node, const std::string& text, bool image = false,
-                          const std::string& type = "") {
-        ShownNode result;
-        if (!node.IsObject() || !node["visible"].GetBool())
-            return result;
-        const char* key = image ? "image" : "text";
-        bool typeMatches = type.empty() || type == node["type"].GetString();
-        if (typeMatches && node.HasMember(key) && text == node[key].GetString()) {
-            result = shown(node);
-        }
-        for (const auto& child : node["children"].GetArray()) {
-            ShownNode inner = find(child, text, image, type);
-            if (inner.found)
-                result = inner;
-        }
-        return result;
     }
 
 private:
