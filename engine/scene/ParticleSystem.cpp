@@ -403,7 +403,9 @@ void ParticleSystem::update(float dt) {
 // --- drawing ------------------------------------------------------------------------------------
 
 void ParticleSystem::fillSprites(std::vector<SpriteInstance>& out) const {
-    // FREE and RELATIVE particles stay where they were born as the emitter moves on.
+    // FREE and RELATIVE particles stay where they were born as the emitter moves on; GROUPED
+    // ones move with it.
+    bool grouped = mPositionType == PositionType::GROUPED;
     Vec2 now = emitterPlace();
     const Color3B tint = mDisplayedColor;
     const float fade = mDisplayedOpacity / 255.0f;
@@ -411,9 +413,10 @@ void ParticleSystem::fillSprites(std::vector<SpriteInstance>& out) const {
     out.resize(mParticles.size());
     for (std::size_t i = 0; i < mParticles.size(); ++i) {
         const Particle& p = mParticles[i];
+        Vec2 at =
+            grouped ? p.pos : Vec2(p.pos.x + p.startPos.x - now.x, p.pos.y + p.startPos.y - now.y);
         out[i] =
-            SpriteInstance{Vec2(p.pos.x + p.startPos.x - now.x, p.pos.y + p.startPos.y - now.y),
-                           p.size, p.rotation,
+            SpriteInstance{at, p.size, p.rotation,
                            Color4B(channel(p.color.r, tint.r), channel(p.color.g, tint.g),
                                    channel(p.color.b, tint.b), channel(p.color.a, 255 * fade))};
     }

@@ -8,8 +8,10 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/platform/headless/HeadlessDriver.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/ParticleSystem.h"
+#include "engine/scene/Scene.h"
 #include "support/RenderSupport.h"
 
 using namespace engine;
@@ -438,4 +440,51 @@ TEST_F(ParticleTest, LargeBatchesGiveTheSamePixelsOnAnyNumberOfThreads) {
         EXPECT_EQ(frames[0], frames[1]);
         EXPECT_EQ(frames[0], frames[2]);
     }
+}
+
+TEST_F(ParticleTest, FireworkInARunningSceneBurstsWhereItIsPlacedAndRestartsOnDemand) {
+    // The win firework: made stopped, then given its picture and duration, placed, restarted.
+    HeadlessDriver driver;
+    Scene* scene = Scene::create();
+    driver.director().runWithScene(scene);
+    ParticleSystem* firework = load({{"duration", "<real>-1</real>"},
+                                     {"emissionRate", "<real>100</real>"},
+                                     {"speed", "<real>100</real>"}});
+    ASSERT_NE(firework, nullptr);
+    firework->stopSystem();
+    scene->addChild(firework, 10);
+    driver.advance(0.5f);
+    EXPECT_EQ(firework->getParticleCount(), 0);
+
+    firework->setTexture(TextureCache::getInstance()->addImage("stars.png"));
+    firework->setDuration(0.5f);
+    firework->setPosition(384, 172);
+    firework->resetSystem();
+    driver.advance(0.25f);
+    EXPECT_TRUE(firework->isActive());
+    EXPECT_NEAR(firework->getParticleCount(), 25, 2);
+    driver.advance(0.5f);
+    EXPECT_FALSE(firework->isActive());
+    int born = firework->getParticleCount();
+    EXPECT_NEAR(born, 50, 2);
+
+    // Free particles stay where they were born when the emitter moves away.
+    std::vector<SpriteInstance> before, after;
+    firework->fillSprites(before);
+    firework->setPosition(100, 100);
+    firework->fillSprites(after);
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_NEAR(after[0].centre.x - before[0].centre.x, 284, 1e-3);
+    EXPECT_NEAR(after[0].centre.y - before[0].centre.y, 72, 1e-3);
+    // Grouped ones move with it.
+    firework->setPositionType(ParticleSystem::PositionType::GROUPED);
+    firework->fillSprites(after);
+    EXPECT_NEAR(after[0].centre.x, before[0].centre.x, 1e-3);
+    EXPECT_NEAR(after[0].centre.y, before[0].centre.y, 1e-3);
+
+    // Restarting drops what is left and bursts again.
+    firework->resetSystem();
+    EXPECT_EQ(firework->getParticleCount(), 0);
+    driver.advance(0.1f);
+    EXPECT_GT(firework->getParticleCount(), 0);
 }

@@ -62,7 +62,7 @@ TEST_F(ShortcutTest, OneColourAndOpaquePicturesMatchTheBlendedResult) {
         BlendMode blend;
         std::uint32_t expected;  // at the lower-left pixel of the picture
     };
-    const Color4B halfRed{255, 0, 0, 128};
+    const Color4B halfRed{255, 0, 0, 128}, halfWhite{255, 255, 255, 128};
     const Case cases[] = {
         {"opaque, tinted",
          {RED, GREEN, WHITE, BLUE},
