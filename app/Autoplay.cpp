@@ -92,6 +92,7 @@ private:
             tapNode(game()->mRevealBtn);
             mSession.advance(1.0f);
             until([this] { return lettersReady(); }, 5);
+            shot("hint-" + name);
         }
         std::string letters = PuzzleRules::lettersOf(GameState::answerOf(level, index));
         int letter = 0;

@@ -39,15 +39,16 @@ TEST(Autoplay, PlaysPuzzlesFromTheStartAndPicturesEveryScreenItPasses) {
                    "frames, [0-9.]+ s of game time in [0-9.]+ s, (\\d+) pictures\n")))
         << output;
     // The first three puzzles of level 1 pay five coins each; the Reveal hint used on the third
-    // costs its price of 10 once the hint does its work.
+    // costs its price of 10.
     int coins = std::stoi(m[1]);
-    EXPECT_TRUE(coins == 115 || coins == 105) << coins;
+    EXPECT_EQ(coins, 105);
     EXPECT_GT(std::stoi(m[2]), 0);
-    EXPECT_EQ(picturesIn(folder.path() + "shots"),
-              (std::vector<std::string>{"01-main-menu.png", "02-level-list.png",
-                                        "03-puzzle-1-1.png", "04-win-1-1.png", "05-puzzle-1-2.png",
-                                        "06-win-1-2.png", "07-puzzle-1-3.png", "08-win-1-3.png"}));
-    EXPECT_EQ(m[3], "8");
+    EXPECT_EQ(
+        picturesIn(folder.path() + "shots"),
+        (std::vector<std::string>{"01-main-menu.png", "02-level-list.png", "03-puzzle-1-1.png",
+                                  "04-win-1-1.png", "05-puzzle-1-2.png", "06-win-1-2.png",
+                                  "07-puzzle-1-3.png", "08-hint-1-3.png", "09-win-1-3.png"}));
+    EXPECT_EQ(m[3], "9");
     for (const std::string& name : picturesIn(folder.path() + "shots")) {
         std::ifstream in(folder.path() + "shots/" + name, std::ios::binary);
         char magic[8] = {};
