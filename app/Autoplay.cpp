@@ -4,7 +4,10 @@
 // until it has solved the puzzles asked for. A picture of every screen it passes is saved, and
 // one line sums it up.
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 
@@ -12,6 +15,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
+#include "engine/render/TextureCache.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
@@ -23,9 +27,42 @@
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUIZ_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUIZ_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef QUIZ_ADDRESS_SANITIZER
+// From the sanitizer runtime (g++ ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 using namespace engine;
 
 namespace {
+
+// The process's resident memory in kilobytes, 0 when it cannot be read.
+long residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return 0;
+}
+
+// The heap bytes in use: exact under the address sanitizer (whose quarantine keeps freed blocks
+// resident for a while, so the resident size alone would look like growth), -1 otherwise.
+long long heapBytesInUse() {
+#ifdef QUIZ_ADDRESS_SANITIZER
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    return -1;
+#endif
+}
 
 class Autoplay {
 public:
@@ -114,6 +151,13 @@ private:
             return "puzzle " + name + " was not won";
         mSession.advance(2.0f);
         ++mSolved;
+        if (mOptions.progress) {
+            std::fprintf(stderr,
+                         "autoplay: %d solved, resident %ld KB, heap %lld bytes, textures %zu "
+                         "bytes\n",
+                         mSolved, residentKilobytes(), heapBytesInUse(),
+                         TextureCache::getInstance()->getTotalBytes());
+        }
         shot("win-" + name);
         tapNode(game()->mContinueBtn);
         if (!until([this] { return !game()->mIsWinShown && !game()->mIsContinuing; }, 5)) {

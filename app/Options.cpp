@@ -94,6 +94,8 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
                 return false;
             if (!parseCount(text, options.autoplay))
                 return (error = "bad puzzle count: " + text), false;
+        } else if (arg == "--progress") {
+            options.progress = true;
         } else if (arg == "--echo-log") {
             options.session.echoLog = true;
         } else {

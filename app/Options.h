@@ -6,8 +6,9 @@
 //       the game in a desktop window (WxH: the window's size, 576x768 unless given)
 //   quizgame --headless [--script FILE|-] [common options]
 //       the headless platform driven by an automation script
-//   quizgame --headless --autoplay N [--shots DIR] [common options]
+//   quizgame --headless --autoplay N [--shots DIR] [--progress] [common options]
 //       plays N puzzles from the start as a player would and prints a one-line summary
+//       (--progress: also a line per solved puzzle with the memory in use, for long runs)
 #include <string>
 
 #include "host/automation/GameSession.h"
@@ -22,6 +23,7 @@ struct Options {
     DesktopHost::Policy hostPolicy = DesktopHost::Policy::Decline;
     int autoplay = 0;  // puzzles to play; 0 for none
     std::string shotsDir;
+    bool progress = false;
 };
 
 // Fills options from the arguments; false with the message in `error` when one is wrong.

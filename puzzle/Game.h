@@ -88,6 +88,7 @@ public:
     static std::string puzzleImageFile(const std::string& baseName);
     void onChangePuzzleImage(int level, int index, bool rebuild);
     void doChangePuzzleImageWithAnimation(int level, int index);
+    void removePicture(int tag);
     void onRevealSolWithAnimation(engine::Ref* sender, int index);
     void onRevealQuestionWithForwardAnimation(engine::Ref* sender, int index);
     void onShowAnswerImage();

@@ -30,6 +30,24 @@ std::string Game::puzzleImageFile(const std::string& baseName) {
     return {};
 }
 
+// Takes the oldest picture with the tag out of the frame. Its texture leaves the cache too once
+// nothing else shows it: every puzzle has its own picture, and a cache keeping them all would
+// grow by a picture per puzzle played.
+void Game::removePicture(int tag) {
+    auto* picture = dynamic_cast<Sprite*>(mPictureFrame->getChildByTag(tag));
+    RefPtr<Texture> texture = picture ? picture->getTexture() : nullptr;
+    // The sprite itself lives on until its running action (this removal) has ended.
+    if (picture)
+        picture->setTexture(nullptr);
+    mPictureFrame->removeChildByTag(tag);
+    TextureCache* cache = TextureCache::getInstance();
+    // The cache and this function hold the last two references.
+    if (texture && texture->getReferenceCount() == 2 &&
+        cache->getTextureForKey(texture->getName()) == texture.get()) {
+        cache->removeTexture(texture.get());
+    }
+}
+
 void Game::onChangePuzzleImage(int level, int index, bool rebuild) {
     if (rebuild)
         onRemoveNode(nullptr, -1);
@@ -42,7 +60,7 @@ void Game::onChangePuzzleImage(int level, int index, bool rebuild) {
         // The removal looks the tag up again, so it takes the oldest picture with that tag: the
         // old one, even once the new picture (same tag) is in the frame.
         old->runAction(Sequence::create(ScaleTo::create(0.2f, 0.0f), CallFunc::create([this, i] {
-                                            mPictureFrame->removeChildByTag(kPictureTag + i);
+                                            removePicture(kPictureTag + i);
                                         })));
     }
     doChangePuzzleImageWithAnimation(level, index);

@@ -66,6 +66,25 @@ TEST(Autoplay, PlaysPuzzlesFromTheStartAndPicturesEveryScreenItPasses) {
     EXPECT_EQ(dump["scene"].GetInt(), 300);
 }
 
+TEST(Autoplay, ProgressGivesALinePerSolvedPuzzleWithTheMemoryInUse) {
+    desktop_test::TempDir folder;
+    int status = -1;
+    std::string output = xsession::capture(
+        kGame + " --headless --autoplay 2 --progress --data " + folder.path() + "data 2>&1",
+        &status);
+    EXPECT_EQ(status, 0) << output;
+    std::regex line(
+        "autoplay: (\\d+) solved, resident (\\d+) KB, heap (-1|\\d+) bytes, "
+        "textures (\\d+) bytes\n");
+    std::vector<int> solved;
+    for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it) {
+        solved.push_back(std::stoi((*it)[1]));
+        EXPECT_GT(std::stol((*it)[2]), 0) << output;
+        EXPECT_GT(std::stol((*it)[4]), 0) << "the pictures on screen are cached";
+    }
+    EXPECT_EQ(solved, (std::vector<int>{1, 2})) << output;
+}
+
 TEST(Autoplay, BadRequestsAreRefusedWithAMessage) {
     struct Case {
         const char* arguments;

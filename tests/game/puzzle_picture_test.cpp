@@ -8,6 +8,7 @@
 #include "engine/io/FileService.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/Texture.h"
+#include "engine/render/TextureCache.h"
 #include "engine/runtime/Director.h"
 #include "puzzle_fixture.h"
 #include "ui/VisibleRect.h"
@@ -110,6 +111,35 @@ TEST(PuzzlePicture, ContinueSwapsThePictureAndPopsInBoxesThenLetters) {
     (void)director;
     ASSERT_TRUE(fixture.type("OWL"));
     EXPECT_TRUE(game->mIsWinShown);
+}
+
+TEST(PuzzlePicture, TheSwappedOutPictureLeavesTheTextureCacheUnlessStillShown) {
+    struct Case {
+        const char* catalogue;
+        const char* nextPicture;
+        bool firstKept;
+    };
+    for (const Case& c : {Case{"CAT:pz_cat,OWL:pz_owl", "pz_owl.webp", false},
+                          Case{"CAT:pz_cat,KIT:pz_cat", "pz_cat.png", true}}) {
+        SCOPED_TRACE(c.catalogue);
+        PuzzleFixture fixture({.catalogue = c.catalogue});
+        Game* game = fixture.open(1, 1);
+        auto* first = dynamic_cast<Sprite*>(game->mPictureFrame->getChildByTag(100));
+        ASSERT_NE(first, nullptr);
+        const std::string firstKey = first->getTexture()->getName();
+        TextureCache* cache = TextureCache::getInstance();
+        ASSERT_NE(cache->getTextureForKey(firstKey), nullptr);
+        ASSERT_TRUE(fixture.type("CAT"));
+        fixture.session().advance(1.0f);
+        fixture.tapContinue();
+        fixture.session().advance(2.0f);
+        ASSERT_EQ(game->mPictureFrame->getChildrenCount(), 1u);
+        auto* shown = dynamic_cast<Sprite*>(game->mPictureFrame->getChildByTag(100));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->getFileName(), c.nextPicture);
+        EXPECT_EQ(cache->getTextureForKey(shown->getTexture()->getName()), shown->getTexture());
+        EXPECT_EQ(cache->getTextureForKey(firstKey) != nullptr, c.firstKept);
+    }
 }
 
 TEST(PuzzlePicture, HelpCapturesBackgroundPicturePoolAndBoxesOnly) {

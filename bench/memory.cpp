@@ -1,0 +1,98 @@
+// Memory: the peak resident memory of `quizgame --headless --autoplay 30` (the kernel's high-water
+// mark of the whole process), with the texture cache's share after the last puzzle and the
+// resident size after the 1st and the 30th puzzle side by side, so a cache that keeps every
+// puzzle's picture shows as growth.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/BenchResult.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Progress {
+    int solved = 0;
+    long residentKb = 0;
+    long long textureBytes = 0;
+};
+
+// Runs the autoplay; its progress lines come back through a pipe on stderr.
+bool runAutoplay(const std::string& program, int puzzles, std::vector<Progress>& lines,
+                 long& peakKb) {
+    fs::path data = fs::temp_directory_path() / "bench-memory-data";
+    fs::remove_all(data);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return false;
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        std::freopen("/dev/null", "w", stdout);
+        std::string count = std::to_string(puzzles), folder = data.string();
+        execl(program.c_str(), program.c_str(), "--headless", "--autoplay", count.c_str(),
+              "--progress", "--data", folder.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    FILE* in = fdopen(pipeEnds[0], "r");
+    char line[512];
+    while (in && std::fgets(line, sizeof line, in)) {
+        Progress p;
+        long long heap = 0;
+        if (std::sscanf(line,
+                        "autoplay: %d solved, resident %ld KB, heap %lld bytes, textures %lld",
+                        &p.solved, &p.residentKb, &heap, &p.textureBytes) == 4) {
+            lines.push_back(p);
+        }
+    }
+    if (in)
+        std::fclose(in);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    peakKb = usage.ru_maxrss;
+    fs::remove_all(data);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string program = argc > 1 ? argv[1] : std::string(QUIZ_BINARY_DIR) + "/quizgame";
+    const int puzzles = 30;
+    std::vector<Progress> lines;
+    long peakKb = 0;
+    bool ok = runAutoplay(program, puzzles, lines, peakKb);
+    if (!ok || lines.size() != std::size_t(puzzles)) {
+        std::printf("the autoplay failed (%zu progress lines)\n", lines.size());
+        bench::reportResult("peak resident memory, autoplay of 30 puzzles", "the run failed",
+                            "under 120 MB", false);
+        return 0;
+    }
+    const Progress &first = lines.front(), &last = lines.back();
+    double peakMb = peakKb / 1024.0, texturesMb = last.textureBytes / 1048576.0;
+    std::printf("autoplay of %d puzzles\n", puzzles);
+    std::printf("  peak resident:                  %8.1f MB\n", peakMb);
+    std::printf("  texture cache after the last:   %8.1f MB (%.0f %% of the peak)\n", texturesMb,
+                100.0 * texturesMb / peakMb);
+    std::printf("  resident after puzzle 1 / %d:   %8.1f / %.1f MB\n", puzzles,
+                first.residentKb / 1024.0, last.residentKb / 1024.0);
+    std::printf("  texture cache after 1 / %d:     %8.1f / %.1f MB\n", puzzles,
+                first.textureBytes / 1048576.0, texturesMb);
+    bench::reportResult(
+        "peak resident memory, autoplay of 30 puzzles",
+        bench::format("%.1f MB", peakMb) + bench::format(" (texture cache %.1f MB)", texturesMb),
+        "under 120 MB", peakMb < 120);
+    double growth = last.residentKb / double(first.residentKb);
+    bench::reportResult("resident after puzzle 30 / after puzzle 1", bench::format("%.3f", growth),
+                        "flat (< 1.05)", growth < 1.05);
+    return 0;
+}
