@@ -17,52 +17,14 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Matrix.h"
 #include "engine/base/Ref.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/render/SpriteBatch.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
 
 class Node;
 class BandWorkers;
-
-enum class BlendMode {
-    Normal,    // premultiplied "over"
-    Additive,  // the source added to what is there (particles, glows)
-};
-
-// One textured rectangle of a node.
-struct Quad {
-    const Texture* texture = nullptr;
-    // The texture pixels shown (origin top-left); empty for the whole texture.
-    Rect source;
-    // Where they go, in the node's space (design points, origin bottom-left).
-    Rect rect;
-    // Tint and opacity multiply the texture's colour.
-    Color3B color = Color3B::WHITE;
-    std::uint8_t opacity = 255;
-    BlendMode blend = BlendMode::Normal;
-    bool flipX = false, flipY = false;
-    // The tint stays the same frame after frame (text, panels): the renderer may keep a tinted
-    // copy of the texture and composite once instead of twice.
-    bool steadyTint = false;
-};
-
-// One small picture of a batch (particles): a square of `size` points centred on `centre` in
-// the node's space, turned `rotation` degrees clockwise, its texture tinted and faded by a
-// straight colour (alpha is the opacity).
-struct SpriteInstance {
-    Vec2 centre;
-    float size = 0;
-    float rotation = 0;
-    Color4B color{255, 255, 255, 255};
-};
-
-// A rectangle of frame pixels, half-open.
-struct PixelRect {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool isEmpty() const { return x1 <= x0 || y1 <= y0; }
-    PixelRect intersection(const PixelRect& o) const;
-    bool operator==(const PixelRect&) const = default;
-};
 
 class Renderer {
 public:
@@ -151,27 +113,8 @@ private:
     void prepareTarget(const PixelRect& overwritten);
     const Texture* tintedCopy(const Texture* texture, Color3B tint);
     void dropStaleCopies();
-    // A batch texture copied with a one-pixel border repeating its edges, at full size and halved
-    // again and again down to a few pixels.
-    struct SpriteLevels {
-        struct Level {
-            int width = 0, height = 0;          // without the border
-            std::vector<std::uint32_t> pixels;  // (width + 2) x (height + 2)
-        };
-        RefPtr<Texture> source;
-        std::uint64_t version = 0, lastFrame = 0;
-        std::vector<Level> levels;
-    };
     static void repeatEdges(SpriteLevels::Level& level);
     const SpriteLevels* spriteLevels(const Texture* texture);
-    // One square of a batch placed on the frame: the level it reads, the map from frame pixels
-    // to that level's pixels, the frame pixels it may touch, its premultiplied tint.
-    struct PlacedSprite {
-        const SpriteLevels::Level* level = nullptr;
-        AffineTransform toLevel;
-        PixelRect region;
-        std::uint32_t tint = 0;
-    };
     bool placeSprite(const SpriteLevels& levels, const SpriteInstance& sprite,
                      const AffineTransform& nodeToFrame, PlacedSprite& out) const;
     static void rasterise(const PlacedSprite& sprite, bool additive, int band, int bands,

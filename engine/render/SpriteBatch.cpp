@@ -35,7 +35,7 @@ void Renderer::repeatEdges(SpriteLevels::Level& level) {
     std::copy(p + std::size_t(h) * pw, p + std::size_t(h + 1) * pw, p + std::size_t(h + 1) * pw);
 }
 
-const Renderer::SpriteLevels* Renderer::spriteLevels(const Texture* texture) {
+const SpriteLevels* Renderer::spriteLevels(const Texture* texture) {
     SpriteLevels& entry = mSpriteLevels[texture];
     entry.lastFrame = mFramesDrawn;
     if (entry.source.get() == texture && entry.version == texture->getVersion())

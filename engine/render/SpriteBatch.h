@@ -1,0 +1,34 @@
+#pragma once
+// The renderer's own records for sprite batches (particles); see Renderer::drawSprites.
+#include <cstdint>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+// A batch texture copied with a one-pixel border repeating its edges, at full size and halved
+// again and again down to a few pixels.
+struct SpriteLevels {
+    struct Level {
+        int width = 0, height = 0;          // without the border
+        std::vector<std::uint32_t> pixels;  // (width + 2) x (height + 2)
+    };
+    RefPtr<Texture> source;
+    std::uint64_t version = 0, lastFrame = 0;
+    std::vector<Level> levels;
+};
+
+// One square of a batch placed on the frame: the level it reads, the map from frame pixels
+// to that level's pixels, the frame pixels it may touch, its premultiplied tint.
+struct PlacedSprite {
+    const SpriteLevels::Level* level = nullptr;
+    AffineTransform toLevel;
+    PixelRect region;
+    std::uint32_t tint = 0;
+};
+
+}  // namespace engine
