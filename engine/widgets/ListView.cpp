@@ -46,7 +46,9 @@ void ListView::pushBackCustomItem(Widget* item) {
 }
 
 void ListView::insertCustomItem(Widget* item, std::size_t index) {
-    if (item == nullptr || getIndex(item) >= 0)
+    // Only a child of the inner container can be an item already; a new row (the usual case) is
+    // not, so filling a list of n rows stays linear instead of searching the items n times.
+    if (item == nullptr || (item->getParent() == getInnerContainer() && getIndex(item) >= 0))
         return;
     index = std::min(index, mItems.size());
     mItems.insert(mItems.begin() + long(index), item);
