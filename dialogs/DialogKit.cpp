@@ -2,8 +2,10 @@
 
 #include "engine/actions/Actions.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"
+#include "engine/scene/Layer.h"
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -154,6 +156,19 @@ bool soundEnabled() {
 void playSound(const char* name) {
     if (soundEnabled())
         AudioEngine::getInstance()->playEffect(name, false, 1.0f, 0.0f, 1.0f);
+}
+
+void addDialogLayer(Scene* scene, Layer* dialog, int z, int tag) {
+    if (!scene)
+        return;
+    if (!dialog) {
+        log("The dialog layer %d could not be built; its place stays hidden and empty", tag);
+        dialog = Layer::create();
+        if (!dialog)
+            return;
+        dialog->setVisible(false);
+    }
+    scene->addChild(dialog, z, tag);
 }
 
 int runningSceneTag() {

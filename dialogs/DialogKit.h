@@ -12,6 +12,7 @@
 namespace engine {
 class ControlButton;
 class Layer;
+class Scene;
 class Node;
 class NineSliceSprite;
 }  // namespace engine
@@ -75,6 +76,10 @@ void zoomOut(engine::Node* layer, std::function<void()> after);
 // Whether SOUND_ENABLED is on; plays an effect unlooped at pitch 1, pan 0, gain 1 when it is.
 bool soundEnabled();
 void playSound(const char* name);
+
+// Adds a screen's dialog to its scene at the z-order and tag; a dialog that could not be built
+// (null) leaves an empty hidden layer in its place, logged, and the screen works on without it.
+void addDialogLayer(engine::Scene* scene, engine::Layer* dialog, int z, int tag);
 
 // The running scene's tag, 0 when none runs.
 int runningSceneTag();

@@ -1,5 +1,6 @@
 // The main menu's dialogs: building them into the scene, the Store and Share buttons, the close
 // helpers the back key uses, and the coin shop's and share dialog's callbacks.
+#include "dialogs/DialogKit.h"
 #include "dialogs/ExtraLayer.h"
 #include "dialogs/ShareLayer.h"
 #include "dialogs/ShopLayer.h"
@@ -21,23 +22,12 @@ namespace {
 constexpr float kPopupFlight = 1.0f;
 constexpr float kPopupRise = 200;
 
-void addDialog(Scene* scene, Layer* dialog, int z, int tag) {
-    if (!dialog) {
-        // The menu works on without this dialog: its place stays hidden and empty.
-        log("The dialog layer %d could not be built", tag);
-        dialog = Layer::create();
-        if (!dialog)
-            return;
-        dialog->setVisible(false);
-    }
-    scene->addChild(dialog, z, tag);
-}
 }  // namespace
 
 void MainMenu::addDialogLayers(Scene* scene) {
-    addDialog(scene, ShopLayer::create(), 1, kShopTag);
-    addDialog(scene, ShareLayer::create(), 4, kShareTag);
-    addDialog(scene, ExtraLayer::create(), 5, kExtraTag);
+    dialogkit::addDialogLayer(scene, ShopLayer::create(), 1, kShopTag);
+    dialogkit::addDialogLayer(scene, ShareLayer::create(), 4, kShareTag);
+    dialogkit::addDialogLayer(scene, ExtraLayer::create(), 5, kExtraTag);
 }
 
 void MainMenu::onOpenStore() {

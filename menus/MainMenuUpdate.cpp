@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "engine/actions/Actions.h"
-#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
@@ -11,6 +10,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
 #include "menus/MainMenu.h"
+#include "menus/MenuSounds.h"
 #include "shell/GameConfig.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
@@ -35,12 +35,6 @@ RefPtr<QZXAssetsManager>& assetsManager() {
 
 DownloadProgressDialog* progressDialog() {
     return dynamic_cast<DownloadProgressDialog*>(Utils::layerWithTag(kExtraTag));
-}
-
-void playClick() {
-    if (SettingsStore::getInstance().getBoolForKey(keys::SOUND_ENABLED)) {
-        AudioEngine::getInstance()->playEffect("click.wav", false, 1.0f, 0.0f, 1.0f);
-    }
 }
 
 }  // namespace
@@ -161,7 +155,7 @@ void MainMenu::onUpdateBtn(Ref*) {
     // that nothing updates or closes.
     if (!manager || manager->isDownloading() || link.empty())
         return;
-    playClick();
+    MenuSounds::playClick();
     manager->setResourceUrl(link);
     if (DownloadProgressDialog* dialog = progressDialog()) {
         dialog->onInitDialogForDownloadProgress(

@@ -1,6 +1,7 @@
 // The puzzle screen's dialogs: building them into the scene, opening and closing them, the back
 // key's order, and what the coin shop, the free-coins dialog and the help dialog report back.
 #include "dialogs/BonusLayer.h"
+#include "dialogs/DialogKit.h"
 #include "dialogs/ExtraLayer.h"
 #include "dialogs/HelpLayer.h"
 #include "dialogs/ShopLayer.h"
@@ -21,18 +22,6 @@ using namespace engine;
 namespace {
 constexpr float kPopupFlight = 1.0f;
 
-void addDialog(Scene* scene, Layer* dialog, int z, int tag) {
-    if (!dialog) {
-        // The screen plays on without this dialog: its place stays hidden and empty.
-        log("The dialog layer %d could not be built", tag);
-        dialog = Layer::create();
-        if (!dialog)
-            return;
-        dialog->setVisible(false);
-    }
-    scene->addChild(dialog, z, tag);
-}
-
 template <class T>
 T* dialogLayer(int tag) {
     return dynamic_cast<T*>(Utils::layerWithTag(tag));
@@ -51,10 +40,10 @@ void storeBalance() {
 }  // namespace
 
 void Game::addDialogLayers(Scene* scene) {
-    addDialog(scene, ShopLayer::create(), 1, kShopTag);
-    addDialog(scene, HelpLayer::create(), 2, kHelpTag);
-    addDialog(scene, BonusLayer::create(), 3, kBonusTag);
-    addDialog(scene, ExtraLayer::create(), 4, kExtraTag);
+    dialogkit::addDialogLayer(scene, ShopLayer::create(), 1, kShopTag);
+    dialogkit::addDialogLayer(scene, HelpLayer::create(), 2, kHelpTag);
+    dialogkit::addDialogLayer(scene, BonusLayer::create(), 3, kBonusTag);
+    dialogkit::addDialogLayer(scene, ExtraLayer::create(), 4, kExtraTag);
 }
 
 bool Game::closeFirstVisibleDialog() {

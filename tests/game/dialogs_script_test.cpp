@@ -8,58 +8,24 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "host/automation/GameSession.h"
-#include "host/automation/ScriptRunner.h"
+#include "support/ScriptHarness.h"
 #include "support/TempDir.h"
 
 namespace {
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-int setting(const rapidjson::Document& dump, const char* key) {
-    const auto& settings = dump["settings"];
-    if (settings.IsObject()) {
-        auto found = settings.FindMember(key);
-        return found == settings.MemberEnd() || !found->value.IsInt() ? -1 : found->value.GetInt();
-    }
-    for (const auto& entry : settings.GetArray()) {
-        if (std::string(entry["key"].GetString()) == key)
-            return entry["value"].GetInt();
-    }
-    return -1;
-}
-
 // Where the pictures go: DIALOGS_SHOTS when set (to look at them), else the test's own folder.
 std::string shotsDir(const TempDir& out) {
     const char* keep = std::getenv("DIALOGS_SHOTS");
     return keep && *keep ? std::string(keep) : out.path().substr(0, out.path().size() - 1);
 }
 
-// Runs a script of tests/game/scripts with @OUT@ standing for `out`; returns the dump it wrote.
+// Runs a script of tests/game/scripts on a fresh game with @OUT@ standing for `outDir`, and reads
+// the dump it wrote.
 void runScript(const std::string& name, const std::string& outDir, rapidjson::Document& dump) {
     TempDir data;
-    SessionOptions options;
-    options.assetsDir = QUIZ_ASSETS_DIR;
-    options.dataDir = data.path();
-    GameSession session(options);
-    session.start();
-    ScriptRunner runner(session);
-    std::string script = readFile(std::string(QUIZ_SOURCE_DIR) + "/tests/game/scripts/" + name);
-    ASSERT_FALSE(script.empty());
-    for (size_t at; (at = script.find("@OUT@")) != std::string::npos;)
-        script.replace(at, 5, outDir);
-    std::istringstream in(script);
-    std::ostringstream answers, errors;
-    ASSERT_EQ(runner.run(in, answers, errors), 0) << errors.str();
-    dump.Parse(readFile(outDir + "/dump.json").c_str());
-    ASSERT_FALSE(dump.HasParseError());
+    std::string errors;
+    ASSERT_EQ(runScriptFile(name, data.path(), outDir, errors), 0) << errors;
+    ASSERT_TRUE(readDump(outDir + "/dump.json", dump));
 }
 }  // namespace
 
@@ -69,10 +35,10 @@ TEST(DialogsScript, FiveSkipsThenThe250PackThenSolveOnTheSixthPuzzle) {
     runScript("dialogs_skip_buy_solve.txt", shotsDir(out), dump);
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(setting(dump, "TOTAL_COIN_COUNT"), 215);
-    EXPECT_EQ(setting(dump, "CURRENT_PUZZLE_INDEX"), 7);
-    EXPECT_EQ(setting(dump, "USER_PURCHASE_COUNTER"), 1);
-    EXPECT_EQ(setting(dump, "USER_PURCHASE_ATTEMPT"), 1);
+    EXPECT_EQ(dumpSetting(dump, "TOTAL_COIN_COUNT"), 215);
+    EXPECT_EQ(dumpSetting(dump, "CURRENT_PUZZLE_INDEX"), 7);
+    EXPECT_EQ(dumpSetting(dump, "USER_PURCHASE_COUNTER"), 1);
+    EXPECT_EQ(dumpSetting(dump, "USER_PURCHASE_ATTEMPT"), 1);
     for (const char* shot :
          {"puzzle_shop.png", "puzzle_free_coins.png", "puzzle_help.png", "puzzle_solving.png"}) {
         EXPECT_TRUE(std::filesystem::exists(shotsDir(out) + "/" + shot)) << shot;

@@ -5,23 +5,13 @@
 #include <rapidjson/document.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "host/automation/GameSession.h"
-#include "host/automation/ScriptRunner.h"
+#include "support/ScriptHarness.h"
 #include "support/TempDir.h"
 
 namespace {
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The texts of the nodes named `name` in the dumped tree, in tree order.
 void textsNamed(const rapidjson::Value& node, const char* name, std::vector<std::string>& out) {
     if (node.HasMember("name") && std::string(node["name"].GetString()) == name &&
@@ -48,27 +38,12 @@ std::vector<int> codes(const rapidjson::Document& dump) {
 
 TEST(MenusScript, FreshStartThroughTheLevelListToTheFirstPuzzleAndBack) {
     TempDir data, out;
-    SessionOptions options;
-    options.assetsDir = QUIZ_ASSETS_DIR;
-    options.dataDir = data.path();
-    GameSession session(options);
-    session.start();
-    ScriptRunner runner(session);
-
-    std::string script =
-        readFile(std::string(QUIZ_SOURCE_DIR) + "/tests/game/scripts/menus_first_puzzle.txt");
-    ASSERT_FALSE(script.empty());
-    std::string folder = out.path().substr(0, out.path().size() - 1);
-    for (size_t at; (at = script.find("@OUT@")) != std::string::npos;) {
-        script.replace(at, 5, folder);
-    }
-    std::istringstream in(script);
-    std::ostringstream answers, errors;
-    ASSERT_EQ(runner.run(in, answers, errors), 0) << errors.str();
+    std::string errors;
+    ASSERT_EQ(runScriptFile("menus_first_puzzle.txt", data.path(), out.path(), errors), 0)
+        << errors;
 
     rapidjson::Document levels;
-    levels.Parse(readFile(out.path() + "level_list.json").c_str());
-    ASSERT_FALSE(levels.HasParseError());
+    ASSERT_TRUE(readDump(out.path() + "level_list.json", levels));
     EXPECT_EQ(levels["scene"].GetInt(), 200);
     std::vector<std::string> percents, titles;
     textsNamed(levels["tree"], "Percent", percents);
@@ -80,8 +55,7 @@ TEST(MenusScript, FreshStartThroughTheLevelListToTheFirstPuzzleAndBack) {
     EXPECT_EQ(percents[0], "6%");
 
     rapidjson::Document menu;
-    menu.Parse(readFile(out.path() + "main_menu.json").c_str());
-    ASSERT_FALSE(menu.HasParseError());
+    ASSERT_TRUE(readDump(out.path() + "main_menu.json", menu));
     EXPECT_EQ(menu["scene"].GetInt(), 100);
     ASSERT_EQ(menu["stack"].Size(), 1u);
     EXPECT_EQ(menu["stack"][0].GetInt(), 100);

@@ -9,22 +9,10 @@
 #include <sstream>
 
 #include "support/ContentServer.h"
+#include "support/ScriptHarness.h"
 #include "support/TempDir.h"
 
 namespace {
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool parse(rapidjson::Document& dump, const std::string& path) {
-    std::string text = readText(path);
-    dump.Parse(text.c_str(), text.size());
-    return !dump.HasParseError() && dump.IsObject();
-}
 
 // Every (image, text) pair of the dump's node tree, depth first.
 void collect(const rapidjson::Value& node, std::vector<std::string>& images,
@@ -52,7 +40,7 @@ TEST(UpdateScript, ANewPlayerGetsTheServersPricesAndInstallsTheExamplePack) {
     ASSERT_TRUE(server.running());
     TempDir data, out;
     std::string script =
-        readText(std::string(QUIZ_SOURCE_DIR) + "/tests/game/scripts/update_install.txt");
+        readFile(std::string(QUIZ_SOURCE_DIR) + "/tests/game/scripts/update_install.txt");
     ASSERT_FALSE(script.empty());
     std::string folder = out.path().substr(0, out.path().size() - 1);
     for (std::size_t at; (at = script.find("@OUT@")) != std::string::npos;)
@@ -63,12 +51,12 @@ TEST(UpdateScript, ANewPlayerGetsTheServersPricesAndInstallsTheExamplePack) {
     std::string command = std::string(QUIZ_BINARY_DIR) + "/quizgame --headless --data " +
                           data.path() + " --server " + server.url() + " --script " + scriptFile +
                           " > " + out.path() + "answers.txt 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << readText(out.path() + "answers.txt");
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(out.path() + "answers.txt");
 
     rapidjson::Document prices, installed, pack;
-    ASSERT_TRUE(parse(prices, out.path() + "prices.json"));
-    ASSERT_TRUE(parse(installed, out.path() + "installed.json"));
-    ASSERT_TRUE(parse(pack, out.path() + "pack_puzzle.json"));
+    ASSERT_TRUE(readDump(out.path() + "prices.json", prices));
+    ASSERT_TRUE(readDump(out.path() + "installed.json", installed));
+    ASSERT_TRUE(readDump(out.path() + "pack_puzzle.json", pack));
 
     // The hint buttons show the server's prices (reveal 8, remove 4, solve 35, skip 18).
     std::vector<std::string> images, texts;
