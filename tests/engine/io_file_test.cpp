@@ -4,7 +4,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
-#include "support/TempDir.h"
+#include "common/TempDir.h"
 
 using namespace engine;
 using testing_support::TempDir;

@@ -3,7 +3,7 @@
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
 #include "engine/io/PropertyList.h"
-#include "support/TempDir.h"
+#include "common/TempDir.h"
 
 using namespace engine;
 using testing_support::TempDir;

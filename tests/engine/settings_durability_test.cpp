@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "engine/io/SettingsStore.h"
-#include "support/TempDir.h"
+#include "common/TempDir.h"
 
 extern char** environ;
 

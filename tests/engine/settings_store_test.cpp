@@ -10,7 +10,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
-#include "support/TempDir.h"
+#include "common/TempDir.h"
 
 using namespace engine;
 using testing_support::TempDir;

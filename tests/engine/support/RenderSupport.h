@@ -16,7 +16,7 @@
 #include "engine/render/ImageCodec.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
-#include "support/TempDir.h"
+#include "common/TempDir.h"
 
 namespace testing_support {
 

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder for one test, removed with everything in it when the test ends.
+// A fresh folder for one test, removed with everything in it when the test ends. Shared by the
+// test programs (tests/<folder> puts tests/ on its include path).
 #include <stdlib.h>
 
 #include <filesystem>
