@@ -11,8 +11,15 @@ int main(int argc, char** argv) {
         std::cerr << "quizgame: " << error << std::endl;
         return kExitUsage;
     }
+#ifdef QUIZ_WITHOUT_DESKTOP
+    if (!options.headless) {
+        std::cerr << "quizgame: built without the desktop window; run it with --headless" << std::endl;
+        return kExitNoDisplay;
+    }
+#else
     if (!options.headless)
         return runDesktop(options);
+#endif
     if (options.autoplay > 0)
         return runAutoplay(options);
     return runHeadless(options);
