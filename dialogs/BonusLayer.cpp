@@ -173,9 +173,12 @@ ControlButton* BonusLayer::buildOfferRow(int item, int amount, Label** amountLab
     const float w = row->getContentSize().width, h = row->getContentSize().height;
     Node* icon = addRowIcon(row, offer->icon);
     const float iconWidth = icon ? icon->getContentSize().width : 0;
+    // The text wraps where it would grow wider than the row: the row's width in the label's own
+    // units, since the label is drawn at 0.35 of its size.
+    constexpr float kTextScale = 0.35f;
     if (Label* text = Label::createWithBMFont("fut_w_60.fnt", offer->text, TextHAlignment::CENTER,
-                                              static_cast<int>(w))) {
-        text->setScale(0.35f);
+                                              static_cast<int>(w / kTextScale))) {
+        text->setScale(kTextScale);
         text->setPosition(w / 2 - iconWidth / 2, h / 2);
         row->addChild(text);
     }

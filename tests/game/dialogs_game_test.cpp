@@ -7,6 +7,7 @@
 #include "dialogs/DialogKit.h"
 #include "dialogs/HelpLayer.h"
 #include "dialogs/ShopLayer.h"
+#include "engine/scene/Label.h"
 #include "host/HostApplication.h"
 #include "puzzle_fixture.h"
 #include "state/GameState.h"
@@ -127,6 +128,35 @@ TEST(DialogsGame, FreeCoinRowsAndPanelHeightFollowTheSwitches) {
             EXPECT_TRUE(static_cast<ControlButton*>(row)->isEnabled()) << row->getTag();
         EXPECT_EQ(b->mCloseButton->getPosition(), Vec2(0, b->mPanel->getContentSize().height));
     }
+}
+
+// On a tall phone the rows are narrow; an offer's text still stands on one line inside its row.
+TEST(DialogsGame, OfferTextsStayOnOneLineInsideTheirRowsOnATallPhone) {
+    PuzzleOptions o = options([](SettingsStore& s) {
+        s.setBoolForKey(keys::GAME_SCENE_SUBSCRIBE_US_OFFER, true);
+        s.setBoolForKey(keys::GAME_SCENE_GPLUS_SHARE_OFFER, true);
+        s.setBoolForKey(keys::GAME_SCENE_RATE_US_SP_OFFER, true);
+    });
+    o.frame = Size(1080, 2340);
+    PuzzleFixture f(o);
+    f.open(1, 1);
+    openBonus(f);
+    BonusLayer* b = bonus();
+    ASSERT_TRUE(b->isVisible());
+    int texts = 0;
+    for (Node* row : b->mButtonsNode->getChildren()) {
+        const float rowWidth = row->getContentSize().width;
+        for (Node* child : row->getChildren()) {
+            auto* label = dynamic_cast<Label*>(child);
+            if (!label || label->getString().find(' ') == std::string::npos)
+                continue;
+            ++texts;
+            SCOPED_TRACE(label->getString());
+            EXPECT_EQ(label->getStringNumLines(), 1);
+            EXPECT_LT(label->getContentSize().width * label->getScale(), rowWidth);
+        }
+    }
+    EXPECT_EQ(texts, 6);
 }
 
 TEST(DialogsGame, EveryOfferPaysOnceAndTheVideoComesBackAfterASolve) {
