@@ -12,6 +12,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
+#include "engine/render/ImageDecoders.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -241,6 +242,16 @@ Texture* decodeImage(const std::uint8_t* data, std::size_t size, const std::stri
         log("image %s refused: the file is truncated", name.c_str());
         return nullptr;
     }
+    // PNG and JPEG go straight into the texture; the general decoder below is for WebP, for
+    // the rare kinds the direct ones leave to it, and for the refusal's reason.
+    Texture* direct = nullptr;
+    if (header.format == ImageFormat::Png) {
+        direct = decodePngDirect(data, size, header.width, header.height);
+    } else if (header.format == ImageFormat::Jpeg) {
+        direct = decodeJpegDirect(data, size, header.width, header.height);
+    }
+    if (direct)
+        return direct;
     SDL_RWops* source = SDL_RWFromConstMem(data, int(size));
     SDL_Surface* decoded =
         source ? IMG_LoadTyped_RW(source, 1, formatName(header.format)) : nullptr;

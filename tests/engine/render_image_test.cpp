@@ -1,6 +1,7 @@
 // Pictures in and out: decoding, the decoding budget, refusals of hostile files, writing, and
 // the texture cache.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstring>
 
@@ -37,6 +38,55 @@ void putBigEndian(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_
         bytes[at + std::size_t(i)] = std::uint8_t(v >> (24 - 8 * i));
 }
 
+// A PNG of the given stored form, written with libpng itself: `samples` holds each pixel's
+// channels in the form's order (palette index; grey; grey, alpha; R, G, B; R, G, B, A), 16-bit
+// forms take every sample twice (the same high and low byte).
+struct PngForm {
+    const char* name;
+    int colorType;
+    int bitDepth;
+    bool interlaced;
+    std::vector<std::uint8_t> samples;
+};
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+std::vector<std::uint8_t> pngOfForm(const PngForm& form, int width, int height) {
+    std::vector<std::uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, appendBytes, nullptr);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), form.bitDepth, form.colorType,
+                 form.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (form.colorType == PNG_COLOR_TYPE_PALETTE) {
+        // Red, green at alpha 128, blue, and a transparent entry.
+        png_color palette[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
+        png_byte alpha[4] = {255, 128, 255, 0};
+        png_set_PLTE(png, info, palette, 4);
+        png_set_tRNS(png, info, alpha, 4, nullptr);
+    }
+    png_write_info(png, info);
+    std::size_t rowBytes = form.samples.size() / std::size_t(height);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < height; ++y)
+        rows.push_back(const_cast<png_bytep>(form.samples.data()) + rowBytes * std::size_t(y));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::vector<std::uint8_t> doubled(const std::vector<std::uint8_t>& samples) {
+    std::vector<std::uint8_t> out;
+    for (std::uint8_t v : samples)
+        out.insert(out.end(), {v, v});
+    return out;
+}
+
 }  // namespace
 
 TEST_F(ImageTest, PngRoundTripKeepsPremultipliedPixels) {
@@ -49,6 +99,38 @@ TEST_F(ImageTest, PngRoundTripKeepsPremultipliedPixels) {
     EXPECT_EQ(decoded->pixelAt(1, 0), 0x80008000u);  // green 255 at alpha 128, premultiplied
     EXPECT_EQ(decoded->pixelAt(0, 1), argb(0, 0, 255));
     EXPECT_EQ(decoded->pixelAt(1, 1), 0u);
+}
+
+TEST_F(ImageTest, EveryPngStoredFormDecodesToThePremultipliedPixels) {
+    // 2 x 2: red, green at alpha 128 / blue, transparent (colour forms); white, grey 128 at alpha
+    // 128 / black, transparent (grey forms). Forms without alpha have the last pixel opaque black.
+    const std::vector<std::uint8_t> rgba = {255, 0, 0,   255, 0, 255, 0, 128,
+                                            0,   0, 255, 255, 0, 0,   0, 0};
+    const std::vector<std::uint8_t> greyAlpha = {255, 255, 128, 128, 0, 255, 0, 0};
+    const std::uint32_t colour[4] = {argb(255, 0, 0), 0x80008000u, argb(0, 0, 255), 0u};
+    const std::uint32_t grey[4] = {argb(255, 255, 255), 0x80404040u, argb(0, 0, 0), 0u};
+    const std::uint32_t opaque[4] = {argb(255, 0, 0), argb(0, 255, 0), argb(0, 0, 255),
+                                     argb(0, 0, 0)};
+    struct Case {
+        PngForm form;
+        const std::uint32_t* expected;
+    } cases[] = {
+        {{"rgba 8", PNG_COLOR_TYPE_RGBA, 8, false, rgba}, colour},
+        {{"rgba 8 interlaced", PNG_COLOR_TYPE_RGBA, 8, true, rgba}, colour},
+        {{"rgba 16", PNG_COLOR_TYPE_RGBA, 16, false, doubled(rgba)}, colour},
+        {{"palette with alpha", PNG_COLOR_TYPE_PALETTE, 8, false, {0, 1, 2, 3}}, colour},
+        {{"grey with alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, greyAlpha}, grey},
+        {{"rgb", PNG_COLOR_TYPE_RGB, 8, false, {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0}}, opaque},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form.name);
+        Texture* decoded = decodeImage(pngOfForm(c.form, 2, 2), c.form.name);
+        ASSERT_NE(decoded, nullptr);
+        ASSERT_EQ(decoded->getPixelsWide(), 2);
+        ASSERT_EQ(decoded->getPixelsHigh(), 2);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(decoded->pixelAt(i % 2, i / 2), c.expected[i]) << "pixel " << i;
+    }
 }
 
 TEST_F(ImageTest, PngWithoutAlphaAndJpegAreOpaque) {
