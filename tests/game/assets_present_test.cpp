@@ -298,6 +298,26 @@ TEST_F(PackagedAssets, PicturesFitTheLayoutThatPlacesThem) {
     ASSERT_TRUE(back && bar && store);
     float side = std::max(back->getPixelsWide() + 5.0f, float(store->getPixelsWide()));
     EXPECT_LE(bar->getPixelsWide() / 2.0f + side, kNarrowWidth / 2);
+    // The level badge (drawn at 0.6) sits a tenth of the bar in from either end; on a tall phone
+    // it stays clear of the back arrow on the left and of the store button on the right.
+    RefPtr<Texture> badge = picture("ic_status_bg.png");
+    ASSERT_TRUE(badge);
+    const float slot = kNarrowWidth / 2 - bar->getPixelsWide() * 0.4f;
+    const float badgeHalf = badge->getPixelsWide() * 0.6f / 2;
+    EXPECT_GE(slot - badgeHalf, back->getPixelsWide() + 5.0f);
+    EXPECT_LE(kNarrowWidth - slot + badgeHalf, kNarrowWidth - store->getPixelsWide());
+
+    // The coin shop's pack icons are drawn 1:1 centred a tenth into their row, while the row is
+    // drawn at the dialog's scale (the visible width / 768): each icon stays inside its row.
+    RefPtr<Texture> shopRow = picture("green_btn_bg.png");
+    ASSERT_TRUE(shopRow);
+    const float tenth = shopRow->getPixelsWide() * (kNarrowWidth / kDesignWidth) / 10;
+    for (const char* icon : {"c1.png", "c2.png", "c3.png", "c4.png", "c5.png"}) {
+        SCOPED_TRACE(icon);
+        RefPtr<Texture> texture = picture(icon);
+        ASSERT_TRUE(texture);
+        EXPECT_LE(texture->getPixelsWide() / 2.0f, tenth);
+    }
 
     RefPtr<Texture> background = picture("game_bg.jpg");
     ASSERT_TRUE(background);
