@@ -39,12 +39,8 @@ TEST(UpdateScript, ANewPlayerGetsTheServersPricesAndInstallsTheExamplePack) {
         {"--packs", std::string(QUIZ_SOURCE_DIR) + "/server/packs", "--rate", "600000"});
     ASSERT_TRUE(server.running());
     TempDir data, out;
-    std::string script =
-        readFile(std::string(QUIZ_SOURCE_DIR) + "/tests/game/scripts/update_install.txt");
+    std::string script = scriptText("update_install.txt", out.path());
     ASSERT_FALSE(script.empty());
-    std::string folder = out.path().substr(0, out.path().size() - 1);
-    for (std::size_t at; (at = script.find("@OUT@")) != std::string::npos;)
-        script.replace(at, 5, folder);
     std::string scriptFile = out.path() + "script.txt";
     std::ofstream(scriptFile) << script;
 

@@ -31,19 +31,23 @@ int dumpSetting(const rapidjson::Value& dump, const char* key) {
     return -1;
 }
 
-int runScriptFile(const std::string& name, const std::string& dataDir, const std::string& outDir,
-                  std::string& errors) {
+std::string scriptText(const std::string& name, const std::string& outDir) {
     std::string script = readFile(std::string(QUIZ_SOURCE_DIR) + "/tests/game/scripts/" + name);
-    if (script.empty()) {
-        errors = "no script " + name;
-        return -1;
-    }
     std::string folder = outDir;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     for (size_t at; (at = script.find("@OUT@")) != std::string::npos;)
         script.replace(at, 5, folder);
+    return script;
+}
 
+int runScriptFile(const std::string& name, const std::string& dataDir, const std::string& outDir,
+                  std::string& errors) {
+    const std::string script = scriptText(name, outDir);
+    if (script.empty()) {
+        errors = "no script " + name;
+        return -1;
+    }
     SessionOptions options;
     options.assetsDir = QUIZ_ASSETS_DIR;
     options.dataDir = dataDir;

@@ -17,9 +17,12 @@ bool readDump(const std::string& path, rapidjson::Document& dump);
 // entries); -1 when it is missing or not an integer.
 int dumpSetting(const rapidjson::Value& dump, const char* key);
 
+// The text of tests/game/scripts/<name> with every "@OUT@" standing for `outDir` (given with or
+// without a trailing "/"); empty when the script cannot be read.
+std::string scriptText(const std::string& name, const std::string& outDir);
+
 // Starts a fresh session on the packaged assets with `dataDir` as its writable folder and runs
-// tests/game/scripts/<name> on it, every "@OUT@" standing for `outDir` (given with or without a
-// trailing "/"). Returns the runner's exit code with its error lines in `errors`; -1 when the
-// script cannot be read.
+// tests/game/scripts/<name> on it (scriptText). Returns the runner's exit code with its error lines
+// in `errors`; -1 when the script cannot be read.
 int runScriptFile(const std::string& name, const std::string& dataDir, const std::string& outDir,
                   std::string& errors);
