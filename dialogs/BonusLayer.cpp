@@ -145,14 +145,7 @@ bool BonusLayer::init() {
         onCloseBonusLayer(sender, event);
     });
     mPanel->addChild(mButtonsNode);
-    if (mCloseButton) {
-        mCloseButton->setPosition(0, mPanelSize.height);
-        mPanel->addChild(mCloseButton);
-    }
-    addChild(mPanel, -9);
-    addChild(dim, -10);
-    setScale(0);
-    setVisible(false);
+    assembleDialog(this, dim, mPanel, mCloseButton);
     return true;
 }
 

@@ -116,6 +116,17 @@ ControlButton* createCloseButton(float scale, Handler onClose) {
     return close;
 }
 
+void assembleDialog(Node* layer, Node* dim, Node* panel, ControlButton* close) {
+    if (close) {
+        close->setPosition(0, panel->getContentSize().height);
+        panel->addChild(close);
+    }
+    layer->addChild(panel, -9);
+    layer->addChild(dim, -10);
+    layer->setScale(0);
+    layer->setVisible(false);
+}
+
 float stackRows(Node* panel, ControlButton* const* rows, int count) {
     const Size& panelSize = panel->getContentSize();
     float y = 0;

@@ -64,6 +64,12 @@ engine::Node* addRowIcon(engine::ControlButton* row, const std::string& picture)
 // size 50, zooms when touched, fires `onClose` on touch-down. Null when the picture is missing.
 engine::ControlButton* createCloseButton(float scale, Handler onClose);
 
+// Puts a dialog together: the close button (when built) centred on the panel's top-left corner,
+// the panel at z-order -9 and the dim background at -10 in the layer, which starts hidden at
+// scale 0 until it zooms in.
+void assembleDialog(engine::Node* layer, engine::Node* dim, engine::Node* panel,
+                    engine::ControlButton* close);
+
 // Places rows from the panel's top: the first centred at height - its height, every next one 1.5
 // of its height lower. Null rows are skipped. Returns the y of the last row placed.
 float stackRows(engine::Node* panel, engine::ControlButton* const* rows, int count);

@@ -100,14 +100,7 @@ bool HelpLayer::init() {
     ControlButton* close = createCloseButton(
         mScaleFactor,
         [this](Ref* sender, Control::EventType event) { onCloseHelpLayer(sender, event); });
-    if (close) {
-        close->setPosition(0, panel->getContentSize().height);
-        panel->addChild(close);
-    }
-    addChild(panel, -9);
-    addChild(dim, -10);
-    setScale(0);
-    setVisible(false);
+    assembleDialog(this, dim, panel, close);
     return true;
 }
 

@@ -66,14 +66,7 @@ bool ShopLayer::init() {
         onCloseShopLayer(sender, event);
     });
     mPanel->addChild(buttons);
-    if (mCloseButton) {
-        mCloseButton->setPosition(0, mPanel->getContentSize().height);
-        mPanel->addChild(mCloseButton);
-    }
-    addChild(mPanel, -9);
-    addChild(dim, -10);
-    setScale(0);
-    setVisible(false);
+    assembleDialog(this, dim, mPanel, mCloseButton);
     return true;
 }
 
