@@ -69,11 +69,14 @@ void ExtraLayer::onInitDialogForDownloadProgress(const std::string& message) {
         plate = Utils::standardButtonWithTitle(message, plateNormal, plateHighlighted, nullptr,
                                                Color3B::WHITE, Color3B::WHITE, 22);
     }
+    // The plate and the percentage shrink with the screen as the panel does, so on a narrow
+    // screen the plate stays inside the panel and the percentage above the panel's bottom.
     float plateY = panelSize.height, plateHeight = 0;
     if (plate) {
         keepPictureSize(plate, plateNormal);
         plate->setZoomOnTouchDown(false);
-        plateHeight = plate->getContentSize().height;
+        plate->setScale(mScaleFactor);
+        plateHeight = plate->getContentSize().height * mScaleFactor;
         plateY = panelSize.height - plateHeight;
         plate->setPosition(panelSize.width / 2, plateY);
         panel->addChild(plate, 0);
@@ -95,10 +98,11 @@ void ExtraLayer::onInitDialogForDownloadProgress(const std::string& message) {
     panel->addChild(container, 0);
 
     if (Label* percent = Label::createWithBMFont("fut_w_60.fnt", "0%", TextHAlignment::CENTER)) {
-        percent->setScale(25 * mFontUnit);
+        percent->setScale(25 * mFontUnit * mScaleFactor);
         percent->setAnchorPoint(Vec2(0.5f, 0.6f));
         percent->setColor(Color3B::BLACK);
-        percent->setPosition(panelSize.width / 2, containerY - percent->getContentSize().height);
+        percent->setPosition(panelSize.width / 2,
+                             containerY - percent->getContentSize().height * mScaleFactor);
         panel->addChild(percent, 0, kPercentTag);
     }
 

@@ -286,6 +286,31 @@ TEST(DialogsMenu, ProgressDialogShowsPercentClosesAtHundredAndKeepsOnePanel) {
     }
 }
 
+// On phones narrower than the design area the message plate, the bar and the percentage still
+// stand inside the panel, so the percentage is not drawn over the menu below it.
+TEST(DialogsMenu, ProgressDialogPartsStayInsideThePanelOnEveryScreen) {
+    for (Size frame : {Size(768, 1024), Size(1080, 1920), Size(1080, 2340)}) {
+        SCOPED_TRACE(std::to_string(int(frame.width)) + "x" + std::to_string(int(frame.height)));
+        MenuSession s("", {}, frame);
+        ExtraLayer* extra = dialog<ExtraLayer>(s, ExtraLayer::kTag);
+        ASSERT_NE(extra, nullptr);
+        extra->onInitDialogForDownloadProgress("Downloading new puzzles, please wait...");
+        extra->onOpenExtraLayer();
+        s.game().advance(0.6f);
+        ASSERT_NE(extra->panel(), nullptr);
+        const Rect panel = SceneDump::worldBounds(extra->panel());
+        const Node* plate = extra->panel()->getChildren().front();
+        for (const Node* part : {plate, static_cast<const Node*>(extra->fill()),
+                                 static_cast<const Node*>(extra->percentLabel())}) {
+            const Rect box = SceneDump::worldBounds(part);
+            EXPECT_GE(box.getMinX(), panel.getMinX() - 0.5f) << part->getName();
+            EXPECT_LE(box.getMaxX(), panel.getMaxX() + 0.5f) << part->getName();
+            EXPECT_GE(box.getMinY(), panel.getMinY() - 0.5f) << part->getName();
+            EXPECT_LE(box.getMaxY(), panel.getMaxY() + 0.5f) << part->getName();
+        }
+    }
+}
+
 TEST(DialogsMenu, ProgressDialogFailureKeepsTheFillAndClosesByItsButton) {
     MenuSession s;
     ExtraLayer* extra = dialog<ExtraLayer>(s, ExtraLayer::kTag);
