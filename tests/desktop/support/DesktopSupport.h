@@ -7,38 +7,12 @@
 #include <fstream>
 #include <string>
 
+#include "common/TempDir.h"
+
 namespace desktop_test {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quiz-desk-XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        mPath = made ? std::string(made) + "/" : std::string();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!mPath.empty())
-            std::filesystem::remove_all(mPath, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    // The folder, ending in "/".
-    const std::string& path() const { return mPath; }
-    std::string operator/(const std::string& name) const { return mPath + name; }
-    // Writes a file below the folder, creating sub-folders, and returns its full path.
-    std::string write(const std::string& relative, const std::string& content) const {
-        std::filesystem::path full = std::filesystem::path(mPath) / relative;
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream(full, std::ios::binary) << content;
-        return full.string();
-    }
-
-private:
-    std::string mPath;
-};
+// The temporary folder every test program shares.
+using TempDir = testing_support::TempDir;
 
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {
