@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -109,7 +110,18 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
     if (options.autoplay > 0 && !options.script.empty()) {
         return (error = "--autoplay and --script exclude each other"), false;
     }
-    if (!dataGiven)
+    if (!dataGiven) {
         options.session.dataDir = defaultDataDir();
+    } else {
+        // The writable path must be absolute: a folder given relative to where the program was
+        // started is taken from there, and it ends in "/" as the file service expects.
+        std::error_code failed;
+        std::filesystem::path folder = std::filesystem::absolute(options.session.dataDir, failed);
+        if (failed || options.session.dataDir.empty())
+            return (error = "bad data folder: " + options.session.dataDir), false;
+        options.session.dataDir = folder.lexically_normal().string();
+        if (options.session.dataDir.back() != '/')
+            options.session.dataDir += '/';
+    }
     return true;
 }

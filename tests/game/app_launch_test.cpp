@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -43,11 +44,15 @@ TEST(AppLaunch, SearchPathsPutPackagedFoldersFirstThenTheWritablePathThenEachPac
     GameSession session(optionsFor(data));
     session.start();
     std::string root = std::string(QUIZ_ASSETS_DIR) + "/";
-    std::vector<std::string> expected = {
-        root + "graphics/assets/",       root + "fonts/", root + "sounds/",
-        root + "graphics/images/",       root + "graphics/assets/particles/",
-        root + "graphics/assets/shaders/", data.path(), data.path() + "pack_a/",
-        data.path() + "pack_c/"};
+    std::vector<std::string> expected = {root + "graphics/assets/",
+                                         root + "fonts/",
+                                         root + "sounds/",
+                                         root + "graphics/images/",
+                                         root + "graphics/assets/particles/",
+                                         root + "graphics/assets/shaders/",
+                                         data.path(),
+                                         data.path() + "pack_a/",
+                                         data.path() + "pack_c/"};
     EXPECT_EQ(FileService::getInstance().getSearchPaths(), expected);
 }
 
@@ -117,7 +122,8 @@ TEST(AutomationRunner, ScriptToTheMainSceneDumpsFirstRunKeysHostCallsAndSearchPa
     ASSERT_NE(pipe, nullptr);
     std::string output;
     char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
     EXPECT_EQ(pclose(pipe), 0) << output;
     EXPECT_EQ(output, "ok\nok\nok\n");
 
@@ -142,9 +148,26 @@ TEST(AutomationRunner, ScriptToTheMainSceneDumpsFirstRunKeysHostCallsAndSearchPa
     EXPECT_STREQ(host[1]["arg"].GetString(), "");
     const auto& paths = d["searchPaths"];
     ASSERT_EQ(paths.Size(), 7u);
-    EXPECT_EQ(std::string(paths[0].GetString()), std::string(QUIZ_ASSETS_DIR) + "/graphics/assets/");
+    EXPECT_EQ(std::string(paths[0].GetString()),
+              std::string(QUIZ_ASSETS_DIR) + "/graphics/assets/");
     EXPECT_EQ(std::string(paths[6].GetString()), data.path());
     EXPECT_TRUE(d["tree"].IsObject());
+}
+
+// A data folder named relative to where the program starts is used from there.
+TEST(AutomationRunner, RelativeDataFolderIsTakenFromTheWorkingFolder) {
+    TempDir work;
+    std::string script = work.write("script.txt", "wait 0.1\n");
+    std::string command = "cd " + work.path() + " && " + std::string(QUIZ_BINARY_DIR) +
+                          "/quizgame --headless --data progress --script " + script + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    EXPECT_EQ(pclose(pipe), 0) << output;
+    EXPECT_TRUE(std::filesystem::exists(work.path() + "progress/settings.sqlite")) << output;
 }
 
 TEST(AutomationRunner, BadCommandsFailWithAMessage) {
@@ -161,13 +184,15 @@ TEST(AutomationRunner, BadCommandsFailWithAMessage) {
         {"host refund 1\n", "unknown host answer: refund"},
     };
     for (const auto& c : cases) {
-        std::string script = data.write("bad.txt", std::string("wait 0.1\n") + c.script + "wait 1\n");
+        std::string script =
+            data.write("bad.txt", std::string("wait 0.1\n") + c.script + "wait 1\n");
         std::string command = std::string(QUIZ_BINARY_DIR) + "/quizgame --headless --data " +
                               data.path() + " --script " + script + " 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         std::string output;
         char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
         int status = pclose(pipe);
         EXPECT_NE(status, 0) << c.script;
         EXPECT_NE(output.find(std::string("error: ") + c.message), std::string::npos) << output;
