@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchResult.h"
 #include "engine/base/Random.h"
 #include "engine/base/Ref.h"
 #include "engine/io/FileService.h"
@@ -625,6 +626,17 @@ int main(int argc, char** argv) {
         std::printf("ours, one thread / direct pixman: %.3f\n", alone / direct);
         std::printf("unchanged frame / changed one: %.5f%%  (target under 2%%)\n",
                     unchanged / 1000 / ours * 100);
+        bench::reportResult(
+            "puzzle-shaped frame 768 x 1024: ours / direct pixman",
+            bench::format("%.2f", ours / direct) + bench::format(" (ours %.2f ms)", ours),
+            "at most 1.3", ours / direct <= 1.3);
+        bench::reportResult(
+            "same: SDL2 software renderer / ours",
+            bench::format("%.2f", sdl / ours) + bench::format(" (one thread %.2f)", sdl / alone),
+            "at least 5", sdl / ours >= 5);
+        bench::reportResult("same: unchanged frame / changed frame",
+                            bench::format("%.5f %%", unchanged / 1000 / ours * 100), "under 2 %",
+                            unchanged / 1000 / ours * 100 < 2);
     }
     benchmark::Shutdown();
     return 0;
