@@ -31,7 +31,6 @@ protected:
     Widget* createCloneInstance() const override;
     void copySpecialProperties(const Widget* model) override;
 
-private:
     RefPtr<Texture> mTexture;
     std::string mFileName;
 };

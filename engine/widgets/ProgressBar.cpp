@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/render/Renderer.h"
-#include "engine/render/TextureCache.h"
 
 namespace engine {
 
@@ -27,26 +26,6 @@ ProgressBar* ProgressBar::create(const std::string& fileName, Direction directio
     });
 }
 
-bool ProgressBar::init() {
-    if (!Widget::init())
-        return false;
-    mIgnoreSize = true;
-    return true;
-}
-
-bool ProgressBar::loadTexture(const std::string& fileName) {
-    if (fileName.empty())
-        return false;
-    Texture* texture = TextureCache::getInstance()->addImage(fileName);
-    if (texture == nullptr)
-        return false;
-    mTexture = texture;
-    mFileName = fileName;
-    setContentSize(mCustomSize);
-    markSceneDirty();
-    return true;
-}
-
 void ProgressBar::setPercent(float percent) {
     float clamped = std::isnan(percent) ? 0.0f : std::clamp(percent, 0.0f, 100.0f);
     if (clamped == mPercent)
@@ -64,10 +43,6 @@ Rect ProgressBar::getFilledRect() const {
     float width = mContentSize.width * mPercent / 100.0f;
     float x = mDirection == Direction::LEFT ? 0.0f : mContentSize.width - width;
     return Rect(x, 0, width, mContentSize.height);
-}
-
-Size ProgressBar::getVirtualRendererSize() const {
-    return mTexture ? mTexture->getContentSize() : Size();
 }
 
 void ProgressBar::draw(Renderer& renderer, const Mat4& transform) {
@@ -91,11 +66,10 @@ Widget* ProgressBar::createCloneInstance() const {
 }
 
 void ProgressBar::copySpecialProperties(const Widget* model) {
+    ImageView::copySpecialProperties(model);
     auto* bar = dynamic_cast<const ProgressBar*>(model);
     if (bar == nullptr)
         return;
-    mTexture = bar->mTexture;
-    mFileName = bar->mFileName;
     mPercent = bar->mPercent;
     mDirection = bar->mDirection;
     markSceneDirty();

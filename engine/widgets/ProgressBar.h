@@ -4,13 +4,13 @@
 // keeps the picture's size, so the bar does not move as it fills.
 #include <string>
 
-#include "engine/base/Ref.h"
-#include "engine/render/Texture.h"
-#include "engine/widgets/Widget.h"
+#include "engine/widgets/ImageView.h"
 
 namespace engine {
 
-class ProgressBar : public Widget {
+// An image view of which only the filled part is drawn: the picture, its loading and its size
+// are the image view's.
+class ProgressBar : public ImageView {
 public:
     enum class Direction { LEFT, RIGHT };
 
@@ -18,13 +18,7 @@ public:
     // A bar that shows nothing when the picture does not load (logged by the cache).
     static ProgressBar* create(const std::string& fileName, float percent = 0);
     static ProgressBar* create(const std::string& fileName, Direction direction, float percent);
-    bool init() override;
     const char* getTypeName() const override { return "ProgressBar"; }
-
-    // False (and the picture unchanged) when the file does not load.
-    bool loadTexture(const std::string& fileName);
-    Texture* getTexture() const { return mTexture.get(); }
-    const std::string& getFileName() const { return mFileName; }
 
     // Clamped to 0..100; a value that is not a number counts as 0.
     void setPercent(float percent);
@@ -35,7 +29,6 @@ public:
     // The drawn part in the widget's own space.
     Rect getFilledRect() const;
 
-    Size getVirtualRendererSize() const override;
     void draw(Renderer& renderer, const Mat4& transform) override;
 
 protected:
@@ -43,8 +36,6 @@ protected:
     void copySpecialProperties(const Widget* model) override;
 
 private:
-    RefPtr<Texture> mTexture;
-    std::string mFileName;
     float mPercent = 100;
     Direction mDirection = Direction::LEFT;
 };

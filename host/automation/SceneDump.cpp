@@ -33,9 +33,8 @@ bool shownImage(const Node* node, std::string& image) {
     } else if (auto* slice = dynamic_cast<const NineSliceSprite*>(node)) {
         image = slice->getFileName();
     } else if (auto* view = dynamic_cast<const ImageView*>(node)) {
+        // Progress bars too: they are image views drawn in part.
         image = view->getFileName();
-    } else if (auto* bar = dynamic_cast<const ProgressBar*>(node)) {
-        image = bar->getFileName();
     } else if (auto* button = dynamic_cast<const Button*>(node)) {
         image = button->getNormalFile();
     } else if (auto* control = dynamic_cast<const ControlButton*>(node)) {
@@ -84,8 +83,10 @@ void writeNode(Writer& w, const Node* node) {
     std::snprintf(colour, sizeof colour, "#%02x%02x%02x", c.r, c.g, c.b);
     writeString(w, "color", colour);
     std::string text, image;
-    if (shownText(node, text)) writeString(w, "text", text);
-    if (shownImage(node, image)) writeString(w, "image", image);
+    if (shownText(node, text))
+        writeString(w, "text", text);
+    if (shownImage(node, image))
+        writeString(w, "image", image);
     if (auto* widget = dynamic_cast<const Widget*>(node)) {
         w.Key("enabled");
         w.Bool(widget->isEnabled());
@@ -95,7 +96,8 @@ void writeNode(Writer& w, const Node* node) {
     }
     w.Key("children");
     w.StartArray();
-    for (const Node* child : node->getChildren()) writeNode(w, child);
+    for (const Node* child : node->getChildren())
+        writeNode(w, child);
     w.EndArray();
     w.EndObject();
 }
@@ -105,8 +107,12 @@ void writeSettings(Writer& w) {
     for (const auto& entry : SettingsStore::getInstance().allEntries()) {
         w.Key(entry.key.c_str());
         switch (entry.value.getType()) {
-            case Value::Type::Bool: w.Bool(entry.value.asBool()); break;
-            case Value::Type::Int: w.Int(entry.value.asInt()); break;
+            case Value::Type::Bool:
+                w.Bool(entry.value.asBool());
+                break;
+            case Value::Type::Int:
+                w.Int(entry.value.asInt());
+                break;
             default: {
                 std::string s = entry.value.asString();
                 w.String(s.c_str(), static_cast<rapidjson::SizeType>(s.size()));
@@ -122,8 +128,10 @@ void writeHost(Writer& w, const ScriptedHost& host) {
         w.StartObject();
         writeString(w, "method", call.method);
         w.Key("arg");
-        if (auto* i = std::get_if<int>(&call.arg)) w.Int(*i);
-        if (auto* b = std::get_if<bool>(&call.arg)) w.Bool(*b);
+        if (auto* i = std::get_if<int>(&call.arg))
+            w.Int(*i);
+        if (auto* b = std::get_if<bool>(&call.arg))
+            w.Bool(*b);
         if (auto* s = std::get_if<std::string>(&call.arg)) {
             w.String(s->c_str(), static_cast<rapidjson::SizeType>(s->size()));
         }
@@ -134,8 +142,10 @@ void writeHost(Writer& w, const ScriptedHost& host) {
 
 void collectText(Node* node, const std::string& text, Node*& found) {
     std::string shown;
-    if (shownText(node, shown) && shown == text && isOnScreen(node)) found = node;
-    for (Node* child : node->getChildren()) collectText(child, text, found);
+    if (shownText(node, shown) && shown == text && isOnScreen(node))
+        found = node;
+    for (Node* child : node->getChildren())
+        collectText(child, text, found);
 }
 
 }  // namespace
@@ -168,7 +178,8 @@ bool shownText(const Node* node, std::string& text) {
 
 bool isOnScreen(const Node* node) {
     for (const Node* n = node; n; n = n->getParent()) {
-        if (!n->isVisible() || n->getScaleX() == 0 || n->getScaleY() == 0) return false;
+        if (!n->isVisible() || n->getScaleX() == 0 || n->getScaleY() == 0)
+            return false;
     }
     Rect box = worldBounds(node);
     Vec2 centre(box.getMidX(), box.getMidY());
@@ -177,7 +188,8 @@ bool isOnScreen(const Node* node) {
 
 Node* findTopmostText(Node* root, const std::string& text) {
     Node* found = nullptr;
-    if (root) collectText(root, text, found);
+    if (root)
+        collectText(root, text, found);
     return found;
 }
 
@@ -191,7 +203,8 @@ std::string toJson(const ScriptedHost& host, const CapturingLog& log) {
     w.Int(running ? running->getTag() : -1);
     w.Key("stack");
     w.StartArray();
-    for (int tag : director->getSceneStackTags()) w.Int(tag);
+    for (int tag : director->getSceneStackTags())
+        w.Int(tag);
     w.EndArray();
     w.Key("settings");
     writeSettings(w);
