@@ -3,7 +3,8 @@
 // drawn three ways in
 // one run: (a) by our renderer from the scene graph, (b) by the same composites issued straight
 // to pixman with every image, transform and mask prepared beforehand, (c) by SDL2's software
-// renderer. Prints the ratios, and the cost of a frame in which nothing changed.
+// renderer. Prints the ratios, the cost of a frame in which nothing changed, and of a frame in
+// which one button swells, composited in part and whole.
 //
 // Sections: pictures - the scene - the draw list - the three painters - ratios.
 #include <SDL2/SDL.h>
@@ -106,6 +107,8 @@ struct Scene {
     Pictures pictures;
     Node* root = nullptr;
     int glyphs = 0;
+    // A button that swells, as the puzzle screen's do.
+    Node* swelling = nullptr;
 
     explicit Scene(const std::string& font) {
         root = Node::create();
@@ -124,6 +127,8 @@ struct Scene {
             b->setScale(0.6f);
             b->setPosition(90 + (i % 5) * 147.0f, 140 + (i / 5) * 90.0f);
             root->addChild(b, 1);
+            if (i == 17)
+                swelling = b;
             Label* title = Label::createWithBMFont(font, std::string(1, char('A' + i % 26)),
                                                    TextHAlignment::CENTER);
             title->setScale(40.0f / 65 / 0.6f);
@@ -516,6 +521,32 @@ void OurRendererUnchanged(benchmark::State& state) {
         benchmark::DoNotOptimize(b.renderer.renderScene(b.scene->root));
 }
 
+// One button swelling, frame after frame: only the part of the frame it changes is composited,
+// or (damage regions off) the whole frame, as before.
+void swellFrames(benchmark::State& state, bool parts) {
+    Bench& b = Bench::get();
+    b.renderer.setDamageRegions(parts);
+    b.renderer.invalidate();
+    b.renderer.renderScene(b.scene->root);
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 20;
+        b.scene->swelling->setScale(0.6f * (1 + 0.01f * float(step)));
+        b.renderer.renderScene(b.scene->root);
+    }
+    PixelRect d = b.renderer.lastDamage();
+    state.counters["damaged_px"] = double(d.x1 - d.x0) * double(d.y1 - d.y0);
+    b.scene->swelling->setScale(0.6f);
+    b.renderer.setDamageRegions(true);
+    b.renderer.invalidate();
+}
+void OurRendererSwellWhole(benchmark::State& state) {
+    swellFrames(state, false);
+}
+void OurRendererSwellParts(benchmark::State& state) {
+    swellFrames(state, true);
+}
+
 // --- ratios -------------------------------------------------------------------------------------
 
 // Keeps each benchmark's fastest repetition: on a shared machine the other runs measure the
@@ -562,6 +593,8 @@ BENCHMARK(OurRendererOneThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(DirectPixmanComposites)->Unit(benchmark::kMillisecond);
 BENCHMARK(SdlSoftwareRenderer)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurRendererUnchanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OurRendererSwellWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurRendererSwellParts)->Unit(benchmark::kMillisecond);
 
 // Where each painter spends its time, part by part (the clear included in each). Our renderer
 // draws one z-layer of the scene at a time: the button titles go with the buttons.
@@ -637,6 +670,11 @@ int main(int argc, char** argv) {
         bench::reportResult("same: unchanged frame / changed frame",
                             bench::format("%.5f %%", unchanged / 1000 / ours * 100), "under 2 %",
                             unchanged / 1000 / ours * 100 < 2);
+    }
+    double swellWhole = t["OurRendererSwellWhole"], swellParts = t["OurRendererSwellParts"];
+    if (swellWhole > 0 && swellParts > 0) {
+        std::printf("one button swelling, its part / the whole frame: %.3f  (%.3f ms / %.3f ms)\n",
+                    swellParts / swellWhole, swellParts, swellWhole);
     }
     benchmark::Shutdown();
     return 0;

@@ -90,6 +90,7 @@ bool Renderer::setFrameSize(int width, int height) {
     mTarget = frame;
     frame->setName("framebuffer");
     mValid = false;
+    mHaveList = false;
     resetClips();
     clear();
     return true;
@@ -108,6 +109,7 @@ void Renderer::setDesignMapping(Vec2 scale, Vec2 offset) {
     mScale = scale;
     mOffset = offset;
     mValid = false;
+    mHaveList = false;
 }
 
 Rect Renderer::getVisibleRect() const {
@@ -118,6 +120,7 @@ Rect Renderer::getVisibleRect() const {
 void Renderer::setClearColor(Color4B straight) {
     mClearColor = Texture::premultiply(straight);
     mValid = false;
+    mHaveList = false;
 }
 
 const std::uint32_t* Renderer::pixels() const {
@@ -130,24 +133,6 @@ int Renderer::getStride() const {
 
 // --- frames -------------------------------------------------------------------------------------
 
-bool Renderer::renderScene(Node* root) {
-    if (!mTarget)
-        return false;
-    if (mValid && root == mLastRoot && Node::sceneVersion() == mLastVersion)
-        return false;
-    resetClips();
-    mClearPending = true;
-    if (root)
-        root->visit(*this, Mat4::identity());
-    prepareTarget(PixelRect{});
-    mLastRoot = root;
-    mLastVersion = Node::sceneVersion();
-    mValid = true;
-    ++mFramesDrawn;
-    dropStaleCopies();
-    return true;
-}
-
 void Renderer::beginFrame() {
     resetClips();
     clear();
@@ -156,6 +141,7 @@ void Renderer::beginFrame() {
 void Renderer::clear() {
     if (!mTarget)
         return;
+    mHaveList = false;
     mClearPending = false;
     mTarget->fill(mClearColor);
 }
@@ -163,6 +149,7 @@ void Renderer::clear() {
 void Renderer::clear(Color4B straight) {
     if (!mTarget)
         return;
+    mHaveList = false;
     mClearPending = false;
     mTarget->fill(Texture::premultiply(straight));
 }
@@ -174,8 +161,15 @@ void Renderer::prepareTarget(const PixelRect& overwritten) {
     if (!mClearPending)
         return;
     mClearPending = false;
-    if (!(overwritten == PixelRect{0, 0, getFrameWidth(), getFrameHeight()}))
+    if (overwritten == mClearArea)
+        return;
+    if (mClearArea == frameRect()) {
         mTarget->fill(mClearColor);
+    } else {
+        const PixelRect& a = mClearArea;
+        pixman_fill(mTarget->pixels(), mTarget->getStride() / 4, 32, a.x0, a.y0, a.x1 - a.x0,
+                    a.y1 - a.y0, mClearColor);
+    }
 }
 
 // --- quad mapping -------------------------------------------------------------------------------
@@ -189,16 +183,6 @@ Homography makeHomography(double a, double b, double c, double d, double e, doub
     return m;
 }
 }  // namespace
-
-struct Renderer::Mapping {
-    // Source pixel (u, v), v down, to frame pixel.
-    Homography toFrame;
-    Vec2 corners[4];
-    // The quad's edges run along the pixel grid (scale, flip, quarter turns, no perspective).
-    bool aligned = false;
-    // The frame pixels to composite: the quad's pixels inside the frame and the clip.
-    PixelRect region;
-};
 
 // Maps a rectangle of the node's space, shown as a source of sourceWidth x sourceHeight pixels,
 // onto the frame. False when nothing of it can show: empty, a corner at or behind the eye,
@@ -253,6 +237,8 @@ bool Renderer::mapQuad(const Rect& rect, float sourceWidth, float sourceHeight, 
     PixelRect bounds{firstCovered(minX), firstCovered(minY), firstCovered(maxX),
                      firstCovered(maxY)};
     out.region = bounds.intersection(mClips.back());
+    out.originX = out.region.x0;
+    out.originY = out.region.y0;
     return !out.region.isEmpty();
 }
 
@@ -354,7 +340,7 @@ bool Renderer::setSourceTransform(pixman_image_t* source, const Mapping& map, in
     } else {
         // Measure frame pixels from the region's corner so the fixed-point entries stay small.
         Homography local =
-            compose(inverse, makeHomography(1, 0, map.region.x0, 0, 1, map.region.y0, 0, 0, 1));
+            compose(inverse, makeHomography(1, 0, map.originX, 0, 1, map.originY, 0, 0, 1));
         bool affine = local.h[6] == 0 && local.h[7] == 0;
         double norm = affine ? local.h[8] : 0;
         if (!affine) {
@@ -370,7 +356,8 @@ bool Renderer::setSourceTransform(pixman_image_t* source, const Mapping& map, in
         if (!pixman_transform_from_pixman_f_transform(&fixed, &f))
             return false;
         pixman_image_set_transform(source, &fixed);
-        sourceX = sourceY = 0;
+        sourceX = map.region.x0 - map.originX;
+        sourceY = map.region.y0 - map.originY;
     }
     pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     // Edges repeat outwards so bilinear sampling never fades a quad's own border.
@@ -528,50 +515,61 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
                         int(std::lround(s.getMaxX())), int(std::lround(s.getMaxY()))}
                   .intersection(whole);
     }
-    Mapping map;
+    DisplayEntry entry;
+    Mapping& map = entry.map;
     if (src.isEmpty() || !mapQuad(quad.rect, float(src.x1 - src.x0), float(src.y1 - src.y0),
                                   quad.flipX, quad.flipY, transform, map)) {
         ++mStats.quadsSkipped;
         return;
     }
+    entry.textureSerial = quad.texture->getSerial();
+    entry.textureVersion = quad.texture->getVersion();
+    entry.source = src;
+    entry.blend = quad.blend;
+    entry.clip = mClips.back();
+    entry.box = map.region;
     int sw = src.x1 - src.x0, sh = src.y1 - src.y0;
     Texture::Coverage cover = quad.texture->coverage(src.x0, src.y0, sw, sh);
     std::uint32_t tintMask = Texture::premultiply(Color4B(quad.color, quad.opacity));
+    ++mStats.quadsDrawn;
     if (cover.uniform) {
         // Sampling one colour gives that colour: no need to sample.
-        drawFlat(map, tintPixel(cover.color, tintMask), quad.blend);
-        ++mStats.quadsDrawn;
+        entry.kind = DisplayEntry::Kind::Flat;
+        entry.color = tintPixel(cover.color, tintMask);
+        submit(entry);
         return;
     }
-    const Texture* texture = quad.texture;
-    Color3B tint = quad.color;
-    if (quad.steadyTint && tint != Color3B::WHITE) {
-        if (const Texture* copy = tintedCopy(texture, tint)) {
-            texture = copy;
-            tint = Color3B::WHITE;
+    entry.drawn = quad.texture;
+    entry.tint = quad.color;
+    if (quad.steadyTint && entry.tint != Color3B::WHITE) {
+        if (const Texture* copy = tintedCopy(quad.texture, entry.tint)) {
+            entry.drawn = copy;
+            entry.tint = Color3B::WHITE;
+            entry.usesCopy = true;
         }
     }
-    pixman_image_t* image = texture->subImage(src.x0, src.y0, sw, sh);
-    int sourceX = 0, sourceY = 0;
-    if (image == nullptr || !setSourceTransform(image, map, sourceX, sourceY)) {
-        ++mStats.quadsSkipped;
-        return;
-    }
-    composite(map, image, sourceX, sourceY, tint, quad.opacity, quad.blend, cover.opaque);
-    ++mStats.quadsDrawn;
+    entry.opacity = quad.opacity;
+    entry.opaque = cover.opaque;
+    submit(entry);
 }
 
 void Renderer::drawSolidRect(const Rect& rect, const Mat4& transform, Color4B color,
                              BlendMode blend) {
-    Mapping map;
+    DisplayEntry entry;
     if (color.a == 0 ||
-        !mapQuad(rect, rect.size.width, rect.size.height, false, false, transform, map)) {
+        !mapQuad(rect, rect.size.width, rect.size.height, false, false, transform, entry.map)) {
         ++mStats.quadsSkipped;
         return;
     }
-    drawFlat(map, Texture::premultiply(color), blend);
+    entry.kind = DisplayEntry::Kind::Flat;
+    entry.color = Texture::premultiply(color);
+    entry.blend = blend;
+    entry.clip = mClips.back();
+    entry.box = entry.map.region;
     ++mStats.quadsDrawn;
+    submit(entry);
 }
+
 // --- clipping -----------------------------------------------------------------------------------
 
 void Renderer::resetClips() {

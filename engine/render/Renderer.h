@@ -5,6 +5,8 @@
 // cover-and-crop scale and offset. A transform with a 3D rotation is seen in perspective from an
 // eye above the centre of the visible area. Each quad is composited only over its own pixels
 // (its bounding box clipped to the frame and the clip stack); what lies outside costs nothing.
+// A scene's frame is first recorded as a display list; only the part where it differs from the
+// last frame's list is cleared and composited again, with exactly the pixels of a whole redraw.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -17,6 +19,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Matrix.h"
 #include "engine/base/Ref.h"
+#include "engine/render/DisplayList.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/SpriteBatch.h"
 #include "engine/render/Texture.h"
@@ -58,8 +61,19 @@ public:
     // Clears and draws the whole scene. Does nothing and returns false when the scene graph has
     // not changed (Node::sceneVersion) and neither root nor set-up did since the last frame.
     bool renderScene(Node* root);
-    // Makes the next renderScene draw even when nothing changed.
-    void invalidate() { mValid = false; }
+    // Makes the next renderScene draw the whole frame even when nothing changed.
+    void invalidate() {
+        mValid = false;
+        mHaveList = false;
+    }
+    // The frame pixels the last frame drawn composited (empty when its list matched the one
+    // before); the rest of the frame kept its pixels.
+    PixelRect lastDamage() const { return mDamage; }
+    // Off: every renderScene composites the whole frame (for comparisons).
+    void setDamageRegions(bool on) {
+        mDamageRegions = on;
+        mHaveList = false;
+    }
     std::uint64_t getFramesDrawn() const { return mFramesDrawn; }
 
     // --- drawing -----------------------------------------------------------------------------
@@ -102,7 +116,7 @@ public:
     const Stats& getStats() const { return mStats; }
 
 private:
-    struct Mapping;
+    using Mapping = QuadMapping;
     bool mapQuad(const Rect& rect, float sourceWidth, float sourceHeight, bool flipX, bool flipY,
                  const Mat4& transform, Mapping& out) const;
     bool setSourceTransform(pixman_image_t* source, const Mapping& map, int& sourceX,
@@ -110,6 +124,11 @@ private:
     void composite(const Mapping& map, pixman_image_t* source, int sourceX, int sourceY,
                    Color3B tint, std::uint8_t opacity, BlendMode blend, bool opaque);
     void drawFlat(const Mapping& map, std::uint32_t premultiplied, BlendMode blend);
+    // Recorded into the frame's list while a scene is visited, composited at once otherwise.
+    void submit(const DisplayEntry& entry);
+    void paint(const DisplayEntry& entry, const DisplayList& list, const PixelRect& area);
+    void paintSprites(const DisplayEntry& entry, const DisplayList& list, const PixelRect& area);
+    PixelRect frameRect() const { return {0, 0, getFrameWidth(), getFrameHeight()}; }
     void prepareTarget(const PixelRect& overwritten);
     const Texture* tintedCopy(const Texture* texture, Color3B tint);
     void dropStaleCopies();
@@ -117,8 +136,8 @@ private:
     const SpriteLevels* spriteLevels(const Texture* texture);
     bool placeSprite(const SpriteLevels& levels, const SpriteInstance& sprite,
                      const AffineTransform& nodeToFrame, PlacedSprite& out) const;
-    static void rasterise(const PlacedSprite& sprite, bool additive, int band, int bands,
-                          std::uint32_t* frame, int frameWidth);
+    static void rasterise(const PlacedSprite& sprite, const PixelRect& area, bool additive,
+                          int band, int bands, std::uint32_t* frame, int frameWidth);
     pixman_image_t* coverageMask(const Mapping& map, std::uint32_t value, bool componentAlpha);
     pixman_image_t* solidImage(std::uint32_t argb, bool componentAlpha);
     void resetClips();
@@ -138,11 +157,19 @@ private:
     };
     std::map<std::pair<const Texture*, std::uint32_t>, Tinted> mTinted;
     std::map<const Texture*, SpriteLevels> mSpriteLevels;
-    std::vector<PlacedSprite> mPlaced;
     int mBatchThreads = 1;
     std::unique_ptr<BandWorkers> mWorkers;
-    // renderScene clears only when the first thing drawn does not cover the whole frame.
+    // renderScene clears only when the first thing drawn does not cover the whole area drawn.
     bool mClearPending = false;
+    PixelRect mClearArea;
+    // This frame's list while it is recorded, the last frame's, and a scratch list for drawing
+    // outside a scene.
+    DisplayList mList, mPrevious, mDirect;
+    bool mRecording = false;
+    // mPrevious describes the frame's pixels.
+    bool mHaveList = false;
+    bool mDamageRegions = true;
+    PixelRect mDamage;
 
     bool mValid = false;
     Node* mLastRoot = nullptr;

@@ -231,8 +231,8 @@ bool Renderer::placeSprite(const SpriteLevels& levels, const SpriteInstance& spr
 
 // Draws the rows of a placed square that belong to the band: rows are dealt out to the bands
 // four at a time, so every band gets a share of any batch wherever it lies.
-void Renderer::rasterise(const PlacedSprite& sprite, bool additive, int band, int bands,
-                         std::uint32_t* frame, int frameWidth) {
+void Renderer::rasterise(const PlacedSprite& sprite, const PixelRect& area, bool additive, int band,
+                         int bands, std::uint32_t* frame, int frameWidth) {
     const SpriteLevels::Level& l = *sprite.level;
     const AffineTransform& m = sprite.toLevel;
     const PixelRect& region = sprite.region;
@@ -245,7 +245,8 @@ void Renderer::rasterise(const PlacedSprite& sprite, bool additive, int band, in
                               l.height * 65536 + (1 << 15)};
     const auto dU = std::int32_t(std::lround(du * 65536));
     const auto dV = std::int32_t(std::lround(dv * 65536));
-    for (int y = region.y0; y < region.y1; ++y) {
+    const int top = std::max(region.y0, area.y0), bottom = std::min(region.y1, area.y1);
+    for (int y = top; y < bottom; ++y) {
         if (bands > 1 && (y >> 2) % bands != band)
             continue;
         double cx = region.x0 + 0.5, cy = y + 0.5;
@@ -258,6 +259,15 @@ void Renderer::rasterise(const PlacedSprite& sprite, bool additive, int band, in
             continue;
         auto U = std::int32_t(std::lround((u0 + du * lo) * 65536));
         auto V = std::int32_t(std::lround((v0 + dv * lo) * 65536));
+        // Narrowed to the area by whole steps from the same start, so the samples are those
+        // of the whole span.
+        int first = std::max(lo, area.x0 - region.x0);
+        hi = std::min(hi, area.x1 - region.x0);
+        if (first >= hi)
+            continue;
+        U = std::int32_t(std::uint32_t(U) + std::uint32_t(dU) * std::uint32_t(first - lo));
+        V = std::int32_t(std::uint32_t(V) + std::uint32_t(dV) * std::uint32_t(first - lo));
+        lo = first;
         std::uint32_t* out = frame + std::size_t(y) * frameWidth + region.x0;
         if (additive) {
             spanLoop<true>(out, lo, hi, U, V, dU, dV, bounds, l.pixels.data(), pw, sprite.tint);
@@ -294,38 +304,59 @@ void Renderer::drawSprites(const Texture* texture, const SpriteInstance* sprites
     const SpriteLevels* levels = spriteLevels(texture);
     AffineTransform frame{mScale.x, 0, 0, -mScale.y, mOffset.x, getFrameHeight() - mOffset.y};
     AffineTransform nodeToFrame = frame.after(transform.toAffine());
-    mPlaced.clear();
-    std::size_t area = 0;
+    DisplayList& list = mRecording ? mList : mDirect;
+    DisplayEntry entry;
+    entry.kind = DisplayEntry::Kind::Sprites;
+    entry.blend = blend;
+    entry.textureSerial = texture->getSerial();
+    entry.textureVersion = texture->getVersion();
+    entry.clip = mClips.back();
+    entry.firstSprite = list.sprites.size();
     for (std::size_t i = 0; i < count; ++i) {
         PlacedSprite placed;
         if (!placeSprite(*levels, sprites[i], nodeToFrame, placed)) {
             ++mStats.quadsSkipped;
             continue;
         }
-        mPlaced.push_back(placed);
-        area += std::size_t(placed.region.x1 - placed.region.x0) *
-                std::size_t(placed.region.y1 - placed.region.y0);
+        list.sprites.push_back(placed);
+        entry.box = unite(entry.box, placed.region);
     }
-    mStats.quadsDrawn += mPlaced.size();
-    if (mPlaced.empty())
+    entry.spriteCount = list.sprites.size() - entry.firstSprite;
+    mStats.quadsDrawn += entry.spriteCount;
+    if (entry.spriteCount == 0)
+        return;
+    submit(entry);
+}
+
+void Renderer::paintSprites(const DisplayEntry& entry, const DisplayList& list,
+                            const PixelRect& area) {
+    const PlacedSprite* placed = list.sprites.data() + entry.firstSprite;
+    const std::size_t count = entry.spriteCount;
+    std::size_t pixelCount = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        PixelRect r = placed[i].region.intersection(area);
+        if (!r.isEmpty())
+            pixelCount += std::size_t(r.x1 - r.x0) * std::size_t(r.y1 - r.y0);
+    }
+    if (pixelCount == 0)
         return;
     prepareTarget(PixelRect{});
     std::uint32_t* pixels = mTarget->pixels();
     const int width = getFrameWidth();
-    const bool additive = blend == BlendMode::Additive;
+    const bool additive = entry.blend == BlendMode::Additive;
     // Small batches are not worth waking the workers for.
     constexpr std::size_t SHARED_AREA = 16384;
-    if (mBatchThreads <= 1 || area < SHARED_AREA) {
-        for (const PlacedSprite& p : mPlaced)
-            rasterise(p, additive, 0, 1, pixels, width);
+    if (mBatchThreads <= 1 || pixelCount < SHARED_AREA) {
+        for (std::size_t i = 0; i < count; ++i)
+            rasterise(placed[i], area, additive, 0, 1, pixels, width);
         return;
     }
     if (!mWorkers || mWorkers->getBands() != mBatchThreads)
         mWorkers = std::make_unique<BandWorkers>(mBatchThreads);
     const int bands = mWorkers->getBands();
     mWorkers->run([&](int band) {
-        for (const PlacedSprite& p : mPlaced)
-            rasterise(p, additive, band, bands, pixels, width);
+        for (std::size_t i = 0; i < count; ++i)
+            rasterise(placed[i], area, additive, band, bands, pixels, width);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <pixman.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -26,6 +27,11 @@ bool Texture::init(int width, int height) {
     }
     mImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, mPixels, mStride);
     return mImage != nullptr;
+}
+
+std::uint64_t Texture::nextSerial() {
+    static std::atomic<std::uint64_t> serial{0};
+    return ++serial;
 }
 
 Texture::~Texture() {

@@ -73,6 +73,9 @@ public:
     void pixelsChanged() const { ++mVersion; }
     // Counts changes of the pixels, so copies made from them know when they are stale.
     std::uint64_t getVersion() const { return mVersion; }
+    // A number no other texture of this run has: a texture made where another one was freed is
+    // still told apart from it.
+    std::uint64_t getSerial() const { return mSerial; }
 
     // Premultiplies a straight colour the way every pixel is stored.
     static std::uint32_t premultiply(Color4B straight);
@@ -96,6 +99,8 @@ private:
         Coverage coverage;
     };
     mutable std::uint64_t mVersion = 1;
+    const std::uint64_t mSerial = nextSerial();
+    static std::uint64_t nextSerial();
     static constexpr std::size_t MAX_SUB_RECTS = 4096;
     SubRect& subRect(int x, int y, int width, int height) const;
     mutable std::map<std::tuple<int, int, int, int>, SubRect> mSubRects;

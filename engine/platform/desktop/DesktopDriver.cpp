@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <vector>
 
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Log.h"
@@ -57,7 +55,8 @@ bool DesktopDriver::open(const Options& options) {
         Director* director = Director::getInstance();
         float scale = director->getFrameScale();
         mRenderer->setDesignMapping(scale, director->getVisibleOrigin() * -scale);
-        mRenderer->renderScene(scene);
+        if (mRenderer->renderScene(scene))
+            mUnshown = unite(mUnshown, mRenderer->lastDamage());
         mDrew = true;
         mNeedsPresent = true;
     });
@@ -94,7 +93,7 @@ bool DesktopDriver::resizeFrame() {
         mRenderer->invalidate();
     }
     // The window's own pixels are new too: the whole frame goes to them next time.
-    mShown.clear();
+    mShowWhole = true;
     mNeedsPresent = true;
     return true;
 }
@@ -263,7 +262,7 @@ void DesktopDriver::handleWindowEvent(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT_EXPOSED:
             // What the window showed is gone: the whole frame goes to it again.
-            mShown.clear();
+            mShowWhole = true;
             mNeedsPresent = true;
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -279,7 +278,7 @@ void DesktopDriver::handleWindowEvent(const SDL_Event& event) {
             if (!mMinimized)
                 break;
             mMinimized = false;
-            mShown.clear();
+            mShowWhole = true;
             mNeedsPresent = true;
             if (onEnterForeground)
                 onEnterForeground();
@@ -291,37 +290,9 @@ void DesktopDriver::handleWindowEvent(const SDL_Event& event) {
 
 // --- showing frames ----------------------------------------------------------------------------
 
-namespace {
-
-// The rows and columns of a frame that differ from the one shown before; empty when none do.
-SDL_Rect changedRect(const std::uint32_t* now, const std::vector<std::uint32_t>& before, int width,
-                     int height, int stride) {
-    int top = -1, bottom = -1, left = width, right = -1;
-    for (int y = 0; y < height; ++y) {
-        const std::uint32_t* row = now + static_cast<std::size_t>(y) * stride;
-        const std::uint32_t* old = before.data() + static_cast<std::size_t>(y) * width;
-        if (std::memcmp(row, old, sizeof(std::uint32_t) * width) == 0)
-            continue;
-        if (top < 0)
-            top = y;
-        bottom = y;
-        int x0 = 0, x1 = width - 1;
-        while (row[x0] == old[x0])
-            ++x0;
-        while (row[x1] == old[x1])
-            --x1;
-        left = std::min(left, x0);
-        right = std::max(right, x1);
-    }
-    if (top < 0)
-        return {0, 0, 0, 0};
-    return {left, top, right - left + 1, bottom - top + 1};
-}
-
-}  // namespace
-
-// Only the part of the frame that changed since the last one shown is copied to the window and
-// sent to the display: a button that swells costs its own pixels, not the whole window's.
+// Only the part of the frame the renderer composited since the window was last shown it is
+// copied to the window and sent to the display: a button that swells costs its own pixels, not
+// the whole window's.
 void DesktopDriver::present() {
     Texture* frame = mRenderer->getFramebuffer();
     SDL_Surface* surface = SDL_GetWindowSurface(mWindow);
@@ -334,21 +305,13 @@ void DesktopDriver::present() {
     const int width = std::min(frame->getPixelsWide(), surface->w);
     const int height = std::min(frame->getPixelsHigh(), surface->h);
     const int stride = frame->getStride() / 4;
-    const std::size_t size = static_cast<std::size_t>(width) * height;
-    SDL_Rect rect{0, 0, width, height};
-    if (mShown.size() == size && mShownWidth == width) {
-        rect = changedRect(frame->pixels(), mShown, width, height, stride);
-        if (rect.w == 0)
-            return;
-    } else {
-        mShown.assign(size, 0);
-        mShownWidth = width;
-    }
-    for (int y = rect.y; y < rect.y + rect.h; ++y) {
-        const std::uint32_t* row = frame->pixels() + static_cast<std::size_t>(y) * stride + rect.x;
-        std::memcpy(mShown.data() + static_cast<std::size_t>(y) * width + rect.x, row,
-                    sizeof(std::uint32_t) * rect.w);
-    }
+    PixelRect part = mShowWhole ? PixelRect{0, 0, width, height}
+                                : mUnshown.intersection(PixelRect{0, 0, width, height});
+    mShowWhole = false;
+    mUnshown = PixelRect{};
+    if (part.isEmpty())
+        return;
+    SDL_Rect rect{part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0};
     // The frame is opaque premultiplied ARGB; the window takes it in its own pixel format.
     SDL_LockSurface(surface);
     auto* target = static_cast<Uint8*>(surface->pixels) + rect.y * surface->pitch +

@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/base/Geometry.h"
+#include "engine/render/RenderTypes.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -79,9 +79,10 @@ private:
     SDL_Window* mWindow = nullptr;
     std::unique_ptr<Renderer> mRenderer;
     std::string mTitle;
-    // The frame last shown in the window, to find what the next one changes.
-    std::vector<std::uint32_t> mShown;
-    int mShownWidth = 0;
+    // The frame pixels composited since the window was last shown the frame (the renderer's
+    // damaged rectangles put together); the whole frame when the window's pixels are new.
+    PixelRect mUnshown;
+    bool mShowWhole = true;
     std::uint64_t mPresented = 0;
     bool mDrew = false;         // the last tick rendered a new frame
     bool mNeedsPresent = true;  // the window needs the frame shown again

@@ -1,0 +1,80 @@
+#pragma once
+// A frame's display list: every draw of the frame, recorded before anything is composited, with
+// all that decides its pixels and the frame pixels it may touch. Two frames' lists compared entry
+// by entry tell which part of the frame can differ; only that part is composited again.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/base/Color.h"
+#include "engine/base/Geometry.h"
+#include "engine/base/Matrix.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/render/SpriteBatch.h"
+
+namespace engine {
+
+class Texture;
+
+// Where a quad of source pixels lands on the frame.
+struct QuadMapping {
+    // Source pixel (u, v), v down, to frame pixel.
+    Homography toFrame;
+    Vec2 corners[4];
+    // The quad's edges run along the pixel grid (scale, flip, quarter turns, no perspective).
+    bool aligned = false;
+    // The frame pixels to composite: the quad's pixels inside the frame and the clip.
+    PixelRect region;
+    // The corner frame pixels are measured from when sampling: the region's corner before any
+    // narrowing to a damaged part, so a part composites exactly the pixels of the whole.
+    int originX = 0, originY = 0;
+};
+
+struct DisplayEntry {
+    enum class Kind : std::uint8_t {
+        Quad,     // a texture sampled through the mapping
+        Flat,     // one premultiplied colour through the mapping
+        Sprites,  // a batch of placed squares
+    };
+    Kind kind = Kind::Quad;
+    BlendMode blend = BlendMode::Normal;
+    std::uint8_t opacity = 255;
+    bool opaque = false;    // quads: the source rectangle has no transparent pixel
+    bool usesCopy = false;  // quads: drawn from a tinted copy of the texture
+    Color3B tint = Color3B::WHITE;
+    std::uint32_t color = 0;  // flats: the premultiplied colour
+    // The texture the node gave, told apart by serial and version; what is composited (the
+    // texture or its tinted copy) is `drawn`.
+    std::uint64_t textureSerial = 0, textureVersion = 0;
+    const Texture* drawn = nullptr;
+    PixelRect source;
+    QuadMapping map;
+    // Sprites: the batch's squares in the renderer's store.
+    std::size_t firstSprite = 0, spriteCount = 0;
+    PixelRect clip;
+    // Every frame pixel the entry may write.
+    PixelRect box;
+};
+
+// The entries of one frame and the squares of its batches.
+struct DisplayList {
+    std::vector<DisplayEntry> entries;
+    std::vector<PlacedSprite> sprites;
+    void clear() {
+        entries.clear();
+        sprites.clear();
+    }
+};
+
+// Whether two entries (each with its list's squares) put the same pixels in the same place.
+bool sameDrawing(const DisplayEntry& a, const DisplayList& as, const DisplayEntry& b,
+                 const DisplayList& bs);
+
+// The smallest rectangle holding both; an empty one adds nothing.
+PixelRect unite(const PixelRect& a, const PixelRect& b);
+
+// The part of the frame where the two lists' pixels can differ: the boxes of the entries that
+// are not matched once the common start and the common end of the lists are set aside.
+PixelRect damageBetween(const DisplayList& before, const DisplayList& now);
+
+}  // namespace engine
