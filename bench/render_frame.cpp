@@ -675,6 +675,11 @@ int main(int argc, char** argv) {
     if (swellWhole > 0 && swellParts > 0) {
         std::printf("one button swelling, its part / the whole frame: %.3f  (%.3f ms / %.3f ms)\n",
                     swellParts / swellWhole, swellParts, swellWhole);
+        bench::reportResult("same: one button swelling, its changed part / the whole frame",
+                            bench::format("%.3f", swellParts / swellWhole) +
+                                bench::format(" (%.2f ms / ", swellParts) +
+                                bench::format("%.2f ms)", swellWhole),
+                            "(reference)", true);
     }
     benchmark::Shutdown();
     return 0;
