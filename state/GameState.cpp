@@ -27,6 +27,17 @@ engine::SettingsStore& store() {
     return engine::SettingsStore::getInstance();
 }
 
+// An integer key as stored, kept between low and high: a damaged value is logged and read as the
+// nearer bound.
+int storedInRange(const char* key, int fallback, int low, int high) {
+    int value = store().getIntegerForKey(key, fallback);
+    if (value >= low && value <= high)
+        return value;
+    int kept = value < low ? low : high;
+    engine::log("%s %d is out of range; it is read as %d", key, value, kept);
+    return kept;
+}
+
 void runFirstRunBlock() {
     auto& s = store();
     s.setBoolForKey(keys::GAME_FIRST_RUN_COMPLETE, true);
@@ -135,30 +146,15 @@ bool keepProgressInsideCatalogue() {
 }
 
 int storedTotalLevelSolved() {
-    int level = store().getIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 1);
-    if (level >= 1)
-        return level;
-    engine::log("TOTAL_LEVEL_SOLVED %d is below the first level; level 1 stays open", level);
-    return 1;
+    return storedInRange(keys::TOTAL_LEVEL_SOLVED, 1, 1, INT_MAX);
 }
 
 int storedCoinCount() {
-    int coins = store().getIntegerForKey(keys::TOTAL_COIN_COUNT, keys::kDefaultCoins);
-    if (coins >= 0 && coins <= kMaxCoins)
-        return coins;
-    int kept = coins < 0 ? 0 : kMaxCoins;
-    engine::log("TOTAL_COIN_COUNT %d is out of range; the balance is read as %d", coins, kept);
-    return kept;
+    return storedInRange(keys::TOTAL_COIN_COUNT, keys::kDefaultCoins, 0, kMaxCoins);
 }
 
 int storedPackFolderCount() {
-    int count = store().getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT, 0);
-    if (count >= 0 && count <= kMaxPackFolders)
-        return count;
-    int kept = count < 0 ? 0 : kMaxPackFolders;
-    engine::log("DOWNLOADED_FOLDER_COUNT %d is out of range; %d pack folders are read", count,
-                kept);
-    return kept;
+    return storedInRange(keys::DOWNLOADED_FOLDER_COUNT, 0, 0, kMaxPackFolders);
 }
 
 }  // namespace GameState
