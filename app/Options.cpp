@@ -1,7 +1,5 @@
 #include "app/Options.h"
 
-#include <SDL.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,17 +7,18 @@
 
 namespace {
 
-// SDL's per-user preference folder of the app; a folder under the home when SDL has none.
+// The per-user data folder of the desktop ($XDG_DATA_HOME/quizgame/, else
+// ~/.local/share/quizgame/), made when missing; /tmp/quizgame/ without a home.
 std::string defaultDataDir() {
-    if (char* pref = SDL_GetPrefPath(nullptr, "quizgame")) {
-        std::string path = pref;
-        SDL_free(pref);
-        return path;
+    std::string path = "/tmp/quizgame/";
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
+        path = std::string(data) + "/quizgame/";
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        path = std::string(home) + "/.local/share/quizgame/";
     }
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return std::string(home) + "/.local/share/quizgame/";
-    }
-    return "/tmp/quizgame/";
+    std::error_code ignored;
+    std::filesystem::create_directories(path, ignored);
+    return path;
 }
 
 bool parseFrame(const std::string& text, engine::Size& frame) {
@@ -87,7 +86,7 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
         } else if (arg == "--host-policy") {
             if (!value(text))
                 return false;
-            if (!DesktopHost::parsePolicy(text, options.hostPolicy)) {
+            if (!parseHostPolicy(text, options.hostPolicy)) {
                 return (error = "host policy must be approve or decline: " + text), false;
             }
         } else if (arg == "--autoplay") {

@@ -11,8 +11,8 @@
 //       (--progress: also a line per solved puzzle with the memory in use, for long runs)
 #include <string>
 
+#include "host/HostPolicy.h"
 #include "host/automation/GameSession.h"
-#include "host/desktop/DesktopHost.h"
 
 struct Options {
     bool headless = false;
@@ -20,7 +20,7 @@ struct Options {
     SessionOptions session;
     std::string script;
     std::string dumpOnExit;
-    DesktopHost::Policy hostPolicy = DesktopHost::Policy::Decline;
+    HostPolicy hostPolicy = HostPolicy::Decline;
     int autoplay = 0;  // puzzles to play; 0 for none
     std::string shotsDir;
     bool progress = false;
