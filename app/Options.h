@@ -9,6 +9,8 @@
 //   quizgame --headless --autoplay N [--shots DIR] [--progress] [common options]
 //       plays N puzzles from the start as a player would and prints a one-line summary
 //       (--progress: also a line per solved puzzle with the memory in use, for long runs)
+//   quizgame --help
+//       the usage below, on standard output
 #include <string>
 
 #include "host/HostPolicy.h"
@@ -24,7 +26,13 @@ struct Options {
     int autoplay = 0;  // puzzles to play; 0 for none
     std::string shotsDir;
     bool progress = false;
+    bool help = false;
+    // The headless platform without --data plays in a fresh folder of its own, removed at exit.
+    bool temporaryData = false;
 };
+
+// What --help prints.
+extern const char* const kUsage;
 
 // Fills options from the arguments; false with the message in `error` when one is wrong.
 bool parseArguments(int argc, char** argv, Options& options, std::string& error);
