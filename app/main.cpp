@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     if (!options.headless)
         return runDesktop(options);
 #endif
+    if (options.tapStorm > 0)
+        return runTapStormCommand(options);
     if (options.autoplay > 0)
         return runAutoplay(options);
     return runHeadless(options);
