@@ -51,6 +51,9 @@ const char* const kUsage =
     "       quizgame --headless [--script FILE|-]   driven by an automation script\n"
     "       quizgame --headless --autoplay N [--shots DIR] [--progress]\n"
     "                                               plays N puzzles and prints a summary\n"
+    "       quizgame --headless --tap-storm RUNS [--seed FIRST] [--steps K]\n"
+    "                                               seeded runs of random taps and host\n"
+    "                                               answers, checking the economy\n"
     "options:\n"
     "  --data DIR            the progress folder (the window: the per-user folder of the game;\n"
     "                        headless: a fresh temporary folder, removed at exit)\n"
@@ -119,6 +122,19 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
                 return false;
             if (!parseCount(text, options.autoplay))
                 return (error = "bad puzzle count: " + text), false;
+        } else if (arg == "--tap-storm" || arg == "--steps") {
+            if (!value(text))
+                return false;
+            if (!parseCount(text, arg == "--steps" ? options.stormSteps : options.tapStorm))
+                return (error = "bad count for " + arg + ": " + text), false;
+        } else if (arg == "--seed") {
+            if (!value(text))
+                return false;
+            char* end = nullptr;
+            errno = 0;
+            options.stormSeed = std::strtoull(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || errno != 0 || text[0] == '-')
+                return (error = "bad seed: " + text), false;
         } else if (arg == "--progress") {
             options.progress = true;
         } else if (arg == "--echo-log") {
@@ -130,6 +146,10 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
     }
     if (options.autoplay > 0 && !options.headless) {
         return (error = "--autoplay runs on the headless platform: add --headless"), false;
+    }
+    if (options.tapStorm > 0 &&
+        (!options.headless || options.autoplay > 0 || !options.script.empty())) {
+        return (error = "--tap-storm runs alone on the headless platform: add --headless"), false;
     }
     if (options.autoplay > 0 && !options.script.empty()) {
         return (error = "--autoplay and --script exclude each other"), false;
