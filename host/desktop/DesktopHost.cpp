@@ -11,14 +11,7 @@ DesktopHost::DesktopHost(Policy policy, Prompt prompt)
     : mPolicy(policy), mPrompt(std::move(prompt)) {}
 
 bool DesktopHost::parsePolicy(const std::string& text, Policy& policy) {
-    if (text == "approve") {
-        policy = Policy::Approve;
-    } else if (text == "decline") {
-        policy = Policy::Decline;
-    } else {
-        return false;
-    }
-    return true;
+    return parseHostPolicy(text, policy);
 }
 
 void DesktopHost::onSetTypeCall(int code) {

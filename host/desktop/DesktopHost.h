@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "host/HostPolicy.h"
 #include "host/HostQuestions.h"
 #include "host/ScriptedHost.h"
 
@@ -22,7 +23,7 @@ struct SDL_Window;
 class DesktopHost : public ScriptedHost {
 public:
     // How a request is answered when no message box can be shown.
-    enum class Policy { Approve, Decline };
+    using Policy = HostPolicy;
     // Shows the question; 1 for the affirmative button, 0 for the other (or the box closed
     // without a choice), -1 when no box could be shown.
     using Prompt = std::function<int(const HostQuestion&)>;
