@@ -126,7 +126,7 @@ public:
     void onOpenHelpLayer(const std::string& fullPath, bool winShown);
     // Closes the help dialog and ends the capture.
     void onCloseHelp();
-    void onPurchaseSuccessfull(int item) override;
+    void onPurchaseSuccessfull(int item, int credited) override;
     void onPurchaseFail() override;
     void onAfterCloseStore() override;
     void onBonusSuccessful(int item) override;

@@ -110,7 +110,6 @@ void Game::buildWinLayer() {
 void Game::buildWinButtons() {
     const Vec2 center = VisibleRect::center();
     const Vec2 offScreen(center.x, center.y - 600);
-    auto& store = SettingsStore::getInstance();
 
     mContinueBtn = overlayButton("", 36);
     mContinueBtn->setScale(0.8f);
@@ -123,7 +122,7 @@ void Game::buildWinButtons() {
     mRateUsBtn = overlayButton("Rate Us!!!", 34);
     addRewardBadge(
         mRateUsBtn, mRateUsCoin, mRateUsRewardLabel,
-        store.getIntegerForKey(keys::RATE_SP_OFFER_REWARD_AMOUNT, keys::kDefaultRateReward), 0.6f);
+        GameState::storedReward(keys::RATE_SP_OFFER_REWARD_AMOUNT, keys::kDefaultRateReward), 0.6f);
     mRateUsCoin->setVisible(false);
     mRateUsRewardLabel->setVisible(false);
     mRateUsBtn->setPosition(offScreen);
@@ -135,7 +134,7 @@ void Game::buildWinButtons() {
     mVideoAdBtn = overlayButton("Video Ad", 34);
     mVideoAdBtn->setTag(407);
     addRewardBadge(mVideoAdBtn, mVideoAdCoin, mVideoAdRewardLabel,
-                   store.getIntegerForKey(keys::VIDEO_AD_REWARD_VALUE, keys::kDefaultVideoReward),
+                   GameState::storedReward(keys::VIDEO_AD_REWARD_VALUE, keys::kDefaultVideoReward),
                    0.8f);
     mVideoAdBtn->setPosition(offScreen);
     mVideoAdBtn->setVisible(false);

@@ -166,6 +166,14 @@ int storedCoinCount() {
     return storedInRange(keys::TOTAL_COIN_COUNT, keys::kDefaultCoins, 0, kMaxCoins);
 }
 
+int storedReward(const std::string& key, int fallback) {
+    const int value = store().getIntegerForKey(key, fallback);
+    if (value >= 1 && value <= kMaxCoins)
+        return value;
+    engine::log("%s %d is no coin amount; %d is used", key.c_str(), value, fallback);
+    return fallback;
+}
+
 int storedPackFolderCount() {
     return storedInRange(keys::DOWNLOADED_FOLDER_COUNT, 0, 0, kMaxPackFolders);
 }

@@ -62,6 +62,11 @@ bool isLevelComplete(int level);
 inline constexpr int kMaxCoins = 1000000000;
 int storedCoinCount();
 
+// A coin pack's amount or an offer's reward as stored, used only when it lies in 1..kMaxCoins: a
+// value that is not positive or is absurd (from a store written before the settings document's
+// were refused) is logged and the default pays instead.
+int storedReward(const std::string& key, int fallback);
+
 // The number of installed pack folders as stored, kept between 0 and kMaxPackFolders: a damaged
 // count is logged and read as the nearer bound, so no loop over the folders runs for ever.
 inline constexpr int kMaxPackFolders = 65536;
