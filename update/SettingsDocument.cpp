@@ -88,7 +88,7 @@ void applyRule(const EntryRule& rule, const rapidjson::Value& value, engine::Set
             if (value.IsInt() && value.GetInt() >= 1 && value.GetInt() <= kMaxReward)
                 store.setIntegerForKey(rule.storeKey, value.GetInt());
             else if (value.IsNumber())
-                engine::log("%s of %.0f coins refused", rule.entryKey.c_str(), value.GetDouble());
+                engine::log("%s of %g coins refused", rule.entryKey.c_str(), value.GetDouble());
             return;
         case Rule::Text:
         case Rule::Discount:

@@ -18,6 +18,7 @@
 #include "engine/widgets/MenuItem.h"
 #include "engine/widgets/ProgressBar.h"
 #include "engine/widgets/TextBMFont.h"
+#include "engine/widgets/WidgetFactory.h"
 #include "host/ScriptedHost.h"
 #include "state/CoinLedger.h"
 
@@ -225,6 +226,12 @@ std::string toJson(const ScriptedHost& host, const CapturingLog& log) {
     for (const std::string& line : log.lines()) {
         w.String(line.c_str(), static_cast<rapidjson::SizeType>(line.size()));
     }
+    w.EndArray();
+    // The widget kinds layouts can name, the game's own among them once start-up registered them.
+    w.Key("widgetClasses");
+    w.StartArray();
+    for (const std::string& name : WidgetFactory::getInstance().getClassNames())
+        w.String(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
     w.EndArray();
     w.Key("searchPaths");
     w.StartArray();

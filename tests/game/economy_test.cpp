@@ -5,6 +5,7 @@
 // record never pointing at a finished function's locals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "shell/JniURL.h"
 #include "state/CoinLedger.h"
 #include "state/GameState.h"
+#include "support/ScriptHarness.h"
 #include "support/StoreReader.h"
 #include "ui/Utils.h"
 #include "update/SettingsDocument.h"
@@ -530,4 +532,39 @@ TEST(Economy, AFinishedLevelNeverShowsAPadlockAndOpens) {
     e.game().advance(0.6f);
     EXPECT_EQ(e.runningTag(), Game::kSceneTag);
     EXPECT_EQ(mCurrentPuzzleLevel, 2);
+}
+
+// --- the shipped program ------------------------------------------------------------------------
+
+// The quizgame program itself, driven by a script as a player's session would be: its widget
+// factory knows the jelly button, and a purchase reaches the ledger and the file.
+TEST(Economy, TheShippedProgramKnowsTheJellyButtonAndCreditsThroughTheLedger) {
+    TempDir data;
+    const std::string dumpFile = data.path() + "bought.json";
+    const std::string script = data.write("buy.txt",
+                                          "wait 2.5\n"
+                                          "tap-text Store\n"
+                                          "wait 0.6\n"
+                                          "tap-text 250\n"
+                                          "host purchase 1\n"
+                                          "host purchase 1\n"
+                                          "wait 1.5\n"
+                                          "dump " +
+                                              dumpFile +
+                                              "\n"
+                                              "quit\n");
+    const auto result =
+        tooltest::run(std::string(QUIZ_BINARY_DIR) + "/quizgame --headless --data " + data.path() +
+                      " --script " + script + " 2>&1");
+    ASSERT_EQ(result.status, 0) << result.output;
+    rapidjson::Document dump;
+    ASSERT_TRUE(readDump(dumpFile, dump)) << result.output;
+    std::vector<std::string> classes;
+    for (const auto& name : dump["widgetClasses"].GetArray())
+        classes.emplace_back(name.GetString());
+    EXPECT_NE(std::find(classes.begin(), classes.end(), "QZXButton"), classes.end());
+    EXPECT_EQ(dump["ledger"]["credited"].GetInt64(), 250);
+    EXPECT_EQ(dump["ledger"]["charged"].GetInt64(), 0);
+    EXPECT_EQ(dumpSetting(dump, keys::TOTAL_COIN_COUNT), 350);
+    EXPECT_EQ(storedIntOnDisk(data.path() + SettingsStore::kFileName, keys::TOTAL_COIN_COUNT), 350);
 }
