@@ -43,7 +43,7 @@ std::string titleOf(const ControlButton* button) {
 // --------------------------------------------------------------------------
 
 bool Game::hintRefused() {
-    return isAnyDialogLayerVisible() || mIsBusy || mIsCapturing;
+    return tapRefused();
 }
 
 bool Game::canAfford(const char* key, int fallback) {
