@@ -214,6 +214,12 @@ private:
     bool canAfford(const char* key, int fallback);
     void chargeHint(const char* key, int fallback);
     std::string boardString() const;
+    // One right letter into the first box that lacks it; false when none could be placed.
+    bool revealLetter();
+    // The next letter of a running solve, free of charge; the solve ends when none is placed.
+    void continueSolve();
+    // The current answer has between one and twenty letters.
+    bool canBeCompleted() const;
     void sendBoxLetterHome(SolutionBtn& record, bool thenPlace);
     bool revealFromPool(int box, const std::string& letter);
     bool revealFromBoard(int box, const std::string& answer, const std::string& board,

@@ -110,7 +110,7 @@ void Game::movedToBox(Label* label, ControlButton* letter) {
     if (typed == answer) {
         onRightAnswer(rateGiven, rateOffer);
     } else if (mIsSolving) {
-        onRevealBtn();
+        continueSolve();
     } else if (typed.size() == answer.size()) {
         onWrongAnswer();
     }
