@@ -67,7 +67,7 @@ void Game::onOpenStore(Ref*, EventType) {
 }
 
 void Game::onOpenStore() {
-    if (isAnyDialogLayerVisible() || mIsBusy || mIsCapturing)
+    if (tapRefused())
         return;
     if (auto* shop = dialogLayer<ShopLayer>(kShopTag))
         shop->onOpenShopLayer();
@@ -111,7 +111,7 @@ void Game::onOpenBonus(Ref*, EventType) {
 }
 
 void Game::onOpenBonus() {
-    if (isAnyDialogLayerVisible() || mIsBusy || mIsCapturing)
+    if (tapRefused())
         return;
     if (auto* bonus = dialogLayer<BonusLayer>(kBonusTag))
         bonus->onOpenBonusLayer();

@@ -113,6 +113,7 @@ bool Game::init() {
         if (refresh == CoinLedger::Refresh::Now)
             updateCoinLabel();
     });
+    mIsSettingUp = true;
     mScreenScale = 1.0f;
     mFontUnit = 1.0f / 65;
     if (static_cast<int>(director->getFrameSize().width) % 768 != 0) {
@@ -396,8 +397,12 @@ bool Game::isAnyDialogLayerVisible() {
     return false;
 }
 
+bool Game::tapRefused() {
+    return isAnyDialogLayerVisible() || mIsBusy || mIsSettingUp || mIsCapturing;
+}
+
 void Game::onBackBtn(Ref*) {
-    if (isAnyDialogLayerVisible() || mIsBusy || mIsCapturing)
+    if (tapRefused())
         return;
     // Only the puzzle scene on top of the stack leaves: a second back in the same frame would
     // otherwise pop the level list as well.
