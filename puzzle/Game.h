@@ -163,6 +163,10 @@ public:
     // From the start of a puzzle change (and of the screen) until every pool letter shows its
     // letter of the new puzzle; mIsBusy alone has gaps in that time.
     bool mIsSettingUp = false;
+    // The win overlay's buttons are in and the win's progress is stored: only now may it close.
+    // An offer answered before that closes it once this is set.
+    bool mIsWinMenuReady = false;
+    bool mContinueWhenReady = false;
     float mScreenScale = 1.0f;
     float mFontUnit = 1.0f / 65;
     engine::ImageView* mBackground = nullptr;

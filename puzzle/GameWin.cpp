@@ -168,6 +168,7 @@ void Game::buildCoinPopup() {
 
 void Game::onRightAnswer(bool rateGiven, bool rateOffer) {
     mIsSolving = false;
+    mIsWinMenuReady = mContinueWhenReady = false;
     if (rateOffer && !rateGiven) {
         onMakeVisibleRateUsCoin();
     } else {
@@ -314,6 +315,9 @@ void Game::onWinMenuShown(int kind) {
         mRewardFly->runAction(Sequence::create(
             BezierTo::create(1.2f, path), CallFunc::create([this] { onUpdateCoinStatusLebel(); })));
     }
+    mIsWinMenuReady = true;
+    if (mContinueWhenReady)
+        onContinueNext(false);
 }
 
 void Game::onContinueNext(Ref*, EventType) {
@@ -321,8 +325,11 @@ void Game::onContinueNext(Ref*, EventType) {
 }
 
 void Game::onContinueNext(bool withSound) {
-    if (mIsContinuing)
+    // Before its buttons are in, the win has not moved the progress on yet; closing the overlay
+    // then would set up the same puzzle again under the next one's number.
+    if (mIsContinuing || !mIsWinMenuReady)
         return;
+    mIsWinMenuReady = mContinueWhenReady = false;
     if (withSound)
         playGameSound("click.wav");
     onUpdateCurrentQLabel();
