@@ -75,7 +75,7 @@ protected:
             scene->addChild(mDialog, 5, 888);
         }
         // Pack downloads stalled below 1 byte/s are given up after 1 s.
-        menu()->getAssetsManager()->setLimits({.lowSpeedTime = 1});
+        menu()->getAssetsManager()->setLimits({.lowSpeedTime = 1, .packLowSpeedTime = 1});
     }
     // Past the settings check at 2 s and its answer.
     void awaitSettings() {
@@ -87,9 +87,9 @@ protected:
         Node* button = menu()->mUpdateButton;
         ASSERT_NE(button, nullptr);
         Rect box = SceneDump::worldBounds(button);
-        ASSERT_TRUE(Director::getInstance()->getVisibleRect().containsPoint(
-            Vec2(box.getMidX(), box.getMidY())));
-        mSession->tap(Vec2(box.getMidX(), box.getMidY()));
+        mButtonAt = Vec2(box.getMidX(), box.getMidY());
+        ASSERT_TRUE(Director::getInstance()->getVisibleRect().containsPoint(mButtonAt));
+        mSession->tap(mButtonAt);
         if (wait)
             mSession->waitForNetwork();
     }
@@ -103,6 +103,8 @@ protected:
     TempDir mData;
     std::unique_ptr<GameSession> mSession;
     RecordingDialog* mDialog = nullptr;
+    // Where the last tapped Update button hung.
+    Vec2 mButtonAt;
 };
 
 }  // namespace
@@ -170,16 +172,14 @@ TEST_F(UpdateMenu, UpdateInstallsThePackAndItsCatalogueReplacesThePackagedOne) {
     EXPECT_EQ(files.fullPathForFilename("pz_violin.webp"), mData.path() + "pack1/pz_violin.webp");
     EXPECT_FALSE(files.isFileExist(mData.path() + QZXAssetsManager::kTempPackageName));
 
-    // During the rope's way back up the link is already empty: Update opens no dialog.
-    mSession->advance(0.3f);
-    tapUpdate(false);
-    EXPECT_EQ(mDialog->opened, 1);
-    EXPECT_FALSE(menu()->getAssetsManager()->isDownloading());
-
-    // The rope goes back up and hides.
-    mSession->advance(0.8f);
+    // The rope went away with the tap: where its button hung, a tap opens nothing.
     EXPECT_FALSE(menu()->mUpdateRope->isVisible());
     EXPECT_EQ(menu()->mUpdateRope->getPosition(), menu()->mRopeHiddenPos);
+    mSession->tap(mButtonAt);
+    mSession->advance(1.1f);
+    EXPECT_EQ(mDialog->opened, 1);
+    EXPECT_FALSE(menu()->getAssetsManager()->isDownloading());
+    EXPECT_FALSE(menu()->mUpdateRope->isVisible());
 
     // The next start asks for version 3, which the server does not have: no rope.
     mSession.reset();
@@ -203,6 +203,8 @@ TEST_F(UpdateMenu, AFailedDownloadShowsTheFailureAndChangesNothingUntilTheNextTr
     EXPECT_NE(store().getStringForKey(keys::RESOURCE_DOWNLOAD_LINK), "");
     EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "");
     EXPECT_EQ(GameState::levelCount(), packagedLevels);
+    // The rope went up at the tap and drops in again after the failure.
+    mSession->advance(2.5f);
     EXPECT_TRUE(menu()->mUpdateRope->isVisible());
 
     // With the dialog still open the button does nothing; once it is closed, it downloads again.
@@ -267,6 +269,8 @@ TEST_F(UpdateMenu, AHostilePackIsRefusedAndThePackagedCatalogueStaysInUse) {
     EXPECT_EQ(GameState::levelCount(), packagedLevels);
     EXPECT_EQ(GameState::answerOf(1, 1), packagedFirst);
     EXPECT_FALSE(std::filesystem::exists(mData.path() + "../escape.txt"));
+    // Update is offered again.
+    mSession->advance(2.5f);
     EXPECT_TRUE(menu()->mUpdateRope->isVisible());
 }
 
@@ -277,9 +281,9 @@ TEST_F(UpdateMenu, UpdateDuringADownloadOpensNoSecondDialog) {
     mSession->advance(2.5f);
     tapUpdate(false);
     ASSERT_TRUE(menu()->getAssetsManager()->isDownloading());
-    // The dialog is gone (as after 100 % while the pack unpacks) and the rope still shows.
+    // The dialog is gone (as after 100 % while the pack unpacks); the rope left with the tap.
     mDialog->setVisible(false);
-    tapUpdate(false);
+    mSession->tap(mButtonAt);
     EXPECT_EQ(mDialog->opened, 1);
     mSession->waitForNetwork();
     // A failure reported while the dialog is closed shows nothing.
@@ -291,7 +295,7 @@ TEST_F(UpdateMenu, LeavingTheGameAbandonsAStalledDownloadAtOnce) {
     ContentServer server({"--packs", kPacks, "--fault", "stall", "--fault-on", "packs"});
     start(server);
     // No low-speed window small enough to end the stall soon: only the cancel can.
-    menu()->getAssetsManager()->setLimits({.lowSpeedTime = 600});
+    menu()->getAssetsManager()->setLimits({.lowSpeedTime = 600, .packLowSpeedTime = 600});
     awaitSettings();
     mSession->advance(2.5f);
     tapUpdate(false);
