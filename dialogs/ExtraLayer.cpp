@@ -76,15 +76,27 @@ void ExtraLayer::onInitDialogForDownloadProgress(const std::string& message) {
     float plateY = panelSize.height, plateHeight = 0;
     if (plate) {
         keepPictureSize(plate, plateNormal);
+        // The dialog is laid out for a plate of one line, however many lines it holds.
+        const float oneLineHeight = plate->getContentSize().height;
         // A long message wraps at the panel's width instead of running off it.
         if (Label* title = plate->getTitleLabel()) {
             title->setAlignment(TextHAlignment::CENTER);
             title->setMaxLineWidth(panelSize.width * 0.9f /
                                    (mScaleFactor * std::max(title->getScale(), 0.01f)));
+            // Wrapped lines get a plate that holds them all (its pictures are drawn at 0.8).
+            if (title->getStringNumLines() > 1) {
+                Size text = title->getBoundingBox().size;
+                Size grown(
+                    std::max(plateNormal->getContentSize().width, (text.width + 40) / 0.8f),
+                    std::max(plateNormal->getContentSize().height, (text.height + 24) / 0.8f));
+                plateNormal->setContentSize(grown);
+                plateHighlighted->setContentSize(grown);
+            }
+            plate->needsLayout();
         }
         plate->setZoomOnTouchDown(false);
         plate->setScale(mScaleFactor);
-        plateHeight = plate->getContentSize().height * mScaleFactor;
+        plateHeight = oneLineHeight * mScaleFactor;
         plateY = panelSize.height - plateHeight;
         plate->setPosition(panelSize.width / 2, plateY);
         panel->addChild(plate, 0);
@@ -145,13 +157,18 @@ void ExtraLayer::addCancelButton(Node* panel, float bottom) {
     if (!normal || !pressed)
         return;
     ControlButton* cancel = Utils::standardButtonWithTitle(kCancelTitle, normal, pressed, nullptr,
-                                                           Color3B::WHITE, Color3B::WHITE, 22);
+                                                           Color3B::WHITE, Color3B::WHITE, 40);
     if (!cancel)
         return;
-    keepPictureSize(cancel, normal);
-    cancel->setScale(0.6f * mScaleFactor);
-    const float height = cancel->getContentSize().height * 0.6f * mScaleFactor;
-    cancel->setPosition(panel->getContentSize().width / 2, bottom + height * 0.75f);
+    // A small button in the panel's lower right corner, clear of the centred percentage.
+    cancel->setAdjustBackgroundImage(true);
+    cancel->setMargins(30, 12);
+    const float scale = 0.5f * mScaleFactor;
+    cancel->setScale(scale);
+    const Size size = cancel->getContentSize() * scale;
+    const float inset = 24 * mScaleFactor;
+    cancel->setPosition(panel->getContentSize().width - size.width / 2 - inset,
+                        bottom + size.height / 2 + inset);
     cancel->addTargetWithActionForControlEvents(
         [this](Ref*, Control::EventType) { onCancelDownload(); },
         Control::EventType::TOUCH_UP_INSIDE);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "dialogs/ExtraLayer.h"
@@ -15,6 +16,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/widgets/ControlButton.h"
 #include "host/automation/GameSession.h"
 #include "host/automation/SceneDump.h"
 #include "menus/MainMenu.h"
@@ -348,4 +350,89 @@ TEST_F(UpdateMenu, TheRopeNeedsALinkOfMoreThanOneCharacterAndSurvivesBadAnswers)
         EXPECT_EQ(layer->mUpdateRope->isVisible(), c.rope);
         EXPECT_EQ(session.store().getStringForKey(keys::RESOURCE_DOWNLOAD_LINK), c.link);
     }
+}
+
+TEST_F(UpdateMenu, CancelEndsTheDownloadAtOnceAndLeavesTheMenuUsable) {
+    ContentServer server({"--packs", kPacks, "--fault", "stall", "--fault-on", "packs"});
+    start(server, false);
+    // No low-speed window ends this stall: only Cancel does.
+    menu()->getAssetsManager()->setLimits({.lowSpeedTime = 1, .packLowSpeedTime = 600});
+    awaitSettings();
+    mSession->advance(2.5f);
+    tapUpdate(false);
+    mSession->advance(0.5f);
+    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(888));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    Node* cancel = dialog->cancelButton();
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(cancel->isVisible());
+    Rect box = SceneDump::worldBounds(cancel);
+    Rect panel = SceneDump::worldBounds(dialog->panel());
+    EXPECT_TRUE(panel.containsPoint(Vec2(box.getMinX(), box.getMinY())));
+    EXPECT_TRUE(panel.containsPoint(Vec2(box.getMaxX(), box.getMaxY())));
+    // Back does nothing while the dialog shows; Cancel is the way out.
+    mSession->pressBack();
+    EXPECT_TRUE(dialog->isVisible());
+    mSession->tap(Vec2(box.getMidX(), box.getMidY()));
+    mSession->waitForNetwork();
+    EXPECT_FALSE(menu()->getAssetsManager()->isDownloading());
+    mSession->advance(1.0f);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 1);
+    // The rope is offered again, and the menu's buttons answer.
+    mSession->advance(2.5f);
+    EXPECT_TRUE(menu()->mUpdateRope->isVisible());
+    tapUpdate(false);
+    mSession->advance(0.5f);
+    EXPECT_TRUE(dialog->isVisible());
+    mSession->tap(Vec2(box.getMidX(), box.getMidY()));
+    mSession->waitForNetwork();
+}
+
+TEST_F(UpdateMenu, ALongDownloadMessageIsCutAndWrappedInsideThePanel) {
+    ContentServer server({"--packs", kPacks, "--fault", "stall", "--fault-on", "packs"});
+    start(server, false);
+    awaitSettings();
+    mSession->advance(2.5f);
+    std::string longText;
+    while (longText.size() < 900000)
+        longText += "Downloading new puzzles ";
+    store().setStringForKey(keys::RESOURCE_DOWNLOAD_MESSAGE, longText);
+    tapUpdate(false);
+    mSession->advance(0.5f);
+    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(888));
+    ASSERT_NE(dialog, nullptr);
+    ControlButton* plate = nullptr;
+    for (Node* child : dialog->panel()->getChildren()) {
+        if (auto* button = dynamic_cast<ControlButton*>(child)) {
+            if (button->getCurrentTitle().rfind("Downloading", 0) == 0)
+                plate = button;
+        }
+    }
+    ASSERT_NE(plate, nullptr);
+    Label* title = plate->getTitleLabel();
+    EXPECT_EQ(title->getString(), longText.substr(0, 200) + "...");
+    EXPECT_GT(title->getStringNumLines(), 1);
+    // The plate is laid out around its title.
+    Rect text = SceneDump::worldBounds(plate);
+    Rect panel = SceneDump::worldBounds(dialog->panel());
+    EXPECT_GE(text.getMinX(), panel.getMinX());
+    EXPECT_LE(text.getMaxX(), panel.getMaxX());
+    EXPECT_GE(text.getMinY(), panel.getMinY());
+    EXPECT_LE(text.getMaxY(), panel.getMaxY());
+    dialog->onCancelDownload();
+    mSession->waitForNetwork();
+}
+
+TEST_F(UpdateMenu, AStagingFolderLeftByAKillIsRemovedAtStart) {
+    ContentServer server({"--packs", kPacks});
+    std::filesystem::create_directories(mData.path() + "stagekit-update-staging/new/pack1");
+    std::ofstream(mData.path() + "stagekit-update-staging/new/pack1/puzzlelist.plist") << "x";
+    start(server);
+    EXPECT_FALSE(std::filesystem::exists(mData.path() + "stagekit-update-staging"));
+    awaitSettings();
+    mSession->advance(2.5f);
+    tapUpdate();
+    EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 2);
 }
