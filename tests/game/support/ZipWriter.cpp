@@ -64,7 +64,7 @@ std::string buildZip(const std::vector<ZipItem>& items) {
         body += data;
 
         put32(directory, 0x02014b50);
-        put16(directory, (3 << 8) | 20);  // made on Unix, so the mode below is read
+        put16(directory, item.madeBy.value_or((3 << 8) | 20));  // made on Unix: the mode is read
         put16(directory, 20);
         put16(directory, 0);
         put16(directory, method);
@@ -78,7 +78,7 @@ std::string buildZip(const std::vector<ZipItem>& items) {
         put16(directory, 0);
         put16(directory, 0);
         put16(directory, 0);
-        put32(directory, mode << 16);
+        put32(directory, item.externalAttributes.value_or(mode << 16));
         put32(directory, offset);
         directory += item.name;
     }

@@ -18,6 +18,10 @@ struct ZipItem {
     std::optional<std::uint32_t> crc;
     std::optional<std::uint32_t> compressedSize;
     std::optional<std::uint32_t> uncompressedSize;
+    // The central directory's "version made by" (host in the high byte) and external
+    // attributes, when not those of a Unix entry of the kind above.
+    std::optional<std::uint16_t> madeBy;
+    std::optional<std::uint32_t> externalAttributes;
 };
 
 // A folder entry ("name/").
