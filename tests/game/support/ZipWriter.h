@@ -10,6 +10,8 @@ struct ZipItem {
     std::string name;
     std::string content;
     bool deflate = false;
+    // zlib's compression level for a deflated entry.
+    int level = 1;
     // A Unix symbolic link whose target is `content`.
     bool symlink = false;
     // Stored in the headers instead of the true values when set.
