@@ -8,14 +8,14 @@
 
 struct ZipItem {
     std::string name;
-    std::string content;
+    std::string content{};
     bool deflate = false;
     // A Unix symbolic link whose target is `content`.
     bool symlink = false;
     // Stored in the headers instead of the true values when set.
-    std::optional<std::uint32_t> crc;
-    std::optional<std::uint32_t> compressedSize;
-    std::optional<std::uint32_t> uncompressedSize;
+    std::optional<std::uint32_t> crc{};
+    std::optional<std::uint32_t> compressedSize{};
+    std::optional<std::uint32_t> uncompressedSize{};
 };
 
 // A folder entry ("name/").
