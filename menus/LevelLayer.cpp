@@ -210,7 +210,6 @@ void LevelLayer::onEnter() {
 }
 
 void LevelLayer::onUpdateLevelList() {
-    SettingsStore& store = SettingsStore::getInstance();
     mTotalLevelSolved = GameState::storedTotalLevelSolved();
     mLevelListScrollFlag = 0;
     if (!mLevelList)

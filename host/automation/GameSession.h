@@ -22,7 +22,7 @@ struct SessionOptions {
     std::string assetsDir;    // the packaged assets folder
     std::string dataDir;      // the writable path
     engine::Size frame{768, 1024};
-    std::string serverUrl;    // base address of the settings server; empty for none
+    std::string serverUrl{};  // base address of the settings server; empty for none
     bool render = true;       // composite frames (screenshots need it)
     bool echoLog = false;     // copy the platform log to standard error
 };

@@ -63,7 +63,8 @@ protected:
     void start(const ContentServer& server, bool recording = true) {
         SessionOptions options;
         options.assetsDir = QUIZ_ASSETS_DIR;
-        options.dataDir = mData.path();
+        std::filesystem::create_directories(dataDir());
+        options.dataDir = dataDir();
         options.serverUrl = server.url();
         options.render = false;
         mSession = std::make_unique<GameSession>(options);
@@ -100,6 +101,9 @@ protected:
             Director::getInstance()->getRunningScene()->getChildByTag(111));
     }
     SettingsStore& store() { return mSession->store(); }
+    // The game's data folder, one level inside the test's own: what a hostile pack writes above
+    // it stays inside the test's folder, where the test can look for it.
+    std::string dataDir() const { return mData.path() + "data/"; }
     void TearDown() override { mSession.reset(); }
 
     TempDir mData;
@@ -167,12 +171,12 @@ TEST_F(UpdateMenu, UpdateInstallsThePackAndItsCatalogueReplacesThePackagedOne) {
     EXPECT_EQ(GameState::pictureOf(GameState::levelCount(), 1), "pz_violin");
 
     // The pack's folder, then the storage path, then the list as it was.
-    std::vector<std::string> expected = {mData.path() + "pack1/", mData.path()};
+    std::vector<std::string> expected = {dataDir() + "pack1/", dataDir()};
     expected.insert(expected.end(), before.begin(), before.end());
     auto& files = FileService::getInstance();
     EXPECT_EQ(files.getSearchPaths(), expected);
-    EXPECT_EQ(files.fullPathForFilename("pz_violin.webp"), mData.path() + "pack1/pz_violin.webp");
-    EXPECT_FALSE(files.isFileExist(mData.path() + QZXAssetsManager::kTempPackageName));
+    EXPECT_EQ(files.fullPathForFilename("pz_violin.webp"), dataDir() + "pack1/pz_violin.webp");
+    EXPECT_FALSE(files.isFileExist(dataDir() + QZXAssetsManager::kTempPackageName));
 
     // The rope went away with the tap: where its button hung, a tap opens nothing.
     EXPECT_FALSE(menu()->mUpdateRope->isVisible());
@@ -270,7 +274,9 @@ TEST_F(UpdateMenu, AHostilePackIsRefusedAndThePackagedCatalogueStaysInUse) {
     EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "");
     EXPECT_EQ(GameState::levelCount(), packagedLevels);
     EXPECT_EQ(GameState::answerOf(1, 1), packagedFirst);
-    EXPECT_FALSE(std::filesystem::exists(mData.path() + "../escape.txt"));
+    // Nothing climbed out of the data folder.
+    for (const auto& entry : std::filesystem::directory_iterator(mData.path()))
+        EXPECT_EQ(entry.path().filename(), "data");
     // Update is offered again.
     mSession->advance(2.5f);
     EXPECT_TRUE(menu()->mUpdateRope->isVisible());
@@ -427,10 +433,10 @@ TEST_F(UpdateMenu, ALongDownloadMessageIsCutAndWrappedInsideThePanel) {
 
 TEST_F(UpdateMenu, AStagingFolderLeftByAKillIsRemovedAtStart) {
     ContentServer server({"--packs", kPacks});
-    std::filesystem::create_directories(mData.path() + "stagekit-update-staging/new/pack1");
-    std::ofstream(mData.path() + "stagekit-update-staging/new/pack1/puzzlelist.plist") << "x";
+    std::filesystem::create_directories(dataDir() + "stagekit-update-staging/new/pack1");
+    std::ofstream(dataDir() + "stagekit-update-staging/new/pack1/puzzlelist.plist") << "x";
     start(server);
-    EXPECT_FALSE(std::filesystem::exists(mData.path() + "stagekit-update-staging"));
+    EXPECT_FALSE(std::filesystem::exists(dataDir() + "stagekit-update-staging"));
     awaitSettings();
     mSession->advance(2.5f);
     tapUpdate();
