@@ -82,6 +82,7 @@ void Game::buildWinLayer() {
         dim->setContentSize(mVisibleSize);
         dim->setPosition(center);
         mWinLayer->addChild(dim);
+        mWinDim = dim;
     }
     mWinButtons = Node::create();
     mWinButtons->setPosition(0, 0);
@@ -233,14 +234,13 @@ void Game::onOpenRateUsContinue(int kind, bool rateGiven) {
         // The rating is given: the pulse ends for good and Video Ad stands beside Rate Us.
         mRateUsBtn->stopAllActions();
         mVideoAdBtn->stopAllActions();
-        mRateUsBtn->setScale(0.8f);
-        mVideoAdBtn->setScale(0.8f);
+        const float scale = ratePairScale();
+        mRateUsBtn->setScale(scale);
+        mVideoAdBtn->setScale(scale);
         mContinueBtn->setScale(1.0f);
         mVideoAdBtn->setVisible(true);
-        mVideoAdBtn->runAction(
-            elasticMove(Vec2(center.x + mVideoAdBtn->getContentSize().width * 0.5f, 175)));
-        mRateUsBtn->runAction(
-            elasticMove(Vec2(center.x - mRateUsBtn->getContentSize().width * 0.5f, 175)));
+        mVideoAdBtn->runAction(elasticMove(ratePairPosition(mVideoAdBtn, +1)));
+        mRateUsBtn->runAction(elasticMove(ratePairPosition(mRateUsBtn, -1)));
         continueTo = Vec2(center.x, 270);
     }
     mContinueBtn->runAction(

@@ -53,6 +53,9 @@ public:
     engine::Node* findText(const std::string& text) const;
     bool tapText(const std::string& text);
     void pressBack();
+    // The frame takes a new size in pixels, as a window resized or a phone turned would: the
+    // running scene and those under it lay out again for it.
+    void resize(int width, int height);
     void enterBackground();
     void enterForeground();
 
@@ -70,6 +73,9 @@ public:
     bool screenshot(const std::string& path);
 
 private:
+    // The renderer's frame and design mapping from the director's view.
+    void followView();
+
     SessionOptions mOptions;
     engine::CapturingLog mLog;
     ScriptedHost mHost;
