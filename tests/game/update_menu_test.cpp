@@ -61,7 +61,8 @@ protected:
     void start(const ContentServer& server, bool recording = true) {
         SessionOptions options;
         options.assetsDir = QUIZ_ASSETS_DIR;
-        options.dataDir = mData.path();
+        std::filesystem::create_directories(dataDir());
+        options.dataDir = dataDir();
         options.serverUrl = server.url();
         options.render = false;
         mSession = std::make_unique<GameSession>(options);
@@ -99,6 +100,9 @@ protected:
     }
     SettingsStore& store() { return mSession->store(); }
     void TearDown() override { mSession.reset(); }
+    // The game's writable folder, one level inside the test's own: an archive entry that climbs
+    // out of it through a broken guard still lands where the test removes it.
+    std::string dataDir() const { return mData.path() + "data/"; }
 
     TempDir mData;
     std::unique_ptr<GameSession> mSession;
@@ -163,12 +167,12 @@ TEST_F(UpdateMenu, UpdateInstallsThePackAndItsCatalogueReplacesThePackagedOne) {
     EXPECT_EQ(GameState::pictureOf(GameState::levelCount(), 1), "pz_violin");
 
     // The pack's folder, then the storage path, then the list as it was.
-    std::vector<std::string> expected = {mData.path() + "pack1/", mData.path()};
+    std::vector<std::string> expected = {dataDir() + "pack1/", dataDir()};
     expected.insert(expected.end(), before.begin(), before.end());
     auto& files = FileService::getInstance();
     EXPECT_EQ(files.getSearchPaths(), expected);
-    EXPECT_EQ(files.fullPathForFilename("pz_violin.webp"), mData.path() + "pack1/pz_violin.webp");
-    EXPECT_FALSE(files.isFileExist(mData.path() + QZXAssetsManager::kTempPackageName));
+    EXPECT_EQ(files.fullPathForFilename("pz_violin.webp"), dataDir() + "pack1/pz_violin.webp");
+    EXPECT_FALSE(files.isFileExist(dataDir() + QZXAssetsManager::kTempPackageName));
 
     // During the rope's way back up the link is already empty: Update opens no dialog.
     mSession->advance(0.3f);
@@ -266,7 +270,7 @@ TEST_F(UpdateMenu, AHostilePackIsRefusedAndThePackagedCatalogueStaysInUse) {
     EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "");
     EXPECT_EQ(GameState::levelCount(), packagedLevels);
     EXPECT_EQ(GameState::answerOf(1, 1), packagedFirst);
-    EXPECT_FALSE(std::filesystem::exists(mData.path() + "../escape.txt"));
+    EXPECT_FALSE(std::filesystem::exists(mData.path() + "escape.txt"));
     EXPECT_TRUE(menu()->mUpdateRope->isVisible());
 }
 
