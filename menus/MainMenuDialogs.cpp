@@ -11,6 +11,7 @@
 #include "engine/scene/Scene.h"
 #include "menus/MainMenu.h"
 #include "menus/MenuSounds.h"
+#include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
@@ -69,13 +70,10 @@ void MainMenu::onPurchaseSuccessfull(int item) {
     if (key.empty())
         return;
     SettingsStore& store = SettingsStore::getInstance();
-    int amount = store.getIntegerForKey(key.c_str(), item);
-    mTotalCoinCount += amount;
     // Bought coins are stored at once: closing the app during the pop-up's flight keeps them.
-    store.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
     store.setIntegerForKey(keys::USER_PURCHASE_COUNTER,
                            store.getIntegerForKey(keys::USER_PURCHASE_COUNTER, 0) + 1);
-    store.flush();
+    const int amount = CoinLedger::credit(store.getIntegerForKey(key.c_str(), item), "coin pack");
     if (!mCoinPopup)
         return;
     const Vec2 center = VisibleRect::center();
@@ -89,9 +87,6 @@ void MainMenu::onPurchaseSuccessfull(int item) {
                          CallFunc::create([popup] {
                              popup->setVisible(false);
                              popup->setPosition(VisibleRect::center());
-                             SettingsStore& settings = SettingsStore::getInstance();
-                             settings.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
-                             settings.flush();
                          })));
 }
 

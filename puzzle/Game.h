@@ -52,6 +52,10 @@ public:
     void onCallNativeMethod(int code);
     static void onCleanUp(void* result);
     bool isAnyDialogLayerVisible();
+    // Taps on letters, boxes, hints, back, store, Free! and Help do nothing while a dialog or
+    // the win overlay is up, a letter or box moves, the puzzle is being set up or the help
+    // picture is taken.
+    bool tapRefused();
     void onBackBtn(engine::Ref* sender);
     void onUpdateGameData();
     void onUpdateCoinStatusLebel();
@@ -88,7 +92,8 @@ public:
     static std::string puzzleImageFile(const std::string& baseName);
     void onChangePuzzleImage(int level, int index, bool rebuild);
     void doChangePuzzleImageWithAnimation(int level, int index);
-    void removePicture(int tag);
+    // Takes this picture out of the frame (and its texture out of the cache when unused).
+    void removePicture(engine::Node* picture);
     void onRevealSolWithAnimation(engine::Ref* sender, int index);
     void onRevealQuestionWithForwardAnimation(engine::Ref* sender, int index);
     void onShowAnswerImage();
@@ -155,6 +160,9 @@ public:
     bool mIsWinShown = false;
     bool mIsSolving = false;
     bool mIsContinuing = false;
+    // From the start of a puzzle change (and of the screen) until every pool letter shows its
+    // letter of the new puzzle; mIsBusy alone has gaps in that time.
+    bool mIsSettingUp = false;
     float mScreenScale = 1.0f;
     float mFontUnit = 1.0f / 65;
     engine::ImageView* mBackground = nullptr;
@@ -206,6 +214,12 @@ private:
     bool canAfford(const char* key, int fallback);
     void chargeHint(const char* key, int fallback);
     std::string boardString() const;
+    // One right letter into the first box that lacks it; false when none could be placed.
+    bool revealLetter();
+    // The next letter of a running solve, free of charge; the solve ends when none is placed.
+    void continueSolve();
+    // The current answer has between one and twenty letters.
+    bool canBeCompleted() const;
     void sendBoxLetterHome(SolutionBtn& record, bool thenPlace);
     bool revealFromPool(int box, const std::string& letter);
     bool revealFromBoard(int box, const std::string& answer, const std::string& board,

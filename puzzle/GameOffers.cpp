@@ -10,6 +10,7 @@
 #include "engine/widgets/ControlButton.h"
 #include "puzzle/Game.h"
 #include "shell/JniURL.h"
+#include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
@@ -78,12 +79,10 @@ void Game::onAddCoinForRate() {
     // The reward is paid once: the rating is given from then on.
     if (store.getBoolForKey(keys::GAME_RATE_GIVEN, false))
         return;
-    mTotalCoinCount +=
-        store.getIntegerForKey(keys::RATE_SP_OFFER_REWARD_AMOUNT, keys::kDefaultRateReward);
-    updateCoinLabel();
     store.setBoolForKey(keys::GAME_RATE_GIVEN, true);
-    store.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
-    store.flush();
+    CoinLedger::credit(
+        store.getIntegerForKey(keys::RATE_SP_OFFER_REWARD_AMOUNT, keys::kDefaultRateReward),
+        "rating");
 }
 
 void Game::onRateGivenForNoCoin() {
@@ -128,12 +127,9 @@ void Game::onVideoAdActionComplete(void* status) {
         // The button shows the video's reward beside a coin, so a watched video pays it.
         SettingsStore& store = SettingsStore::getInstance();
         const int reward = BonusLayer::coinsForItem(BonusLayer::kVideoItem);
-        mTotalCoinCount += reward;
         store.setIntegerForKey(keys::TOTAL_BONUS_COIN,
                                store.getIntegerForKey(keys::TOTAL_BONUS_COIN, 0) + reward);
-        store.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
-        store.flush();
-        game->updateCoinLabel();
+        CoinLedger::credit(reward, "video on the win overlay");
     }
     game->continueAfterOffer();
 }

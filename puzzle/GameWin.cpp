@@ -16,6 +16,7 @@
 #include "puzzle/Game.h"
 #include "puzzle/GameParts.h"
 #include "puzzle/PuzzleRules.h"
+#include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
@@ -251,7 +252,7 @@ void Game::onWinMenuShown(int kind) {
     mSolveBtn->setEnabled(true);
     mRemoveBtn->setEnabled(true);
     auto& store = SettingsStore::getInstance();
-    int level = mCurrentPuzzleLevel, index = mCurrentPuzzleIndex, coins = mTotalCoinCount;
+    int level = mCurrentPuzzleLevel, index = mCurrentPuzzleIndex;
     const bool done =
         store.getBoolForKey(keys::numbered(keys::LEVEL_COMPLETE_PREFIX, level), false);
 
@@ -294,19 +295,17 @@ void Game::onWinMenuShown(int kind) {
         index += 1;
         store.setIntegerForKey(levelKey, index - 1);
     }
-    if (!done) {
-        reward = PuzzleRules::rewardFor(static_cast<PuzzleRules::WinKind>(kind));
-        coins += reward;
-        amount->setString(GameParts::format("+%d", reward));
-    }
     mCurrentPuzzleLevel = level;
     mCurrentPuzzleIndex = index;
-    mTotalCoinCount = coins;
     store.setIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, level);
-    if (mTotalLevelSolved < level)
-        store.setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, level);
+    GameState::raiseTotalLevelSolved(level);
     store.setIntegerForKey(keys::CURRENT_PUZZLE_INDEX, index);
-    store.setIntegerForKey(keys::TOTAL_COIN_COUNT, coins);
+    // The ledger flushes the progress written above together with the reward.
+    if (!done) {
+        reward = PuzzleRules::rewardFor(static_cast<PuzzleRules::WinKind>(kind));
+        CoinLedger::credit(reward, "win", CoinLedger::Refresh::AfterFlight);
+        amount->setString(GameParts::format("+%d", reward));
+    }
     store.flush();
 
     if (!done && mCoinLabel->getParent()) {

@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
+#include "state/CoinLedger.h"
 #include "state/SettingsKeys.h"
 
 int mTotalCoinCount = keys::kDefaultCoins;
@@ -88,6 +89,7 @@ void loadQuizData(bool reloaded) {
     mCurrentPuzzleIndex = s.getIntegerForKey(keys::CURRENT_PUZZLE_INDEX, 1);
     mTotalLevelSolved = storedTotalLevelSolved();
     mTotalCoinCount = storedCoinCount();
+    CoinLedger::resetTotals();
     keepProgressInsideCatalogue();
 }
 
@@ -147,6 +149,17 @@ bool keepProgressInsideCatalogue() {
 
 int storedTotalLevelSolved() {
     return storedInRange(keys::TOTAL_LEVEL_SOLVED, 1, 1, INT_MAX);
+}
+
+void raiseTotalLevelSolved(int level) {
+    const int stored = storedTotalLevelSolved();
+    if (level > stored)
+        store().setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, level);
+    mTotalLevelSolved = level > stored ? level : stored;
+}
+
+bool isLevelComplete(int level) {
+    return store().getBoolForKey(keys::numbered(keys::LEVEL_COMPLETE_PREFIX, level), false);
 }
 
 int storedCoinCount() {

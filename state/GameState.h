@@ -50,6 +50,12 @@ bool keepProgressInsideCatalogue();
 // The highest unlocked level as stored, never below 1: level 1 is always open, whatever a damaged
 // store holds (a value below 1 is logged).
 int storedTotalLevelSolved();
+// Unlocks up to the level: TOTAL_LEVEL_SOLVED is written only when the level lies above the
+// stored value (never the global, which other screens refresh when they like), so it never goes
+// down. The global follows. The caller flushes.
+void raiseTotalLevelSolved(int level);
+// LEVEL_COMPLETE_ + level as stored.
+bool isLevelComplete(int level);
 
 // The coin balance as stored, kept between 0 and kMaxCoins: a damaged store can hold neither a
 // debt nor a balance so near the largest int that the next reward would wrap it round.

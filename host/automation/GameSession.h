@@ -43,6 +43,10 @@ public:
     void waitForNetwork();
     void frame();
     void tap(engine::Vec2 designPoint);
+    // A finger put down and lifted again, each without running a frame: a tap taken apart, so
+    // that a test can look at the game between the two.
+    void touchDown(engine::Vec2 designPoint);
+    void touchUp(engine::Vec2 designPoint);
     void drag(engine::Vec2 from, engine::Vec2 to, float seconds);
     // The topmost node on screen whose label text or button title is exactly `text`; null when
     // none is shown.

@@ -19,6 +19,7 @@
 #include "engine/widgets/ProgressBar.h"
 #include "engine/widgets/TextBMFont.h"
 #include "host/ScriptedHost.h"
+#include "state/CoinLedger.h"
 
 using namespace engine;
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
@@ -210,6 +211,15 @@ std::string toJson(const ScriptedHost& host, const CapturingLog& log) {
     writeSettings(w);
     w.Key("host");
     writeHost(w, host);
+    // What the coin ledger has credited and charged since the game state was loaded.
+    const CoinLedger::Totals totals = CoinLedger::totals();
+    w.Key("ledger");
+    w.StartObject();
+    w.Key("credited");
+    w.Int64(totals.credited);
+    w.Key("charged");
+    w.Int64(totals.charged);
+    w.EndObject();
     w.Key("log");
     w.StartArray();
     for (const std::string& line : log.lines()) {

@@ -255,3 +255,31 @@ TEST(HintsGuards, NoHintActsWhileALetterFliesDuringACaptureOrBehindADialog) {
         }
     }
 }
+
+TEST(HintsSolve, AnAnswerThatCannotBeCompletedIsRefusedFreeAndNoSolveOutlivesItsPuzzle) {
+    // Answers the pool cannot hold, put in the catalogue behind the loader's back (a damaged
+    // catalogue in memory): Solve must neither charge nor start, and the next puzzle after a
+    // Skip must not solve itself.
+    const char* const answers[] = {"", "_ _", "ABCDEFGHIJKLMNOPQRSTU"};
+    for (const char* answer : answers) {
+        SCOPED_TRACE(std::string("answer \"") + answer + "\"");
+        PuzzleFixture f(withCoins("CAT:cat,DOG:dog", 100));
+        mPuzzleLevels[0].asValueVector()[0].asValueMap()["answer"] = Value(answer);
+        Game* game = f.open(1, 1);
+        f.tapNode(game->mSolveBtn);
+        f.session().advance(1.0f);
+        EXPECT_EQ(mTotalCoinCount, 100);
+        EXPECT_FALSE(game->mIsSolving);
+        EXPECT_TRUE(game->mSolveBtn->isEnabled());
+        EXPECT_FALSE(shop()->isVisible());
+        f.tapNode(game->mSkipBtn);
+        f.session().advance(2.5f);
+        ASSERT_EQ(game->mAnswer, "DOG");
+        EXPECT_EQ(mTotalCoinCount, 80);
+        // A solve left running would take over at the first letter typed.
+        ASSERT_TRUE(f.tapLetter('D'));
+        f.session().advance(1.0f);
+        EXPECT_EQ(f.boxText(0) + f.boxText(1) + f.boxText(2), "D") << "solved itself";
+        EXPECT_FALSE(game->mIsWinShown);
+    }
+}
