@@ -241,17 +241,17 @@ PackCatalogue::PictureLookup pictureLookup(const std::string& writable,
     };
 }
 
-bool checkCatalogue(const std::string& writable, const PackInstall::Plan& plan) {
-    if (!plan.hasCatalogue)
-        return true;
+// The staged catalogue, read once its files are written; empty when it cannot be read.
+engine::ValueVector stagedCatalogue(const std::string& writable, const PackInstall::Plan& plan) {
     std::string path =
         PackInstall::stagedTreePath(writable) + plan.catalogueFolder + "/puzzlelist.plist";
-    engine::ValueVector levels = engine::FileService::getInstance().getValueVectorFromFile(path);
-    std::string problem = PackCatalogue::problemWith(levels, pictureLookup(writable, plan));
-    if (!problem.empty()) {
-        log("the pack's catalogue cannot be used: %s", problem.c_str());
+    return engine::FileService::getInstance().getValueVectorFromFile(path);
+}
+
+bool catalogueRefused(const std::string& problem) {
+    if (problem.empty())
         return false;
-    }
+    log("the pack's catalogue cannot be used: %s", problem.c_str());
     return true;
 }
 
@@ -265,6 +265,10 @@ struct PackUnpack::State {
     unzFile zip = nullptr;
     Contents contents;
     std::size_t next = 0;  // the entry the next step writes
+    // The staged catalogue, checked one level a step once the entries are written.
+    bool catalogueRead = false;
+    engine::ValueVector levels;
+    std::size_t nextLevel = 0;
     bool scanned = false;
     bool finished = false;  // Done or Failed
     bool done = false;
@@ -333,10 +337,22 @@ PackUnpack::Step PackUnpack::step() {
         }
         return Step::More;
     }
-    unzClose(s.zip);
+    if (s.zip)
+        unzClose(s.zip);
     s.zip = nullptr;
-    if (!checkCatalogue(s.storagePath, s.contents.plan))
-        return fail();
+    const PackInstall::Plan& plan = s.contents.plan;
+    if (plan.hasCatalogue && !s.catalogueRead) {
+        s.catalogueRead = true;
+        s.levels = stagedCatalogue(s.storagePath, plan);
+        if (catalogueRefused(s.levels.empty() ? "it holds no level" : ""))
+            return fail();
+        return Step::More;
+    }
+    if (plan.hasCatalogue && s.nextLevel < s.levels.size()) {
+        std::string problem = PackCatalogue::problemWithLevel(s.levels, s.nextLevel++,
+                                                              pictureLookup(s.storagePath, plan));
+        return catalogueRefused(problem) ? fail() : Step::More;
+    }
     s.finished = s.done = true;
     return Step::Done;
 }
