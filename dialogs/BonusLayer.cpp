@@ -151,6 +151,16 @@ bool BonusLayer::init() {
     return true;
 }
 
+void BonusLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
+    Layer::onVisibleRectChanged(visibleBefore, frameBefore);
+    // Open or not, the dialog keeps what it shows; only its places follow the new rectangle.
+    relayoutDialog(this, visibleBefore, frameBefore);
+    mScaleFactor = layoutScale();
+    mVisibleSize = Director::getInstance()->getVisibleSize();
+    mVisibleOrigin = Director::getInstance()->getVisibleOrigin();
+    mPanelSize = mPanel ? mPanel->getContentSize() : mPanelSize;
+}
+
 ControlButton* BonusLayer::buildOfferRow(int item, int amount, Label** amountLabel) {
     const Offer* offer = offerFor(item);
     RowDesc desc{.title = "",

@@ -26,6 +26,8 @@ public:
 
     static BonusLayer* create();
     bool init() override;
+    void onVisibleRectChanged(const engine::Rect& visibleBefore,
+                              const engine::Size& frameBefore) override;
 
     void onOpenBonusLayer();
     // Places the video ad, Facebook and Twitter rows from the top of the panel.

@@ -76,6 +76,15 @@ bool ShopLayer::init() {
     return true;
 }
 
+void ShopLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
+    Layer::onVisibleRectChanged(visibleBefore, frameBefore);
+    // Open or not, the dialog keeps what it shows; only its places follow the new rectangle.
+    relayoutDialog(this, visibleBefore, frameBefore);
+    mScaleFactor = layoutScale();
+    mVisibleSize = Director::getInstance()->getVisibleSize();
+    mVisibleOrigin = Director::getInstance()->getVisibleOrigin();
+}
+
 ControlButton* ShopLayer::buildPackRow(int pack) {
     RowDesc desc{.title = "", .titleSize = 50, .scale = mScaleFactor, .tag = kItemCodes[pack]};
     ControlButton* row = createRow(

@@ -25,6 +25,8 @@ public:
 
     static ShopLayer* create();
     bool init() override;
+    void onVisibleRectChanged(const engine::Rect& visibleBefore,
+                              const engine::Size& frameBefore) override;
 
     // Refreshes amounts, prices and offer badges, forgets a purchase in flight, zooms in.
     void onOpenShopLayer();

@@ -108,6 +108,10 @@ public:
     void onAddUpdateRope();
     void onShowUpdateRope();
     void onHideUpdateRope();
+    // Puts right a pack install that a kill interrupted, before the catalogue is read.
+    void onRecoverPackInstall();
+    // Hides the rope at once at the Update tap.
+    void onPutRopeAway();
     void onUpdateBtn(engine::Ref* sender);
     void onProgress(int percent) override;
     void onError(QZXAssetsManagerErrorCode code) override;

@@ -40,8 +40,14 @@ void addToCounter(const char* key) {
 
 void Game::continueAfterOffer() {
     // Only the overlay the offer was tapped on moves on; a late answer leaves the next puzzle be.
-    if (mIsWinShown)
-        onContinueNext(false);
+    if (!mIsWinShown)
+        return;
+    // Answered while the buttons still move in: the overlay closes as soon as they are in.
+    if (!mIsWinMenuReady) {
+        mContinueWhenReady = true;
+        return;
+    }
+    onContinueNext(false);
 }
 
 void Game::onRateUsAndContinueNext(Ref*, EventType) {

@@ -47,6 +47,8 @@ inline constexpr const char* ADMOB_I_ID = "ADMOB_I_ID";
 inline constexpr const char* RESOURCE_VERSION_CODE = "RESOURCE_VERSION_CODE";
 inline constexpr const char* RESOURCE_DOWNLOAD_LINK = "RESOURCE_DOWNLOAD_LINK";
 inline constexpr const char* RESOURCE_DOWNLOAD_MESSAGE = "RESOURCE_DOWNLOAD_MESSAGE";
+// The SHA-256 of the offered pack in hexadecimal, when the settings carry one.
+inline constexpr const char* RESOURCE_SHA256 = "RESOURCE_SHA256";
 inline constexpr const char* DOWNLOADED_FOLDER_COUNT = "DOWNLOADED_FOLDER_COUNT";
 inline constexpr const char* DOWNLOADED_PLIST_FILE_DIR = "DOWNLOADED_PLIST_FILE_DIR";
 // The purchase and the free-coin offer in flight: asked of the host and not answered yet. Each is

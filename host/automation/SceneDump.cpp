@@ -70,6 +70,11 @@ void writeNode(Writer& w, const Node* node) {
     w.Double(box.size.width);
     w.Key("h");
     w.Double(box.size.height);
+    // The box itself, for checks that every element lies inside the visible rectangle.
+    w.Key("left");
+    w.Double(box.origin.x);
+    w.Key("bottom");
+    w.Double(box.origin.y);
     w.Key("scaleX");
     w.Double(node->getScaleX());
     w.Key("scaleY");
@@ -203,6 +208,22 @@ std::string toJson(const ScriptedHost& host, const CapturingLog& log) {
     w.StartObject();
     w.Key("scene");
     w.Int(running ? running->getTag() : -1);
+    {
+        // The frame in pixels and the visible rectangle in design points.
+        const Size frame = director->getFrameSize();
+        const Rect visible = director->getVisibleRect();
+        w.Key("view");
+        w.StartObject();
+        const std::pair<const char*, double> fields[] = {
+            {"frameWidth", frame.width},   {"frameHeight", frame.height},
+            {"left", visible.origin.x},    {"bottom", visible.origin.y},
+            {"width", visible.size.width}, {"height", visible.size.height}};
+        for (const auto& [key, value] : fields) {
+            w.Key(key);
+            w.Double(value);
+        }
+        w.EndObject();
+    }
     w.Key("stack");
     w.StartArray();
     for (int tag : director->getSceneStackTags())

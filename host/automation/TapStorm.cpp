@@ -28,6 +28,7 @@
 #include "host/automation/SceneDump.h"
 #include "puzzle/Game.h"
 #include "puzzle/PuzzleRules.h"
+#include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
@@ -95,7 +96,7 @@ public:
         prepareStore();
         mSession.start();
         mSession.advance(0.1f);
-        mStartBalance = mTotalCoinCount;
+        startLedger();
         mHighestLevel = storedLevel();
         StormResult result;
         result.seed = mSeed;
@@ -185,7 +186,8 @@ private:
 
     // The pool letter the next empty box wants, as a player who knows the answer taps it.
     ControlButton* nextRightLetter(Game* game) {
-        std::string letters = PuzzleRules::lettersOf(game->mAnswer);
+        std::vector<std::string> letters =
+            PuzzleRules::letterList(PuzzleRules::lettersOf(game->mAnswer));
         std::size_t box = 0;
         for (const SolutionBtn& record : game->mSolutionBtns) {
             if (!record.isBox() || !record.boxButton)
@@ -193,8 +195,7 @@ private:
             auto* label = dynamic_cast<Label*>(record.boxButton->getChildByTag(record.labelTag));
             if (label && label->getString().empty() && box < letters.size()) {
                 for (const QuestionBtn& q : game->mQuestionBtns) {
-                    if (q.button && q.button->isVisible() &&
-                        titleOf(q.button) == std::string(1, letters[box]))
+                    if (q.button && q.button->isVisible() && titleOf(q.button) == letters[box])
                         return q.button;
                 }
                 return nullptr;
@@ -320,10 +321,35 @@ private:
         return SettingsStore::getInstance().getIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 1);
     }
 
+    // The balance the ledger's totals count from: the one of the last load of the game state.
+    void startLedger() {
+        const CoinLedger::Totals totals = CoinLedger::totals();
+        mStartBalance = CoinLedger::balance() - totals.credited + totals.charged;
+        mLastTotals = totals;
+    }
+
+    void checkLedger(int balance) {
+        const CoinLedger::Totals totals = CoinLedger::totals();
+        // A reload of the game state starts the totals again.
+        if (totals.credited < mLastTotals.credited || totals.charged < mLastTotals.charged)
+            startLedger();
+        mLastTotals = totals;
+        const long long expected = mStartBalance + totals.credited - totals.charged;
+        if (balance != expected)
+            violation("balance " + std::to_string(balance) + " != start " +
+                      std::to_string(mStartBalance) + " + credited " +
+                      std::to_string(totals.credited) + " - charged " +
+                      std::to_string(totals.charged));
+    }
+
     void check() {
         if (mSession.ended())
             return;
         const int balance = mTotalCoinCount;
+        if (balance != CoinLedger::balance())
+            violation("balance " + std::to_string(balance) + " != the ledger's " +
+                      std::to_string(CoinLedger::balance()));
+        checkLedger(balance);
         if (balance < 0 || balance > GameState::kMaxCoins)
             violation("balance " + std::to_string(balance) + " outside 0..1000000000");
         const int stored = SettingsStore::getInstance().getIntegerForKey(keys::TOTAL_COIN_COUNT,
@@ -355,8 +381,12 @@ private:
         // While pictures grow or shrink two stand in the frame; once all stand still, one does.
         if (!moving && pictures != 1)
             violation(std::to_string(pictures) + " puzzle pictures in the frame");
-        if (game->mIsBusy || game->mIsWinShown || game->mIsSolving || !game->mLetterPool ||
-            isMoving(game->mLetterPool) || (game->mAnswerRow && isMoving(game->mAnswerRow)))
+        // Only a puzzle ready for play is judged: not while the win overlay is up or leaving.
+        const bool overlay = game->mIsWinShown || game->mIsContinuing ||
+                             (game->mWinLayer && game->mWinLayer->isVisible());
+        if (game->mIsBusy || game->mIsSettingUp || overlay || game->mIsSolving ||
+            !game->mLetterPool || isMoving(game->mLetterPool) ||
+            (game->mAnswerRow && isMoving(game->mAnswerRow)))
             return;
         checkSolvable(game);
     }
@@ -366,8 +396,8 @@ private:
     void checkSolvable(Game* game) {
         const std::string answer = GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex);
         std::map<std::string, int> missing;
-        for (char c : PuzzleRules::lettersOf(answer))
-            ++missing[std::string(1, c)];
+        for (const std::string& letter : PuzzleRules::letterList(PuzzleRules::lettersOf(answer)))
+            ++missing[letter];
         std::string pool, boxes;
         for (const QuestionBtn& q : game->mQuestionBtns) {
             if (q.button && q.button->isVisible() && q.button->getScale() > 0.99f) {
@@ -399,7 +429,8 @@ private:
     std::mt19937_64 mRandom;
     GameSession mSession;
     int mStep = 0;
-    int mStartBalance = 0;
+    long long mStartBalance = 0;
+    CoinLedger::Totals mLastTotals;
     int mHighestLevel = 1;
     std::size_t mCodesSeen = 0;
     std::vector<Answer> mAnswers;
