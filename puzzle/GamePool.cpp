@@ -82,8 +82,9 @@ void Game::layoutBoxes() {
 
     std::vector<Node*> nodes;
     float rowHeight = 0;
-    for (size_t i = 0; i < mAnswer.size(); ++i) {
-        if (PuzzleRules::isGap(mAnswer[i])) {
+    const std::vector<std::string> characters = PuzzleRules::letterList(mAnswer);
+    for (size_t i = 0; i < characters.size(); ++i) {
+        if (PuzzleRules::isGap(characters[i])) {
             Node* gap = Node::create();
             gap->setVisible(false);
             nodes.push_back(gap);
