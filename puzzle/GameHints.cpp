@@ -14,6 +14,7 @@
 #include "engine/widgets/ControlButton.h"
 #include "puzzle/Game.h"
 #include "puzzle/PuzzleRules.h"
+#include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Shake.h"
@@ -60,12 +61,7 @@ void Game::chargeHint(const char* key, int fallback) {
         log("hint price %s of %d ignored", key, cost);
         cost = 0;
     }
-    mTotalCoinCount = std::max(0, mTotalCoinCount - cost);
-    SettingsStore& store = SettingsStore::getInstance();
-    store.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
-    store.flush();
-    if (mCoinLabel)
-        mCoinLabel->setString(std::to_string(mTotalCoinCount));
+    CoinLedger::charge(cost, key);
 }
 
 void Game::onRevealBtn(Ref*, EventType) {
@@ -313,8 +309,7 @@ void Game::onSkipBtn() {
         store.setIntegerForKey(levelKey, mCurrentPuzzleIndex - 1);
     }
     store.setIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, mCurrentPuzzleLevel);
-    if (mCurrentPuzzleLevel > mTotalLevelSolved)
-        store.setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, mCurrentPuzzleLevel);
+    GameState::raiseTotalLevelSolved(mCurrentPuzzleLevel);
     store.setIntegerForKey(keys::CURRENT_PUZZLE_INDEX, mCurrentPuzzleIndex);
     playGameSound("click.wav");
     chargeHint(keys::SKIP_COST_VALUE, keys::kDefaultSkipCost);

@@ -6,6 +6,7 @@
 #include "engine/base/Utf8.h"
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
+#include "state/CoinLedger.h"
 #include "state/SettingsKeys.h"
 
 int mTotalCoinCount = keys::kDefaultCoins;
@@ -139,6 +140,7 @@ void loadQuizData(bool reloaded) {
     mCurrentPuzzleIndex = s.getIntegerForKey(keys::CURRENT_PUZZLE_INDEX, 1);
     mTotalLevelSolved = storedTotalLevelSolved();
     mTotalCoinCount = storedCoinCount();
+    CoinLedger::resetTotals();
     keepProgressInsideCatalogue();
 }
 
@@ -200,8 +202,27 @@ int storedTotalLevelSolved() {
     return storedInRange(keys::TOTAL_LEVEL_SOLVED, 1, 1, INT_MAX);
 }
 
+void raiseTotalLevelSolved(int level) {
+    const int stored = storedTotalLevelSolved();
+    if (level > stored)
+        store().setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, level);
+    mTotalLevelSolved = level > stored ? level : stored;
+}
+
+bool isLevelComplete(int level) {
+    return store().getBoolForKey(keys::numbered(keys::LEVEL_COMPLETE_PREFIX, level), false);
+}
+
 int storedCoinCount() {
     return storedInRange(keys::TOTAL_COIN_COUNT, keys::kDefaultCoins, 0, kMaxCoins);
+}
+
+int storedReward(const std::string& key, int fallback) {
+    const int value = store().getIntegerForKey(key, fallback);
+    if (value >= 1 && value <= kMaxCoins)
+        return value;
+    engine::log("%s %d is no coin amount; %d is used", key.c_str(), value, fallback);
+    return fallback;
 }
 
 int storedPackFolderCount() {

@@ -59,11 +59,22 @@ bool keepProgressInsideCatalogue();
 // The highest unlocked level as stored, never below 1: level 1 is always open, whatever a damaged
 // store holds (a value below 1 is logged).
 int storedTotalLevelSolved();
+// Unlocks up to the level: TOTAL_LEVEL_SOLVED is written only when the level lies above the
+// stored value (never the global, which other screens refresh when they like), so it never goes
+// down. The global follows. The caller flushes.
+void raiseTotalLevelSolved(int level);
+// LEVEL_COMPLETE_ + level as stored.
+bool isLevelComplete(int level);
 
 // The coin balance as stored, kept between 0 and kMaxCoins: a damaged store can hold neither a
 // debt nor a balance so near the largest int that the next reward would wrap it round.
 inline constexpr int kMaxCoins = 1000000000;
 int storedCoinCount();
+
+// A coin pack's amount or an offer's reward as stored, used only when it lies in 1..kMaxCoins: a
+// value that is not positive or is absurd (from a store written before the settings document's
+// were refused) is logged and the default pays instead.
+int storedReward(const std::string& key, int fallback);
 
 // The number of installed pack folders as stored, kept between 0 and kMaxPackFolders: a damaged
 // count is logged and read as the nearer bound, so no loop over the folders runs for ever.

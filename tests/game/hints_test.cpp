@@ -210,8 +210,9 @@ TEST(HintsSkip, MovesOnWithinALevelToTheNextLevelAndBackToTheStart) {
         EXPECT_EQ(f.storedInt(keys::CURRENT_PUZZLE_LEVEL), c.nextLevel);
         EXPECT_EQ(f.storedInt(keys::CURRENT_PUZZLE_INDEX), c.nextIndex);
         EXPECT_EQ(f.storedInt(keys::TOTAL_LEVEL_SOLVED), c.unlocked);
-        if (c.completeKey)
+        if (c.completeKey) {
             EXPECT_TRUE(f.storedBool(c.completeKey));
+        }
         EXPECT_EQ(mTotalCoinCount, 80) << "no reward, the price paid";
         EXPECT_FALSE(game->mIsWinShown);
         f.session().advance(2.5f);
