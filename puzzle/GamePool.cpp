@@ -159,6 +159,9 @@ void Game::onResetLetterBoxForQuestion() {
     mIsSettingUp = true;
     // A solve of the previous puzzle ends with it; the next one is not solved for free.
     mIsSolving = false;
+    // Remove found nothing left in the previous pool; the new pool has its own fillers.
+    if (mRemoveBtn)
+        mRemoveBtn->setEnabled(true);
     mAnswer = GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex);
     onResetProbableSolutionString();
     for (const QuestionBtn& letter : mQuestionBtns) {
