@@ -22,6 +22,7 @@
 #include "engine/io/SettingsStore.h"
 #include "engine/platform/headless/HeadlessDriver.h"
 #include "state/SettingsKeys.h"
+#include "support/DownloaderFixture.h"
 #include "support/TempDir.h"
 #include "support/UpdateRecorder.h"
 #include "support/ZipWriter.h"
@@ -111,32 +112,16 @@ std::string nginxTag(const std::string& path) {
     return tag;
 }
 
-class NginxPack : public ::testing::Test {
+class NginxPack : public DownloaderFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fs::exists(kNginx)) << "nginx is installed by tools/setup";
+        DownloaderFixture::SetUp();
         fs::create_directories(mDir.path() + "www/packs");
-        fs::create_directories(storage());
         writeZip(pack(),
                  {{.name = "pack7/puzzlelist.plist", .content = catalogueXml("CAT:a|OWL:a")},
                   {.name = "pack7/img/a.png", .content = kPicture}});
-        FileService::resetInstance();
-        auto& files = FileService::getInstance();
-        files.setWritablePath(storage());
-        files.setSearchPaths({storage()});
-        SettingsStore::getInstance().open(storage() + "settings.sqlite");
-        mManager = QZXAssetsManager::create("", storage());
-        mManager->setDownloaderDelegate(&mRecorder);
     }
-    void TearDown() override {
-        QZXAssetsManager::waitForWorkers();
-        mDriver.step();
-        mManager = nullptr;
-        AutoreleasePool::drain();
-        SettingsStore::getInstance().close();
-        FileService::resetInstance();
-    }
-    std::string storage() const { return mDir.path() + "data/"; }
     std::string pack() const { return mDir.path() + "www/packs/pack1.zip"; }
     void download(const std::string& url) {
         mManager->setResourceUrl(url);
@@ -165,10 +150,6 @@ protected:
     }
 
     const std::string kPicture = noiseBytes(400000, 11);
-    TempDir mDir;
-    HeadlessDriver mDriver;
-    UpdateRecorder mRecorder;
-    RefPtr<QZXAssetsManager> mManager;
 };
 
 }  // namespace
