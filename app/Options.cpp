@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <stdlib.h>
+
 namespace {
 
 // The per-user data folder of the desktop ($XDG_DATA_HOME/quizgame/, else
@@ -44,6 +46,30 @@ bool parseCount(const std::string& text, int& count) {
 
 }  // namespace
 
+const char* const kUsage =
+    "usage: quizgame [options]                      the game in a desktop window\n"
+    "       quizgame --headless [--script FILE|-]   driven by an automation script\n"
+    "       quizgame --headless --autoplay N [--shots DIR] [--progress]\n"
+    "                                               plays N puzzles and prints a summary\n"
+    "       quizgame --headless --tap-storm RUNS [--seed FIRST] [--steps K]\n"
+    "                                               seeded runs of random taps and host\n"
+    "                                               answers, checking the economy\n"
+    "options:\n"
+    "  --data DIR            the progress folder (the window: the per-user folder of the game;\n"
+    "                        headless: a fresh temporary folder, removed at exit)\n"
+    "  --frame WxH           the frame size in pixels (576x768 for the window, 768x1024\n"
+    "                        headless)\n"
+    "  --server URL          the settings and content server\n"
+    "  --assets DIR          the packaged assets folder\n"
+    "  --dump-on-exit FILE   the game's state as JSON at exit (the window: also on SIGUSR1)\n"
+    "  --host-policy approve|decline\n"
+    "                        the answer where no message box can ask (default decline)\n"
+    "  --echo-log            copy the log to standard error\n"
+    "  --help                this text\n"
+    "script commands: wait S, wait-network, tap X Y, drag X1 Y1 X2 Y2 S, tap-text TEXT,\n"
+    "  key back, host purchase|bonus|exit|alert N, host background|foreground, resize W H,\n"
+    "  dump FILE, screenshot FILE, open-puzzle LEVEL INDEX, tap-letter L, quit\n";
+
 bool parseArguments(int argc, char** argv, Options& options, std::string& error) {
     options.session.assetsDir = QUIZ_ASSETS_DIR;
     bool dataGiven = false;
@@ -56,7 +82,9 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
             return true;
         };
         std::string text;
-        if (arg == "--headless") {
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--data") {
             if (!value(options.session.dataDir))
@@ -94,6 +122,19 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
                 return false;
             if (!parseCount(text, options.autoplay))
                 return (error = "bad puzzle count: " + text), false;
+        } else if (arg == "--tap-storm" || arg == "--steps") {
+            if (!value(text))
+                return false;
+            if (!parseCount(text, arg == "--steps" ? options.stormSteps : options.tapStorm))
+                return (error = "bad count for " + arg + ": " + text), false;
+        } else if (arg == "--seed") {
+            if (!value(text))
+                return false;
+            char* end = nullptr;
+            errno = 0;
+            options.stormSeed = std::strtoull(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || errno != 0 || text[0] == '-')
+                return (error = "bad seed: " + text), false;
         } else if (arg == "--progress") {
             options.progress = true;
         } else if (arg == "--echo-log") {
@@ -106,10 +147,23 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
     if (options.autoplay > 0 && !options.headless) {
         return (error = "--autoplay runs on the headless platform: add --headless"), false;
     }
+    if (options.tapStorm > 0 &&
+        (!options.headless || options.autoplay > 0 || !options.script.empty())) {
+        return (error = "--tap-storm runs alone on the headless platform: add --headless"), false;
+    }
     if (options.autoplay > 0 && !options.script.empty()) {
         return (error = "--autoplay and --script exclude each other"), false;
     }
-    if (!dataGiven) {
+    if (options.help)
+        return true;
+    if (!dataGiven && options.headless) {
+        // Scripts and autoplays never touch the player's real progress unless asked to.
+        std::string pattern = (std::filesystem::temp_directory_path() / "quizgame-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return (error = "cannot make a temporary data folder in " + pattern), false;
+        options.session.dataDir = pattern + "/";
+        options.temporaryData = true;
+    } else if (!dataGiven) {
         options.session.dataDir = defaultDataDir();
     } else {
         // The writable path must be absolute: a folder given relative to where the program was

@@ -75,6 +75,8 @@ public:
         mHaveList = false;
     }
     std::uint64_t getFramesDrawn() const { return mFramesDrawn; }
+    // The entries of the list the cached layer holds (0: none is kept).
+    std::size_t getCachedLayerEntries() const { return mLayer ? mLayerEntries : 0; }
 
     // --- drawing -----------------------------------------------------------------------------
     // Starts a frame by hand (render targets): no clip, cleared to the clear colour.
@@ -127,6 +129,9 @@ private:
     // Recorded into the frame's list while a scene is visited, composited at once otherwise.
     void submit(const DisplayEntry& entry);
     void paint(const DisplayEntry& entry, const DisplayList& list, const PixelRect& area);
+    bool keepLayer(std::size_t head, const PixelRect& damage);
+    void buildLayer(std::size_t entries);
+    void dropLayer();
     void paintSprites(const DisplayEntry& entry, const DisplayList& list, const PixelRect& area);
     PixelRect frameRect() const { return {0, 0, getFrameWidth(), getFrameHeight()}; }
     void prepareTarget(const PixelRect& overwritten);
@@ -170,6 +175,12 @@ private:
     bool mHaveList = false;
     bool mDamageRegions = true;
     PixelRect mDamage;
+    // The cached layer: the frame as the first mLayerEntries entries of the list leave it, kept
+    // while those entries stay the same, so a changed part starts from a copy of it instead of
+    // compositing them again. mLastHead: the entries the last two lists shared from the start.
+    RefPtr<Texture> mLayer;
+    std::size_t mLayerEntries = 0, mLastHead = 0;
+    std::uint64_t mLayerUsed = 0;
 
     bool mValid = false;
     Node* mLastRoot = nullptr;

@@ -1,7 +1,7 @@
 // The renderer's scene frames: the scene recorded as a display list, the part of the frame that
 // differs from the last one found, and only that part cleared and composited.
 //
-// Sections: frames - painting entries.
+// Sections: frames - the cached layer - painting entries.
 #include <pixman.h>
 
 #include "engine/render/Renderer.h"
@@ -31,20 +31,36 @@ bool Renderer::renderScene(Node* root) {
     resetClips();
     const PixelRect whole = frameRect();
     PixelRect damage = whole;
+    std::size_t head = 0;
     if (mHaveList && mDamageRegions) {
-        damage = damageBetween(mPrevious, mList).intersection(whole);
+        ListChange change = compareLists(mPrevious, mList);
+        damage = change.damage.intersection(whole);
+        head = change.head;
         // Composited in parts or whole, most of the frame costs the same.
         if (areaOf(damage) * 4 > areaOf(whole) * 3)
             damage = whole;
     }
     mDamage = damage.isEmpty() ? PixelRect{} : damage;
     if (!damage.isEmpty()) {
-        mClearPending = true;
-        mClearArea = damage;
-        for (const DisplayEntry& entry : mList.entries)
-            paint(entry, mList, damage);
+        std::size_t first = 0;
+        if (keepLayer(head, damage)) {
+            // The unchanged first entries come from the layer: one copy instead of their
+            // composites.
+            first = mLayerEntries;
+            pixman_image_composite32(PIXMAN_OP_SRC, mLayer->image(), nullptr, mTarget->image(),
+                                     damage.x0, damage.y0, 0, 0, damage.x0, damage.y0,
+                                     damage.x1 - damage.x0, damage.y1 - damage.y0);
+            mTarget->pixelsChanged();
+            mLayerUsed = mFramesDrawn;
+        } else {
+            mClearPending = true;
+            mClearArea = damage;
+        }
+        for (std::size_t i = first; i < mList.entries.size(); ++i)
+            paint(mList.entries[i], mList, damage);
         prepareTarget(PixelRect{});
     }
+    mLastHead = mHaveList && mDamageRegions ? head : 0;
     std::swap(mList, mPrevious);
     mHaveList = true;
     mLastRoot = root;
@@ -53,6 +69,54 @@ bool Renderer::renderScene(Node* root) {
     ++mFramesDrawn;
     dropStaleCopies();
     return true;
+}
+
+// --- the cached layer ---------------------------------------------------------------------------
+
+// Whether this frame starts from the cached layer, made or remade here when worth it. The layer
+// holds the first entries of an earlier list; it stays right while every list since began with
+// them. It is made when the same first entries were shared by the last three lists (a steady
+// backdrop under something that moves) and the change is large enough for the copy to pay, and
+// let go after a second without use, so a still screen does not keep a second frame.
+bool Renderer::keepLayer(std::size_t head, const PixelRect& damage) {
+    constexpr std::uint64_t KEEP_FRAMES = 60;
+    bool sized = mLayer && mLayer->getPixelsWide() == getFrameWidth() &&
+                 mLayer->getPixelsHigh() == getFrameHeight();
+    if (mLayer && (!sized || head < mLayerEntries || mLayerUsed + KEEP_FRAMES < mFramesDrawn))
+        dropLayer();
+    bool steady = head > 0 && mLastHead >= head;
+    if (mLayer && (!steady || head == mLayerEntries))
+        return true;
+    if (!steady || areaOf(damage) * 16 < areaOf(frameRect()))
+        return mLayer != nullptr;
+    buildLayer(head);
+    return mLayer != nullptr;
+}
+
+// Composites the list's first entries over the whole layer, as a whole frame would begin; a
+// layer that holds fewer of them gets the rest on top.
+void Renderer::buildLayer(std::size_t entries) {
+    std::size_t from = mLayer ? mLayerEntries : 0;
+    if (!mLayer) {
+        mLayer = Texture::create(getFrameWidth(), getFrameHeight());
+        if (!mLayer)
+            return;
+        mLayer->setName("cached layer");
+    }
+    std::swap(mTarget, mLayer);
+    mClearPending = from == 0;
+    mClearArea = frameRect();
+    for (std::size_t i = from; i < entries; ++i)
+        paint(mList.entries[i], mList, frameRect());
+    prepareTarget(PixelRect{});
+    std::swap(mTarget, mLayer);
+    mLayerEntries = entries;
+    mLayerUsed = mFramesDrawn;
+}
+
+void Renderer::dropLayer() {
+    mLayer = nullptr;
+    mLayerEntries = 0;
 }
 
 // --- painting entries ---------------------------------------------------------------------------

@@ -15,17 +15,10 @@
 #include <string>
 
 #include "host/HostPolicy.h"
+#include "host/HostQuestions.h"
 #include "host/ScriptedHost.h"
 
 struct SDL_Window;
-
-// What the host asks the player: the affirmative button answers 1, the other 0.
-struct HostQuestion {
-    std::string title;
-    std::string message;
-    std::string yes;
-    std::string no;
-};
 
 class DesktopHost : public ScriptedHost {
 public:

@@ -199,3 +199,46 @@ TEST_F(DamageTest, SmallChangeCompositesOnlyItsOwnPixels) {
     EXPECT_EQ(parts.lastDamage(), (PixelRect{0, 0, 96, 128}));
     EXPECT_NE(frame->pixelAt(0, 0), argb(255, 0, 0));
 }
+
+// A change over a steady backdrop starts from a cached copy of what lies under it; the copy is
+// dropped the frame the backdrop changes, and every frame keeps the pixels of a whole redraw.
+TEST_F(DamageTest, ChangesOverASteadyBackdropStartFromTheCachedLayer) {
+    Sprite* back = sprite(root, 24, 32, 0, {48, 64});
+    back->setScale(4);
+    Sprite* panel = sprite(root, 20, 20, 1, {40, 70});
+    panel->setOpacity(200);
+    Sprite* mover = sprite(root, 12, 10, 2, {20, 20});
+    mover->setScale(3);
+    ASSERT_TRUE(bothAgree(0));
+    for (int i = 1; i <= 4; ++i) {
+        mover->setPosition(20 + 3.1f * float(i), 20 + 2.3f * float(i));
+        ASSERT_TRUE(bothAgree(i));
+    }
+    // The backdrop and the panel come from the layer; the mover is composited.
+    EXPECT_EQ(parts.getCachedLayerEntries(), 2u);
+
+    // The panel under the mover changes: the layer no longer holds what lies there.
+    panel->setColor(Color3B{255, 120, 90});
+    mover->setPosition(30, 30);
+    ASSERT_TRUE(bothAgree(10));
+    EXPECT_LE(parts.getCachedLayerEntries(), 1u);
+    for (int i = 11; i <= 14; ++i) {
+        mover->setPosition(30 + 2.7f * float(i - 10), 30);
+        ASSERT_TRUE(bothAgree(i));
+    }
+    EXPECT_EQ(parts.getCachedLayerEntries(), 2u);
+
+    // Something new drawn below the mover, and a change of set-up.
+    Sprite* added = sprite(root, 8, 8, 3, {70, 100});
+    root->reorderChild(added, -1);
+    mover->setPosition(50, 40);
+    ASSERT_TRUE(bothAgree(20));
+    whole.setClearColor({200, 10, 10, 255});
+    parts.setClearColor({200, 10, 10, 255});
+    back->setScale(3);
+    for (int i = 21; i <= 24; ++i) {
+        mover->setPosition(50 - 4.0f * float(i - 20), 40);
+        ASSERT_TRUE(bothAgree(i));
+    }
+    EXPECT_GT(parts.getCachedLayerEntries(), 0u);
+}
