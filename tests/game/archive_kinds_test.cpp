@@ -160,7 +160,9 @@ TEST_F(ArchiveKinds, EachEntryKindIsWrittenOrRefusedBeforeAnythingIsCreated) {
         mRecorder = UpdateRecorder();
         SetUp();
         // The link comes first, so a refusal leaves nothing behind.
-        install({c.entry, {.name = "kind/puzzlelist.plist", .content = catalogueXml("CAT:cat")}});
+        install({c.entry,
+                 {.name = "kind/cat.png", .content = "png"},
+                 {.name = "kind/puzzlelist.plist", .content = catalogueXml("CAT:cat")}});
         auto& store = SettingsStore::getInstance();
         if (c.written.empty()) {
             EXPECT_EQ(mRecorder.errors, std::vector<QZXAssetsManagerErrorCode>{

@@ -348,8 +348,9 @@ TEST_F(ServerTest, AnInterruptedDownloadResumesWhereItStoppedWhileTheArchiveIsUn
         ASSERT_FALSE(mRecorder.progress.empty());
         // A resumed download counts the half it kept from its first percentage on; a replaced
         // archive is downloaded whole, or its entries would not read back.
-        if (!replaced)
+        if (!replaced) {
             EXPECT_GE(mRecorder.progress.front(), 49);
+        }
         EXPECT_EQ(FileService::getInstance().getStringFromFile(storage() + "pack7/img/a.png"),
                   replaced ? noiseBytes(200000, 9) : kPicture);
         EXPECT_FALSE(fs::exists(storage() + QZXAssetsManager::kResumeRecordName));
