@@ -186,7 +186,11 @@ void MainMenu::onSuccess() {
     int version = store.getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1);
     store.setStringForKey(keys::RESOURCE_DOWNLOAD_LINK, "");
     store.setIntegerForKey(keys::RESOURCE_VERSION_CODE, version + 1);
+    const int levelsBefore = GameState::levelCount();
     onLoadQuizData(true);
+    // The next level list opens at the levels the pack brought.
+    if (GameState::levelCount() > levelsBefore)
+        mFirstNewLevel = levelsBefore + 1;
 
     auto& files = FileService::getInstance();
     std::vector<std::string> paths = files.getSearchPaths();
