@@ -152,11 +152,18 @@ private:
         mSession.advance(2.0f);
         ++mSolved;
         if (mOptions.progress) {
+            long resident = residentKilobytes();
+            long long heap = heapBytesInUse();
+            std::size_t textures = TextureCache::getInstance()->getTotalBytes();
             std::fprintf(stderr,
                          "autoplay: %d solved, resident %ld KB, heap %lld bytes, textures %zu "
                          "bytes\n",
-                         mSolved, residentKilobytes(), heapBytesInUse(),
-                         TextureCache::getInstance()->getTotalBytes());
+                         mSolved, resident, heap, textures);
+            // The same figures for the programs that read them (tools/long-play, bench/memory).
+            std::fprintf(stderr,
+                         "RECORD autoplay-progress solved=%d resident_kb=%ld heap_bytes=%lld "
+                         "texture_bytes=%zu\n",
+                         mSolved, resident, heap, textures);
         }
         shot("win-" + name);
         tapNode(game()->mContinueBtn);
@@ -237,7 +244,7 @@ private:
     void shot(const std::string& name) {
         if (mOptions.shotsDir.empty())
             return;
-        char prefix[8];
+        char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d-", mShots + 1);
         std::string path = mOptions.shotsDir + "/" + prefix + name + ".png";
         if (mSession.screenshot(path)) {

@@ -1,25 +1,26 @@
 #include "app/Options.h"
 
-#include <SDL.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include <stdlib.h>
+
 namespace {
 
-// SDL's per-user preference folder of the app; a folder under the home when SDL has none.
+// The per-user data folder of the desktop ($XDG_DATA_HOME/quizgame/, else
+// ~/.local/share/quizgame/), made when missing; /tmp/quizgame/ without a home.
 std::string defaultDataDir() {
-    if (char* pref = SDL_GetPrefPath(nullptr, "quizgame")) {
-        std::string path = pref;
-        SDL_free(pref);
-        return path;
+    std::string path = "/tmp/quizgame/";
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
+        path = std::string(data) + "/quizgame/";
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        path = std::string(home) + "/.local/share/quizgame/";
     }
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return std::string(home) + "/.local/share/quizgame/";
-    }
-    return "/tmp/quizgame/";
+    std::error_code ignored;
+    std::filesystem::create_directories(path, ignored);
+    return path;
 }
 
 bool parseFrame(const std::string& text, engine::Size& frame) {
@@ -45,6 +46,30 @@ bool parseCount(const std::string& text, int& count) {
 
 }  // namespace
 
+const char* const kUsage =
+    "usage: quizgame [options]                      the game in a desktop window\n"
+    "       quizgame --headless [--script FILE|-]   driven by an automation script\n"
+    "       quizgame --headless --autoplay N [--shots DIR] [--progress]\n"
+    "                                               plays N puzzles and prints a summary\n"
+    "       quizgame --headless --tap-storm RUNS [--seed FIRST] [--steps K]\n"
+    "                                               seeded runs of random taps and host\n"
+    "                                               answers, checking the economy\n"
+    "options:\n"
+    "  --data DIR            the progress folder (the window: the per-user folder of the game;\n"
+    "                        headless: a fresh temporary folder, removed at exit)\n"
+    "  --frame WxH           the frame size in pixels (576x768 for the window, 768x1024\n"
+    "                        headless)\n"
+    "  --server URL          the settings and content server\n"
+    "  --assets DIR          the packaged assets folder\n"
+    "  --dump-on-exit FILE   the game's state as JSON at exit (the window: also on SIGUSR1)\n"
+    "  --host-policy approve|decline\n"
+    "                        the answer where no message box can ask (default decline)\n"
+    "  --echo-log            copy the log to standard error\n"
+    "  --help                this text\n"
+    "script commands: wait S, wait-network, tap X Y, drag X1 Y1 X2 Y2 S, tap-text TEXT,\n"
+    "  key back, host purchase|bonus|exit|alert N, host background|foreground, resize W H,\n"
+    "  dump FILE, screenshot FILE, open-puzzle LEVEL INDEX, tap-letter L, quit\n";
+
 bool parseArguments(int argc, char** argv, Options& options, std::string& error) {
     options.session.assetsDir = QUIZ_ASSETS_DIR;
     bool dataGiven = false;
@@ -57,7 +82,9 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
             return true;
         };
         std::string text;
-        if (arg == "--headless") {
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--data") {
             if (!value(options.session.dataDir))
@@ -87,7 +114,7 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
         } else if (arg == "--host-policy") {
             if (!value(text))
                 return false;
-            if (!DesktopHost::parsePolicy(text, options.hostPolicy)) {
+            if (!parseHostPolicy(text, options.hostPolicy)) {
                 return (error = "host policy must be approve or decline: " + text), false;
             }
         } else if (arg == "--autoplay") {
@@ -95,6 +122,19 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
                 return false;
             if (!parseCount(text, options.autoplay))
                 return (error = "bad puzzle count: " + text), false;
+        } else if (arg == "--tap-storm" || arg == "--steps") {
+            if (!value(text))
+                return false;
+            if (!parseCount(text, arg == "--steps" ? options.stormSteps : options.tapStorm))
+                return (error = "bad count for " + arg + ": " + text), false;
+        } else if (arg == "--seed") {
+            if (!value(text))
+                return false;
+            char* end = nullptr;
+            errno = 0;
+            options.stormSeed = std::strtoull(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || errno != 0 || text[0] == '-')
+                return (error = "bad seed: " + text), false;
         } else if (arg == "--progress") {
             options.progress = true;
         } else if (arg == "--echo-log") {
@@ -107,10 +147,23 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
     if (options.autoplay > 0 && !options.headless) {
         return (error = "--autoplay runs on the headless platform: add --headless"), false;
     }
+    if (options.tapStorm > 0 &&
+        (!options.headless || options.autoplay > 0 || !options.script.empty())) {
+        return (error = "--tap-storm runs alone on the headless platform: add --headless"), false;
+    }
     if (options.autoplay > 0 && !options.script.empty()) {
         return (error = "--autoplay and --script exclude each other"), false;
     }
-    if (!dataGiven) {
+    if (options.help)
+        return true;
+    if (!dataGiven && options.headless) {
+        // Scripts and autoplays never touch the player's real progress unless asked to.
+        std::string pattern = (std::filesystem::temp_directory_path() / "quizgame-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return (error = "cannot make a temporary data folder in " + pattern), false;
+        options.session.dataDir = pattern + "/";
+        options.temporaryData = true;
+    } else if (!dataGiven) {
         options.session.dataDir = defaultDataDir();
     } else {
         // The writable path must be absolute: a folder given relative to where the program was

@@ -8,6 +8,8 @@
 // of the frame whole, and SDL2's software renderer with linear scaling drawing the same quads.
 //
 // Sections: measuring - the screens - the peers - the table.
+// SDL2 is a peer (through FramePeers.h), so the build links it.
+#include <SDL2/SDL.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -290,6 +292,7 @@ void measureScene(Screen& s, int threads, Runs ours[2], Peers& peers, Run&& run)
 // --- the table ----------------------------------------------------------------------------------
 
 struct SceneFigures {
+    explicit SceneFigures(const char* n) : name(n) {}
     const char* name;
     Runs ours[2];  // one thread, the renderer's threads
     Peers peers;

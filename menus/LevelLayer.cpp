@@ -122,6 +122,24 @@ void LevelLayer::onAddBackButton() {
         return;
     menu->setPosition(0, 0);
     addChild(menu, 1);
+    mBackItem = item;
+}
+
+void LevelLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
+    Layer::onVisibleRectChanged(visibleBefore, frameBefore);
+    mVisibleSize = Director::getInstance()->getVisibleSize();
+    mVisibleOrigin = Director::getInstance()->getVisibleOrigin();
+    if (mBackItem) {
+        const Size s = mBackItem->getContentSize();
+        mBackItem->setPosition(VisibleRect::left().x + 5 + s.width / 2,
+                               VisibleRect::top().y - (0.75f * s.height - 6));
+    }
+    if (mLevelList) {
+        mLevelList->setContentSize({mVisibleSize.width, mVisibleSize.height - 140});
+        const Vec2 leftBottom = VisibleRect::leftBottom();
+        mLevelList->setPosition({leftBottom.x, leftBottom.y + 50});
+        mLevelList->requestDoLayout();
+    }
 }
 
 // --- the row template ----------------------------------------------------------------------------
@@ -210,7 +228,6 @@ void LevelLayer::onEnter() {
 }
 
 void LevelLayer::onUpdateLevelList() {
-    SettingsStore& store = SettingsStore::getInstance();
     mTotalLevelSolved = GameState::storedTotalLevelSolved();
     mLevelListScrollFlag = 0;
     if (!mLevelList)
@@ -231,7 +248,8 @@ void LevelLayer::onUpdateRow(Widget* row, int level) {
     auto* face = dynamic_cast<Button*>(row->getChildByName("BGButton"));
     auto* bar = dynamic_cast<ProgressBar*>(row->getChildByName("PercentLoadingBar"));
 
-    if (face && LevelProgress::isOpen(level, mTotalLevelSolved)) {
+    if (face &&
+        LevelProgress::isOpen(level, mTotalLevelSolved, GameState::isLevelComplete(level))) {
         face->loadTextures("level_unlocked_nml.png", "level_unlocked_act.png", "");
     }
     if (title) {
@@ -269,13 +287,15 @@ void LevelLayer::selectedItemEvent(Ref* sender, ListView::EventType type) {
     log("scrollCompleteTime %f", sinceScroll);
     mTotalLevelSolved = GameState::storedTotalLevelSolved();
     auto* list = dynamic_cast<ListView*>(sender);
+    const int selected = list ? static_cast<int>(list->getCurSelectedIndex()) : -1;
     LevelProgress::Selection selection{
-        .selectedIndex = list ? static_cast<int>(list->getCurSelectedIndex()) : -1,
+        .selectedIndex = selected,
         .totalLevelSolved = mTotalLevelSolved,
         .levelCount = GameState::levelCount(),
         .touchStartClock = mTouchStartClock,
         .lastScrollClock = mLastScrollClock,
         .changingScene = mIsChangingScene,
+        .levelComplete = GameState::isLevelComplete(selected + 1),
     };
     if (!LevelProgress::mayOpenLevel(selection))
         return;

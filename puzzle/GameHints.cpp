@@ -14,6 +14,7 @@
 #include "engine/widgets/ControlButton.h"
 #include "puzzle/Game.h"
 #include "puzzle/PuzzleRules.h"
+#include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Shake.h"
@@ -43,7 +44,7 @@ std::string titleOf(const ControlButton* button) {
 // --------------------------------------------------------------------------
 
 bool Game::hintRefused() {
-    return isAnyDialogLayerVisible() || mIsBusy || mIsCapturing;
+    return tapRefused();
 }
 
 bool Game::canAfford(const char* key, int fallback) {
@@ -60,12 +61,7 @@ void Game::chargeHint(const char* key, int fallback) {
         log("hint price %s of %d ignored", key, cost);
         cost = 0;
     }
-    mTotalCoinCount = std::max(0, mTotalCoinCount - cost);
-    SettingsStore& store = SettingsStore::getInstance();
-    store.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
-    store.flush();
-    if (mCoinLabel)
-        mCoinLabel->setString(std::to_string(mTotalCoinCount));
+    CoinLedger::charge(cost, key);
 }
 
 void Game::onRevealBtn(Ref*, EventType) {
@@ -163,6 +159,35 @@ void Game::onRevealBtn() {
         return;
     if (!mIsSolving && !canAfford(keys::REVEAL_COST_VALUE, keys::kDefaultRevealCost))
         return;
+    if (!revealLetter()) {
+        // A solve that finds nothing more to place has ended; it must not go on by itself.
+        mIsSolving = false;
+        return;
+    }
+    playGameSound("push_letter.wav");
+    if (!mIsSolving)
+        chargeHint(keys::REVEAL_COST_VALUE, keys::kDefaultRevealCost);
+}
+
+void Game::continueSolve() {
+    if (revealLetter()) {
+        playGameSound("push_letter.wav");
+        return;
+    }
+    log("The solve found no letter to place; it ends here");
+    mIsSolving = false;
+    // Remove waits for a solve to end; it must not stay blocked for the rest of the puzzle.
+    if (mSolveBtn)
+        mSolveBtn->setEnabled(true);
+}
+
+bool Game::canBeCompleted() const {
+    const std::string answer = GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex);
+    const size_t letters = PuzzleRules::letterList(PuzzleRules::lettersOf(answer)).size();
+    return letters >= 1 && letters <= static_cast<size_t>(PuzzleRules::kPoolSize);
+}
+
+bool Game::revealLetter() {
     const std::string answer = GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex);
     const std::string board = boardString();
     const size_t length = std::min(answer.size(), mSolutionBtns.size());
@@ -172,15 +197,10 @@ void Game::onRevealBtn() {
     while (i < length && (!mSolutionBtns[i].isBox() || answer[i] == board[i]))
         ++i;
     if (i >= length)
-        return;
+        return false;
     const std::string letter(1, answer[i]);
-    const bool placed = revealFromPool(static_cast<int>(i), letter) ||
-                        revealFromBoard(static_cast<int>(i), answer, board, letter);
-    if (!placed)
-        return;
-    playGameSound("push_letter.wav");
-    if (!mIsSolving)
-        chargeHint(keys::REVEAL_COST_VALUE, keys::kDefaultRevealCost);
+    return revealFromPool(static_cast<int>(i), letter) ||
+           revealFromBoard(static_cast<int>(i), answer, board, letter);
 }
 
 // --- Remove, Solve, Skip ------------------------------------------------------------------------
@@ -238,12 +258,26 @@ void Game::onRemoveBtn() {
 }
 
 void Game::onSolveBtn() {
-    if (hintRefused() || !canAfford(keys::SOLVE_COST_VALUE, keys::kDefaultSolveCost))
+    if (hintRefused())
         return;
+    // An answer the pool cannot hold (no letters, more than twenty) is never completed: the
+    // solve would take the coins and stall.
+    if (!canBeCompleted()) {
+        log("Solve refused: the answer cannot be completed from the pool");
+        return;
+    }
+    if (!canAfford(keys::SOLVE_COST_VALUE, keys::kDefaultSolveCost))
+        return;
+    mIsSolving = true;
+    // Nothing to place (every box already right, or the letter nowhere to be found): no solve
+    // runs and nothing is charged.
+    if (!revealLetter()) {
+        mIsSolving = false;
+        return;
+    }
     if (mSolveBtn)
         mSolveBtn->setEnabled(false);
-    mIsSolving = true;
-    onRevealBtn();
+    playGameSound("push_letter.wav");
     playGameSound("click.wav");
     chargeHint(keys::SOLVE_COST_VALUE, keys::kDefaultSolveCost);
 }
@@ -272,8 +306,7 @@ void Game::onSkipBtn() {
         store.setIntegerForKey(levelKey, mCurrentPuzzleIndex - 1);
     }
     store.setIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, mCurrentPuzzleLevel);
-    if (mCurrentPuzzleLevel > mTotalLevelSolved)
-        store.setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, mCurrentPuzzleLevel);
+    GameState::raiseTotalLevelSolved(mCurrentPuzzleLevel);
     store.setIntegerForKey(keys::CURRENT_PUZZLE_INDEX, mCurrentPuzzleIndex);
     playGameSound("click.wav");
     chargeHint(keys::SKIP_COST_VALUE, keys::kDefaultSkipCost);

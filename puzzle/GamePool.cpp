@@ -155,6 +155,9 @@ void Game::onRemoveNode(Ref*, int index) {
 
 void Game::onResetLetterBoxForQuestion() {
     mIsBusy = true;
+    mIsSettingUp = true;
+    // A solve of the previous puzzle ends with it; the next one is not solved for free.
+    mIsSolving = false;
     mAnswer = GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex);
     onResetProbableSolutionString();
     for (const QuestionBtn& letter : mQuestionBtns) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/base/Log.h"
+#include "engine/base/Utf8.h"
 
 namespace PuzzleRules {
 
@@ -25,6 +26,10 @@ std::string lettersOf(const std::string& answer) {
             letters.push_back(c);
     }
     return letters;
+}
+
+std::vector<std::string> letterList(const std::string& text) {
+    return engine::utf8Characters(text);
 }
 
 std::string poolText(const std::string& answer, std::mt19937& generator) {

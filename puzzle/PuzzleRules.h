@@ -18,6 +18,8 @@ inline constexpr const char* kFillerAlphabet = "BCDFGHJKLMNPQRSTVWXYZAEIOU";
 
 // The answer's letters: every "_" and then every " " removed.
 std::string lettersOf(const std::string& answer);
+// One string per letter (a UTF-8 character) of a text, in order.
+std::vector<std::string> letterList(const std::string& text);
 // True for the characters that get no box: a space or an underscore.
 bool isGap(char c);
 

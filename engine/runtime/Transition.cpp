@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/render/Renderer.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/EventDispatcher.h"
 
@@ -98,15 +99,49 @@ TransitionCrossFade* TransitionCrossFade::create(float duration, Scene* scene) {
         [&](TransitionCrossFade& t) { return t.initWithDuration(duration, scene); });
 }
 
+TransitionCrossFade::TransitionCrossFade() = default;
+TransitionCrossFade::~TransitionCrossFade() = default;
+
 void TransitionCrossFade::progress(float t) {
-    if (Scene* out = getOutScene()) {
-        out->setOpacity(static_cast<std::uint8_t>(std::lround(255 * (1 - t))));
-    }
+    mProgress = std::clamp(t, 0.0f, 1.0f);
+    // The blend changes every frame even when neither scene does.
+    Node::markSceneDirty();
 }
 
-void TransitionCrossFade::restoreScenes() {
-    if (Scene* out = getOutScene())
-        out->setOpacity(255);
+namespace {
+// Draws the scene into the picture, at the frame's size and with its design mapping.
+void drawPicture(std::unique_ptr<Renderer>& picture, const Renderer& frame, Scene* scene) {
+    if (!picture)
+        picture = std::make_unique<Renderer>();
+    if (picture->getFrameWidth() != frame.getFrameWidth() ||
+        picture->getFrameHeight() != frame.getFrameHeight()) {
+        picture->setFrameSize(frame.getFrameWidth(), frame.getFrameHeight());
+    }
+    if (!(picture->getDesignScale() == frame.getDesignScale()) ||
+        !(picture->getDesignOffset() == frame.getDesignOffset())) {
+        picture->setDesignMapping(frame.getDesignScale(), frame.getDesignOffset());
+    }
+    picture->renderScene(scene);
+}
+}  // namespace
+
+void TransitionCrossFade::visit(Renderer& renderer, const Mat4& parentTransform) {
+    Scene* out = getOutScene();
+    if (out == nullptr || renderer.getFrameWidth() <= 0 || renderer.getFrameHeight() <= 0) {
+        TransitionScene::visit(renderer, parentTransform);
+        return;
+    }
+    drawPicture(mInPicture, renderer, getInScene());
+    drawPicture(mOutPicture, renderer, out);
+    // Each picture covers the frame exactly: one picture pixel on one frame pixel.
+    Quad quad;
+    quad.rect = renderer.getVisibleRect();
+    quad.texture = mInPicture->getFramebuffer();
+    renderer.drawQuad(quad, Mat4::identity());
+    quad.texture = mOutPicture->getFramebuffer();
+    quad.opacity = static_cast<std::uint8_t>(std::lround(255 * (1 - mProgress)));
+    if (quad.opacity > 0)
+        renderer.drawQuad(quad, Mat4::identity());
 }
 
 }  // namespace engine

@@ -6,6 +6,8 @@
 // Stage hooks: the outgoing scene hears exit-transition-started and the incoming one enter when
 // the transition starts; when it is over the outgoing one exits (and is cleaned up if it left the
 // scene stack) and the incoming one hears enter-transition-finished.
+#include <memory>
+
 #include "engine/base/Ref.h"
 #include "engine/scene/Scene.h"
 
@@ -46,15 +48,24 @@ private:
     bool mFinished = false;
 };
 
-// The outgoing scene fades out over the incoming one.
+// The picture of the outgoing scene fades out over the picture of the incoming one: each scene
+// is drawn whole into a picture of its own the size of the frame, and the two are blended, so
+// half way every pixel is the mean of the two scenes' pixels (a scene's own parts never show
+// through each other as they would if every node faded by itself).
 class TransitionCrossFade : public TransitionScene {
 public:
     static TransitionCrossFade* create(float duration, Scene* scene);
+    TransitionCrossFade();
+    ~TransitionCrossFade() override;
     const char* getTypeName() const override { return "TransitionCrossFade"; }
+    void visit(Renderer& renderer, const Mat4& parentTransform) override;
 
 protected:
     void progress(float t) override;
-    void restoreScenes() override;
+
+private:
+    std::unique_ptr<Renderer> mInPicture, mOutPicture;
+    float mProgress = 0;
 };
 
 }  // namespace engine

@@ -18,7 +18,9 @@
 #include "engine/widgets/MenuItem.h"
 #include "engine/widgets/ProgressBar.h"
 #include "engine/widgets/TextBMFont.h"
+#include "engine/widgets/WidgetFactory.h"
 #include "host/ScriptedHost.h"
+#include "state/CoinLedger.h"
 
 using namespace engine;
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
@@ -68,6 +70,11 @@ void writeNode(Writer& w, const Node* node) {
     w.Double(box.size.width);
     w.Key("h");
     w.Double(box.size.height);
+    // The box itself, for checks that every element lies inside the visible rectangle.
+    w.Key("left");
+    w.Double(box.origin.x);
+    w.Key("bottom");
+    w.Double(box.origin.y);
     w.Key("scaleX");
     w.Double(node->getScaleX());
     w.Key("scaleY");
@@ -201,6 +208,22 @@ std::string toJson(const ScriptedHost& host, const CapturingLog& log) {
     w.StartObject();
     w.Key("scene");
     w.Int(running ? running->getTag() : -1);
+    {
+        // The frame in pixels and the visible rectangle in design points.
+        const Size frame = director->getFrameSize();
+        const Rect visible = director->getVisibleRect();
+        w.Key("view");
+        w.StartObject();
+        const std::pair<const char*, double> fields[] = {
+            {"frameWidth", frame.width},   {"frameHeight", frame.height},
+            {"left", visible.origin.x},    {"bottom", visible.origin.y},
+            {"width", visible.size.width}, {"height", visible.size.height}};
+        for (const auto& [key, value] : fields) {
+            w.Key(key);
+            w.Double(value);
+        }
+        w.EndObject();
+    }
     w.Key("stack");
     w.StartArray();
     for (int tag : director->getSceneStackTags())
@@ -210,11 +233,26 @@ std::string toJson(const ScriptedHost& host, const CapturingLog& log) {
     writeSettings(w);
     w.Key("host");
     writeHost(w, host);
+    // What the coin ledger has credited and charged since the game state was loaded.
+    const CoinLedger::Totals totals = CoinLedger::totals();
+    w.Key("ledger");
+    w.StartObject();
+    w.Key("credited");
+    w.Int64(totals.credited);
+    w.Key("charged");
+    w.Int64(totals.charged);
+    w.EndObject();
     w.Key("log");
     w.StartArray();
     for (const std::string& line : log.lines()) {
         w.String(line.c_str(), static_cast<rapidjson::SizeType>(line.size()));
     }
+    w.EndArray();
+    // The widget kinds layouts can name, the game's own among them once start-up registered them.
+    w.Key("widgetClasses");
+    w.StartArray();
+    for (const std::string& name : WidgetFactory::getInstance().getClassNames())
+        w.String(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
     w.EndArray();
     w.Key("searchPaths");
     w.StartArray();

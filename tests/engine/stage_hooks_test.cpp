@@ -110,8 +110,7 @@ TEST_F(StageHooks, CoveredSceneGetsItsFullOpacityBack) {
     director.runWithScene(a);
     director.pushScene(TransitionCrossFade::create(0.5f, makeScene("B", 200)));
     driver.advance(0.25f);
-    EXPECT_GT(a->getOpacity(), 0);
-    EXPECT_LT(a->getOpacity(), 255) << "halfway through, the old scene is half faded";
+    EXPECT_EQ(a->getOpacity(), 255) << "the fade blends the scene's picture, not its nodes";
     driver.advance(0.5f);
     director.popScene();
     driver.step();

@@ -199,3 +199,40 @@ TEST(AutomationRunner, BadCommandsFailWithAMessage) {
         EXPECT_EQ(output.find("ok\nok"), std::string::npos) << "stopped after the failure";
     }
 }
+
+// --help prints the usage and leaves; headless without --data plays in a fresh folder under the
+// temporary path and never in the player's own progress folder.
+TEST(AutomationRunner, HelpPrintsTheUsageAndHeadlessWithoutDataUsesAFreshFolder) {
+    TempDir home, temporary;
+    auto run = [&](const std::string& arguments) {
+        std::string command = "HOME=" + home.path() + " XDG_DATA_HOME=" + home.path() +
+                              " TMPDIR=" + temporary.path() + " " + std::string(QUIZ_BINARY_DIR) +
+                              "/quizgame " + arguments + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string output;
+        char buffer[256];
+        while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        int status = pipe ? pclose(pipe) : -1;
+        return std::make_pair(status, output);
+    };
+    auto [helpStatus, usage] = run("--help");
+    EXPECT_EQ(helpStatus, 0);
+    EXPECT_EQ(usage.rfind("usage: quizgame", 0), 0u) << usage;
+    EXPECT_NE(usage.find("--headless"), std::string::npos);
+
+    std::string script =
+        temporary.write("look.txt", "wait 0.5\ndump " + temporary.path() + "dump.json\nquit\n");
+    auto [status, output] = run("--headless --script " + script);
+    EXPECT_EQ(status, 0) << output;
+    std::ifstream in(temporary.path() + "dump.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    rapidjson::Document d;
+    d.Parse(text.str().c_str());
+    ASSERT_TRUE(d.IsObject()) << output;
+    const std::string writable = d["searchPaths"][6].GetString();
+    EXPECT_EQ(writable.rfind(temporary.path() + "quizgame-", 0), 0u) << writable;
+    EXPECT_FALSE(std::filesystem::exists(writable)) << "the fresh folder goes at exit";
+    EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "nothing in the player's home";
+}

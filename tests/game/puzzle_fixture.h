@@ -20,9 +20,9 @@
 #include "ui/Utils.h"
 
 struct PuzzleOptions {
-    std::string catalogue;  // empty: the packaged one
+    std::string catalogue{};  // empty: the packaged one
     engine::Size frame{768, 1024};
-    std::function<void(engine::SettingsStore&)> stored;  // settings written before the launch
+    std::function<void(engine::SettingsStore&)> stored{};  // settings written before the launch
     bool render = false;                                 // composite frames (screenshots need it)
 };
 

@@ -1,24 +1,70 @@
-#include "engine/audio/MixerAudioEngine.h"
+#include "engine/platform/desktop/MixerAudioEngine.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
 
 namespace engine {
 
-std::unique_ptr<MixerAudioEngine> MixerAudioEngine::create() {
+namespace {
+// The sound library behind SDL writes its own lines to standard error while it looks for a
+// device; the game says in one line of its own what came of it, so those lines are held back
+// while the device opens.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        mSaved = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (mSaved >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietStandardError() {
+        std::fflush(stderr);
+        if (mSaved >= 0) {
+            ::dup2(mSaved, STDERR_FILENO);
+            ::close(mSaved);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int mSaved = -1;
+};
+
+// Opens the device; the reason of a failure in `why`.
+bool openDevice(std::string& why) {
+    QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        log("audio: no sound device (%s); effects are silent", SDL_GetError());
-        return nullptr;
+        why = std::string("no sound device (") + SDL_GetError() + ")";
+        return false;
     }
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        log("audio: the sound device cannot be opened (%s); effects are silent", Mix_GetError());
+        why = std::string("the sound device cannot be opened (") + Mix_GetError() + ")";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::unique_ptr<MixerAudioEngine> MixerAudioEngine::create() {
+    std::string why;
+    if (!openDevice(why)) {
+        log("audio: %s; effects are silent", why.c_str());
         return nullptr;
     }
     std::unique_ptr<MixerAudioEngine> engine(new MixerAudioEngine());
