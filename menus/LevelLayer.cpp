@@ -122,6 +122,24 @@ void LevelLayer::onAddBackButton() {
         return;
     menu->setPosition(0, 0);
     addChild(menu, 1);
+    mBackItem = item;
+}
+
+void LevelLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
+    Layer::onVisibleRectChanged(visibleBefore, frameBefore);
+    mVisibleSize = Director::getInstance()->getVisibleSize();
+    mVisibleOrigin = Director::getInstance()->getVisibleOrigin();
+    if (mBackItem) {
+        const Size s = mBackItem->getContentSize();
+        mBackItem->setPosition(VisibleRect::left().x + 5 + s.width / 2,
+                               VisibleRect::top().y - (0.75f * s.height - 6));
+    }
+    if (mLevelList) {
+        mLevelList->setContentSize({mVisibleSize.width, mVisibleSize.height - 140});
+        const Vec2 leftBottom = VisibleRect::leftBottom();
+        mLevelList->setPosition({leftBottom.x, leftBottom.y + 50});
+        mLevelList->requestDoLayout();
+    }
 }
 
 // --- the row template ----------------------------------------------------------------------------
@@ -210,7 +228,6 @@ void LevelLayer::onEnter() {
 }
 
 void LevelLayer::onUpdateLevelList() {
-    SettingsStore& store = SettingsStore::getInstance();
     mTotalLevelSolved = GameState::storedTotalLevelSolved();
     mLevelListScrollFlag = 0;
     if (!mLevelList)

@@ -24,11 +24,11 @@
 #include "engine/widgets/ControlButton.h"
 #include "host/HostApplication.h"
 #include "host/automation/SceneDump.h"
+#include "host/web/WebHost.h"
 #include "puzzle/Game.h"
 #include "shell/AppDelegate.h"
 #include "shell/GameConfig.h"
 #include "ui/Utils.h"
-#include "web/src/WebHost.h"
 
 using namespace engine;
 
