@@ -90,6 +90,10 @@ try {
   await shot("web_win_overlay.png");
   const played = await page.evaluate(() => window.quiz.soundsPlayed());
   check("the win sound is played", played.includes("stage_win.wav"), played.length + " effects");
+  const decoded = await page.evaluate(() => window.quiz.soundsDecoded());
+  const audioState = await page.evaluate(() => window.quiz.audioState());
+  check("the six effects are decoded once and the audio runs after the first touch",
+        decoded.length === 6 && audioState === "running", decoded.length + " decoded, " + audioState);
 
   // --- a reload keeps the coins and the puzzle reached ------------------------------------------
   const kept = await game.settings();
@@ -147,6 +151,12 @@ try {
   await shot("web_pack_win.png");
   check("a puzzle of the pack (" + packPuzzle.answer + ") is played to its win", packWon !== null);
 
+  // --- a turn of the phone: the canvas follows ---------------------------------------------------
+  await page.setViewportSize({ width: 844, height: 390 });
+  const turned = await game.until("the canvas re-laid out", () => game.stats(),
+                                  (s) => s.frameWidth === 1688 && s.frameHeight === 780, 5000).catch(() => null);
+  check("a turn to landscape re-lays the canvas out at 1688x780", turned !== null);
+  await page.setViewportSize(phone.viewport);
   check("no script error on the page", errors.length === 0, errors.join("; "));
 
   // --- offline after the first visit -----------------------------------------------------------
