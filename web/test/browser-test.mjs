@@ -33,8 +33,8 @@ function check(what, ok, detail = "") {
   console.log((ok ? "ok   " : "FAIL ") + what + (detail ? " (" + detail + ")" : ""));
 }
 
-// The pack arrives at about 600 KB a second, so that its progress dialog is seen to move.
-const server = await startServer(site, ["--rate", "600000"]);
+// The pack arrives at about 300 KB a second, so that its progress dialog is seen to move.
+const server = await startServer(site, ["--rate", "300000"]);
 const browser = await launch();
 const errors = [];
 try {
@@ -124,10 +124,16 @@ try {
   await page.waitForTimeout(1500);
 
   // --- the example pack installed from the local server ------------------------------------------
-  await game.tapText("Update!!!", 15000);
+  // The rope drops the Update button in and swings; the player touches it once it hangs still.
+  await game.until("the Update button", () => game.command("locate Update!!!"),
+                   (a) => !a.startsWith("error"), 15000);
+  await page.waitForTimeout(2500);
+  await game.tapText("Update!!!");
   const progress = await game.until("the progress dialog moving", () => game.dump(),
                                     (d) => shownTexts(d.tree).some((t) => /^\d+ ?%$/.test(t)),
                                     5000).catch(() => null);
+  // Once the dialog has zoomed in.
+  await page.waitForTimeout(700);
   await shot("web_pack_progress.png");
   check("the pack's progress dialog shows its percentage", progress !== null);
   const installed = await game.until("the pack installed", () => game.settings(),
