@@ -143,6 +143,77 @@ float stackRows(Node* panel, ControlButton* const* rows, int count) {
     return y;
 }
 
+namespace {
+// A point of the old panel in the new one: the same distance from the centre line and from the
+// top, both scaled.
+Vec2 panelPoint(Vec2 p, Size before, Size after, float ratio) {
+    return {after.width / 2 + (p.x - before.width / 2) * ratio,
+            after.height - (before.height - p.y) * ratio};
+}
+
+void relayoutPanelChild(Node* child, Size before, Size after, float ratio) {
+    const Vec2 at = child->getPosition();
+    if (at.equals(Vec2(0, before.height))) {
+        // The close button sits on the top-left corner.
+        child->setPosition(0, after.height);
+        child->setScale(child->getScaleX() * ratio);
+        return;
+    }
+    const Size own = child->getContentSize();
+    if (at.x == 0 && (own.width == before.width || own.width == 0)) {
+        // A holder as wide as the panel (or a plain node at its corner): it takes the new width,
+        // and what it holds is placed as rows of the panel are.
+        child->setPosition(0, at.y == 0 ? 0 : after.height - (before.height - at.y) * ratio);
+        if (own.width == before.width)
+            child->setContentSize(Size(after.width, own.height * ratio));
+        for (Node* inner : child->getChildren()) {
+            const Vec2 p = inner->getPosition();
+            inner->setPosition(
+                at.y == 0 ? panelPoint(p, before, after, ratio)
+                          : Vec2(after.width / 2 + (p.x - before.width / 2) * ratio, p.y * ratio));
+            inner->setScaleX(inner->getScaleX() * ratio);
+            inner->setScaleY(inner->getScaleY() * ratio);
+        }
+        return;
+    }
+    child->setPosition(panelPoint(at, before, after, ratio));
+    child->setScaleX(child->getScaleX() * ratio);
+    child->setScaleY(child->getScaleY() * ratio);
+}
+}  // namespace
+
+void relayoutDialog(Node* layer, const Rect& visibleBefore, const Size& frameBefore) {
+    const float scaleBefore = static_cast<int>(frameBefore.width) % 768 != 0
+                                  ? visibleBefore.size.width * 0.0013020834f
+                                  : 1.0f;
+    const float scale = layoutScale();
+    const float usableBefore = (visibleBefore.size.height - 300) * scaleBefore;
+    const float usable = usableHeight(scale);
+    const float ratio = scaleBefore > 0 ? scale / scaleBefore : 1.0f;
+    for (Node* child : layer->getChildren()) {
+        if (child->getLocalZOrder() == -10) {
+            child->setPosition(VisibleRect::center());
+            child->setContentSize(Director::getInstance()->getVisibleSize());
+            continue;
+        }
+        if (child->getLocalZOrder() != -9)
+            continue;
+        const Size before = child->getContentSize();
+        relayoutPanel(child,
+                      Size(panelWidth(), usableBefore > 0 ? before.height * usable / usableBefore
+                                                          : before.height),
+                      ratio);
+        child->setPosition(VisibleRect::center());
+    }
+}
+
+void relayoutPanel(Node* panel, const Size& after, float ratio) {
+    const Size before = panel->getContentSize();
+    panel->setContentSize(after);
+    for (Node* inner : panel->getChildren())
+        relayoutPanelChild(inner, before, after, ratio);
+}
+
 void zoomIn(Node* layer) {
     layer->stopActionByTag(kZoomActionTag);
     layer->setVisible(true);

@@ -74,6 +74,16 @@ void assembleDialog(engine::Node* layer, engine::Node* dim, engine::Node* panel,
 // of its height lower. Null rows are skipped. Returns the y of the last row placed.
 float stackRows(engine::Node* panel, engine::ControlButton* const* rows, int count);
 
+// Lays a dialog built by assembleDialog out again for the director's new visible rectangle: the
+// dim background covers it, the panel is centred with the width and the share of the usable
+// height it was built with, and what the panel holds keeps its place from the panel's top,
+// scaled as the layout scale changed. `visibleBefore` and `frameBefore` are what it was built
+// for. Whether it is open, and what it shows, stay as they are.
+void relayoutDialog(engine::Node* layer, const engine::Rect& visibleBefore,
+                    const engine::Size& frameBefore);
+// The panel takes the new size; what it holds keeps its place from its top, scaled by `ratio`.
+void relayoutPanel(engine::Node* panel, const engine::Size& after, float ratio);
+
 // Shows the layer and zooms it in; stops a zoom still running.
 void zoomIn(engine::Node* layer);
 // Zooms the layer out, then runs `after`; stops a zoom still running.

@@ -35,6 +35,24 @@ bool ExtraLayer::init() {
     return true;
 }
 
+void ExtraLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
+    Layer::onVisibleRectChanged(visibleBefore, frameBefore);
+    const float scaleBefore = mScaleFactor;
+    mVisibleSize = Director::getInstance()->getVisibleSize();
+    mVisibleOrigin = Director::getInstance()->getVisibleOrigin();
+    mScaleFactor = mVisibleSize.width * 0.0013020834f;
+    if (!mDimBackground)
+        return;
+    // The message or the download's progress stays up, in the new rectangle.
+    mDimBackground->setContentSize(mVisibleSize);
+    mDimBackground->setPosition(VisibleRect::center());
+    if (Node* panel = mDimBackground->getChildByTag(kPanelTag)) {
+        relayoutPanel(panel, Size(panelWidth(), usableHeight(mScaleFactor) / 5 * 2.2f),
+                      scaleBefore > 0 ? mScaleFactor / scaleBefore : 1.0f);
+        panel->setPosition(mVisibleSize.width / 2, mVisibleSize.height / 2);
+    }
+}
+
 namespace {
 ProgressBar* progressBar(const char* picture, const char* name, float percent, float scale) {
     // A missing picture gives a bar that draws nothing; the dialog still shows its text.

@@ -30,6 +30,8 @@ public:
 
     static ExtraLayer* create();
     bool init() override;
+    void onVisibleRectChanged(const engine::Rect& visibleBefore,
+                              const engine::Size& frameBefore) override;
 
     // Builds the progress dialog's panel with the message; does not open the layer.
     void onInitDialogForDownloadProgress(const std::string& message) override;

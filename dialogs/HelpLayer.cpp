@@ -104,6 +104,15 @@ bool HelpLayer::init() {
     return true;
 }
 
+void HelpLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
+    Layer::onVisibleRectChanged(visibleBefore, frameBefore);
+    // Open or not, the dialog keeps what it shows; only its places follow the new rectangle.
+    relayoutDialog(this, visibleBefore, frameBefore);
+    mScaleFactor = layoutScale();
+    mVisibleSize = Director::getInstance()->getVisibleSize();
+    mVisibleOrigin = Director::getInstance()->getVisibleOrigin();
+}
+
 void HelpLayer::onOpenHelpLayer(const std::string& path, bool) {
     mPicturePath = path;
     setVisible(true);

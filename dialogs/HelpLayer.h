@@ -25,6 +25,8 @@ public:
 
     static HelpLayer* create();
     bool init() override;
+    void onVisibleRectChanged(const engine::Rect& visibleBefore,
+                              const engine::Size& frameBefore) override;
 
     // Keeps the picture's path, shows the rewards still open and zooms in.
     void onOpenHelpLayer(const std::string& path, bool winShown);

@@ -65,6 +65,15 @@ bool ShareLayer::init() {
     return true;
 }
 
+void ShareLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
+    Layer::onVisibleRectChanged(visibleBefore, frameBefore);
+    // Open or not, the dialog keeps what it shows; only its places follow the new rectangle.
+    relayoutDialog(this, visibleBefore, frameBefore);
+    mScaleFactor = layoutScale();
+    mVisibleSize = Director::getInstance()->getVisibleSize();
+    mVisibleOrigin = Director::getInstance()->getVisibleOrigin();
+}
+
 void ShareLayer::onOpenShareLayer() {
     zoomIn(this);
 }

@@ -16,6 +16,8 @@ public:
 
     static ShareLayer* create();
     bool init() override;
+    void onVisibleRectChanged(const engine::Rect& visibleBefore,
+                              const engine::Size& frameBefore) override;
 
     void onOpenShareLayer();
     void onCloseShareLayer();

@@ -4,6 +4,8 @@
 // leaving.
 #include "menus/LevelLayer.h"
 
+#include <algorithm>
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -122,6 +124,24 @@ void LevelLayer::onAddBackButton() {
         return;
     menu->setPosition(0, 0);
     addChild(menu, 1);
+    mBackItem = item;
+}
+
+void LevelLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
+    Layer::onVisibleRectChanged(visibleBefore, frameBefore);
+    mVisibleSize = Director::getInstance()->getVisibleSize();
+    mVisibleOrigin = Director::getInstance()->getVisibleOrigin();
+    if (mBackItem) {
+        const Size s = mBackItem->getContentSize();
+        mBackItem->setPosition(VisibleRect::left().x + 5 + s.width / 2,
+                               VisibleRect::top().y - (0.75f * s.height - 6));
+    }
+    if (mLevelList) {
+        mLevelList->setContentSize({mVisibleSize.width, mVisibleSize.height - 140});
+        const Vec2 leftBottom = VisibleRect::leftBottom();
+        mLevelList->setPosition({leftBottom.x, leftBottom.y + 50});
+        mLevelList->requestDoLayout();
+    }
 }
 
 // --- the row template ----------------------------------------------------------------------------
@@ -210,7 +230,6 @@ void LevelLayer::onEnter() {
 }
 
 void LevelLayer::onUpdateLevelList() {
-    SettingsStore& store = SettingsStore::getInstance();
     mTotalLevelSolved = GameState::storedTotalLevelSolved();
     mLevelListScrollFlag = 0;
     if (!mLevelList)
@@ -220,6 +239,15 @@ void LevelLayer::onUpdateLevelList() {
         onUpdateRow(rows[i], static_cast<int>(i) + 1);
     }
     float target = LevelProgress::scrollTarget(GameState::levelCount(), mLevelListScrollFlag);
+    if (mFirstNewLevel > 0 && mFirstNewLevel <= static_cast<int>(rows.size())) {
+        // Just after a pack was installed the list opens at its first level instead, that row
+        // at the top (or the list at its end), so the player sees what came.
+        const float step = mRowHeight + mLevelList->getItemsMargin();
+        const float travel = static_cast<float>(rows.size()) * step - mLevelList->getItemsMargin() -
+                             mLevelList->getContentSize().height;
+        target = travel > 0 ? std::min(100.0f, (mFirstNewLevel - 1) * step / travel * 100) : 0;
+        mFirstNewLevel = 0;
+    }
     mLevelList->scrollToPercentVertical(target, kScrollTime, true);
     mLevelList->requestDoLayout();
 }

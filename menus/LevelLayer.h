@@ -30,6 +30,10 @@ public:
     static LevelLayer* create();
     bool init() override;
     void onEnter() override;
+    // The list fills the new visible rectangle and keeps its rows and scroll; Back keeps its
+    // corner.
+    void onVisibleRectChanged(const engine::Rect& visibleBefore,
+                              const engine::Size& frameBefore) override;
 
     // Refreshes every row from the settings store and scrolls to the first incomplete level.
     void onUpdateLevelList();
@@ -61,6 +65,7 @@ public:
     bool mIsChangingScene = false;
 
 private:
+    engine::Node* mBackItem = nullptr;
     void onAddBackground();
     void onAddLevelList();
     void onAddBackButton();

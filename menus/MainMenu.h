@@ -69,7 +69,7 @@ public:
     void onCloseStore();
     void onCloseShare();
     // Credits the pack of the item code and flies "+N" up from the centre.
-    void onPurchaseSuccessfull(int item) override;
+    void onPurchaseSuccessfull(int item, int credited) override;
     void onPurchaseFail() override;
     void onAfterCloseStore() override;
     void onAfterCloseShare() override;

@@ -64,23 +64,15 @@ void MainMenu::onCloseShare() {
         share->onCloseShareLayer();
 }
 
-void MainMenu::onPurchaseSuccessfull(int item) {
+void MainMenu::onPurchaseSuccessfull(int, int credited) {
     onCloseStore();
-    std::string key = ShopLayer::amountKeyForItem(item);
-    if (key.empty())
-        return;
-    SettingsStore& store = SettingsStore::getInstance();
-    // Bought coins are stored at once: closing the app during the pop-up's flight keeps them.
-    store.setIntegerForKey(keys::USER_PURCHASE_COUNTER,
-                           store.getIntegerForKey(keys::USER_PURCHASE_COUNTER, 0) + 1);
-    const int amount = CoinLedger::credit(store.getIntegerForKey(key.c_str(), item), "coin pack");
     if (!mCoinPopup)
         return;
     const Vec2 center = VisibleRect::center();
     mCoinPopup->setPosition(center);
     mCoinPopup->setVisible(true);
     if (mCoinPopupLabel)
-        mCoinPopupLabel->setString("+" + std::to_string(amount));
+        mCoinPopupLabel->setString("+" + std::to_string(credited));
     Node* popup = mCoinPopup;
     mCoinPopup->runAction(
         Sequence::create(MoveTo::create(kPopupFlight, Vec2(center.x, center.y + kPopupRise)),

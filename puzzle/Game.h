@@ -47,6 +47,8 @@ public:
     void cleanup() override;
     void onKeyPressed(engine::KeyCode key, engine::Event* event);
     void onKeyReleased(engine::KeyCode key, engine::Event* event);
+    void onVisibleRectChanged(const engine::Rect& visibleBefore,
+                              const engine::Size& frameBefore) override;
 
     // --- screen (GameLayout) --------------------------------------------------------------------
     void onCallNativeMethod(int code);
@@ -131,7 +133,7 @@ public:
     void onOpenHelpLayer(const std::string& fullPath, bool winShown);
     // Closes the help dialog and ends the capture.
     void onCloseHelp();
-    void onPurchaseSuccessfull(int item) override;
+    void onPurchaseSuccessfull(int item, int credited) override;
     void onPurchaseFail() override;
     void onAfterCloseStore() override;
     void onBonusSuccessful(int item) override;
@@ -163,6 +165,10 @@ public:
     // From the start of a puzzle change (and of the screen) until every pool letter shows its
     // letter of the new puzzle; mIsBusy alone has gaps in that time.
     bool mIsSettingUp = false;
+    // The win overlay's buttons are in and the win's progress is stored: only now may it close.
+    // An offer answered before that closes it once this is set.
+    bool mIsWinMenuReady = false;
+    bool mContinueWhenReady = false;
     float mScreenScale = 1.0f;
     float mFontUnit = 1.0f / 65;
     engine::ImageView* mBackground = nullptr;
@@ -193,6 +199,22 @@ public:
     engine::Node* mCoinPopup = nullptr;
 
 private:
+    // --- a new frame size (GameResize) ----------------------------------------------------------
+    // Lays the screen out for the director's visible rectangle once no letter, box or overlay
+    // button is moving, keeping the letters where they are (in the pool or in their boxes).
+    void relayoutWhenIdle();
+    void relayout();
+    void relayoutPool(float rowHeight);
+    void relayoutWinLayer();
+    // 1.0, or the visible width / 768 when the frame's pixel width is not a multiple of 768.
+    static float screenScaleNow();
+    // P0 to P5 for the visible rectangle of now.
+    void computeHintPositions();
+    // Rate Us and Video Ad side by side once the rating is given: 0.8, or smaller when at 0.8
+    // the pair would leave the screen; each at centre.x -/+ its width x 0.5 (scaled alike).
+    float ratePairScale() const;
+    engine::Vec2 ratePairPosition(engine::ControlButton* button, int side) const;
+
     void buildFrame();
     void buildHintButtons();
     void buildTopBar();
@@ -213,7 +235,8 @@ private:
     bool hintRefused();
     bool canAfford(const char* key, int fallback);
     void chargeHint(const char* key, int fallback);
-    std::string boardString() const;
+    // One entry per answer character: the letter in its box, or " " for an empty box or a gap.
+    std::vector<std::string> boardLetters() const;
     // One right letter into the first box that lacks it; false when none could be placed.
     bool revealLetter();
     // The next letter of a running solve, free of charge; the solve ends when none is placed.
@@ -222,13 +245,18 @@ private:
     bool canBeCompleted() const;
     void sendBoxLetterHome(SolutionBtn& record, bool thenPlace);
     bool revealFromPool(int box, const std::string& letter);
-    bool revealFromBoard(int box, const std::string& answer, const std::string& board,
-                         const std::string& letter);
+    bool revealFromBoard(int box, const std::vector<std::string>& answer,
+                         const std::vector<std::string>& board, const std::string& letter);
     void removePoolLetter(engine::ControlButton* button);
     // An offer's answer continues while its win overlay is up.
     void continueAfterOffer();
 
     bool mCleanedUp = false;
+    // What a new frame size moves besides the members above.
+    engine::Node *mBottomPanel = nullptr, *mBackItem = nullptr, *mStoreBtn = nullptr;
+    engine::Node *mTopBar = nullptr, *mWinDim = nullptr;
+    // The hint buttons' scale: 1.0, or smaller where a row of them would not fit the screen.
+    float mHintScale = 1.0f;
 };
 
 // Plays a sound effect of the puzzle screen when sound is switched on.

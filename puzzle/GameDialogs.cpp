@@ -78,23 +78,16 @@ void Game::onCloseStore() {
         shop->onCloseShopLayer();
 }
 
-void Game::onPurchaseSuccessfull(int item) {
+void Game::onPurchaseSuccessfull(int, int credited) {
     onCloseStore();
-    std::string key = ShopLayer::amountKeyForItem(item);
-    if (key.empty())
+    if (!mCoinPopup) {
+        updateCoinLabel();
         return;
-    SettingsStore& store = SettingsStore::getInstance();
-    // Bought coins are stored at once: leaving the screen during the pop-up's flight keeps them.
-    store.setIntegerForKey(keys::USER_PURCHASE_COUNTER,
-                           store.getIntegerForKey(keys::USER_PURCHASE_COUNTER, 0) + 1);
-    const int amount = CoinLedger::credit(store.getIntegerForKey(key.c_str(), item), "coin pack",
-                                          CoinLedger::Refresh::AfterFlight);
-    if (!mCoinPopup)
-        return;
+    }
     mCoinPopup->setPosition(VisibleRect::center());
     mCoinPopup->setVisible(true);
     if (mCoinPopupLabel)
-        mCoinPopupLabel->setString("+" + std::to_string(amount));
+        mCoinPopupLabel->setString("+" + std::to_string(credited));
     Node* coinButton = mCoinLabel ? mCoinLabel->getParent() : nullptr;
     const Vec2 target = coinButton ? coinButton->getPosition() : VisibleRect::center();
     mCoinPopup->runAction(
@@ -129,21 +122,9 @@ void Game::onCloseBonus() {
         bonus->onCloseBonusLayer();
 }
 
-void Game::onBonusSuccessful(int item) {
+void Game::onBonusSuccessful(int) {
+    // The free-coins dialog has paid the offer already (BonusLayer::settleOffer).
     onCloseBonus();
-    const char* done = BonusLayer::doneKeyForItem(item);
-    if (done) {
-        SettingsStore& store = SettingsStore::getInstance();
-        const int coins = BonusLayer::coinsForItem(item);
-        store.setBoolForKey(done, true);
-        store.setIntegerForKey(keys::TOTAL_BONUS_COIN,
-                               store.getIntegerForKey(keys::TOTAL_BONUS_COIN, 0) + coins);
-        if (item == BonusLayer::kVideoItem) {
-            store.setIntegerForKey(keys::VIDEO_AD_SUCCESS,
-                                   store.getIntegerForKey(keys::VIDEO_AD_SUCCESS, 0) + 1);
-        }
-        CoinLedger::credit(coins, "free coins offer");
-    }
 }
 
 void Game::onBonusFail() {

@@ -159,8 +159,14 @@ bool Game::init() {
     animator->addNodeForKey(kSpecialButtons, mFreeBtn);
     animator->addNodeForKey(kSpecialButtons, mSkipBtn);
     runAction(RepeatForever::create(Sequence::create(
-        DelayTime::create(2.0f), CallFunc::create([] {
-            QZXNodeAnimator::getInstance()->animateInSwell(kSpecialButtons, 1.0f, 1.0f);
+        DelayTime::create(2.0f), CallFunc::create([this] {
+            // On a screen too narrow for the buttons they rest smaller, and swell about that.
+            if (mHintScale < 1.0f) {
+                QZXNodeAnimator::getInstance()->animateInSwellAbout(kSpecialButtons, 1.0f,
+                                                                    mHintScale);
+            } else {
+                QZXNodeAnimator::getInstance()->animateInSwell(kSpecialButtons, 1.0f, 1.0f);
+            }
         }),
         DelayTime::create(2.0f))));
 
@@ -191,6 +197,7 @@ void Game::buildFrame() {
         Vec2 bottom = VisibleRect::bottom();
         panel->setPosition(bottom.x, bottom.y + mVisibleSize.height * 0.25f);
         addChild(panel, -10);
+        mBottomPanel = panel;
     }
 
     mPictureFrame = GameParts::sliceOrEmpty("picback.png");
@@ -234,18 +241,7 @@ void Game::buildHintButtons() {
     on(mFreeBtn, &Game::onOpenBonus);
     on(mSkipBtn, &Game::onSkipBtn);
 
-    const Vec2 center = VisibleRect::center(), left = VisibleRect::left();
-    const Vec2 right = VisibleRect::right();
-    const float w = mSolveBtn->getContentSize().width, h = mSolveBtn->getContentSize().height;
-    const float ws = mSkipBtn->getContentSize().width;
-    const float base = left.x + (mVisibleSize.width - (3 * w + 15)) * 0.5f;
-    const float rowY = center.y + 30 - h;
-    mHintBtnPos[0] = Vec2(base + w / 2, rowY);
-    mHintBtnPos[1] = Vec2(base + w + 5 + w / 2, rowY);
-    mHintBtnPos[2] = Vec2(base + 2 * w + 10 + w / 2, rowY);
-    mHintBtnPos[3] = Vec2(center.x, center.y + 40);
-    mHintBtnPos[4] = Vec2(right.x - (ws / 2 + 10), center.y + 40);
-    mHintBtnPos[5] = Vec2(left.x + ws / 2 + 10, center.y + 40);
+    computeHintPositions();
 
     // Every button starts at P1 and the others spread out to their places.
     struct Placement {
@@ -255,10 +251,14 @@ void Game::buildHintButtons() {
     const Placement placements[] = {{mSolveBtn, 0}, {mRevealBtn, 1}, {mRemoveBtn, 2},
                                     {mFreeBtn, 3},  {mSkipBtn, 4},   {mHelpBtn, 5}};
     for (const Placement& p : placements) {
+        p.button->setScale(mHintScale);
         p.button->setPosition(mHintBtnPos[1]);
         addChild(p.button, 1);
-        if (p.target != 1)
-            p.button->runAction(MoveTo::create(1.0f, mHintBtnPos[p.target]));
+        if (p.target != 1) {
+            Action* move = MoveTo::create(1.0f, mHintBtnPos[p.target]);
+            move->setTag(kHintMoveTag);
+            p.button->runAction(move);
+        }
     }
 }
 
@@ -281,6 +281,7 @@ void Game::buildTopBar() {
         label->setPosition(s.width / 2 + 5, s.height / 2);
         back->addChild(label);
         back->setPosition(left.x + 5 + s.width / 2, top.y - (s.height / 2 - 6 + s.height / 4));
+        mBackItem = back;
         Menu* menu = Menu::createWithItem(back);
         menu->setPosition(0, 0);
         addChild(menu, -9);
@@ -301,6 +302,7 @@ void Game::buildTopBar() {
         [this](Ref* sender, EventType event) { onOpenStore(sender, event); },
         EventType::TOUCH_UP_INSIDE);
     addChild(store, 3);
+    mStoreBtn = store;
 
     Sprite* topBar = GameParts::spriteOrEmpty("ic_action_bg_act.png");
     const Size bar = topBar->getContentSize();
@@ -310,15 +312,18 @@ void Game::buildTopBar() {
     topBar->addChild(mIndexLabel);
     topBar->setPosition(center.x, top.y - (bar.height / 2 + 8));
     addChild(topBar, 3);
+    mTopBar = topBar;
 
     mStatusBadge = GameParts::spriteOrEmpty("ic_status_bg.png");
     const Size badge = mStatusBadge->getContentSize();
-    Label* levelWord = GameParts::label("fut_w_60.fnt", "LEVEL", mFontUnit * 20);
-    levelWord->setPosition(badge.width / 2, badge.height - 40);
+    // The caption reads at least 10 pixels high on the smallest phones (at nominal size 20 under
+    // the badge's 0.6 it was 7), and the number sits below it instead of under it.
+    Label* levelWord = GameParts::label("fut_w_60.fnt", "LEVEL", mFontUnit * 28);
+    levelWord->setPosition(badge.width / 2, badge.height - 34);
     mStatusBadge->addChild(levelWord);
     mLevelLabel = GameParts::label("fut_w_60.fnt", GameParts::format("%d", mCurrentPuzzleLevel),
                                    mScreenScale);
-    mLevelLabel->setPosition(badge.width / 2, badge.height / 2);
+    mLevelLabel->setPosition(badge.width / 2, badge.height * 0.4f);
     mStatusBadge->addChild(mLevelLabel);
     mStatusBadge->setScale(0.6f);
 

@@ -40,8 +40,14 @@ void addToCounter(const char* key) {
 
 void Game::continueAfterOffer() {
     // Only the overlay the offer was tapped on moves on; a late answer leaves the next puzzle be.
-    if (mIsWinShown)
-        onContinueNext(false);
+    if (!mIsWinShown)
+        return;
+    // Answered while the buttons still move in: the overlay closes as soon as they are in.
+    if (!mIsWinMenuReady) {
+        mContinueWhenReady = true;
+        return;
+    }
+    onContinueNext(false);
 }
 
 void Game::onRateUsAndContinueNext(Ref*, EventType) {
@@ -81,7 +87,7 @@ void Game::onAddCoinForRate() {
         return;
     store.setBoolForKey(keys::GAME_RATE_GIVEN, true);
     CoinLedger::credit(
-        store.getIntegerForKey(keys::RATE_SP_OFFER_REWARD_AMOUNT, keys::kDefaultRateReward),
+        GameState::storedReward(keys::RATE_SP_OFFER_REWARD_AMOUNT, keys::kDefaultRateReward),
         "rating");
 }
 
@@ -106,6 +112,9 @@ void Game::onCallNativeMethod(int code, int item) {
     std::int32_t data = item;
     miOSBridge->type = code;
     gVideoAdInFlight = true;
+    // The video's reward is on record before the host is asked, so it pays once whenever the
+    // host confirms it.
+    BonusLayer::beginOffer(item, kLayerTag);
     miOSBridge->onNativeCall(&Game::onVideoAdActionComplete, &data, code);
 }
 
@@ -117,19 +126,13 @@ void Game::onVideoAdActionComplete(void* status) {
     const int result = *static_cast<int*>(status);
     if (result != 0 && result != 1)
         return;
+    // The button shows the video's reward beside a coin, so a watched video pays it, once,
+    // whichever screen runs by then.
+    BonusLayer::settleOffer(result);
     Game* game = runningGame();
-    // An answer that finds another screen running changes nothing.
+    // An answer that finds another screen running continues nothing.
     if (!game)
         return;
     gVideoAdInFlight = false;
-    if (result == 1) {
-        addToCounter(keys::VIDEO_AD_SUCCESS);
-        // The button shows the video's reward beside a coin, so a watched video pays it.
-        SettingsStore& store = SettingsStore::getInstance();
-        const int reward = BonusLayer::coinsForItem(BonusLayer::kVideoItem);
-        store.setIntegerForKey(keys::TOTAL_BONUS_COIN,
-                               store.getIntegerForKey(keys::TOTAL_BONUS_COIN, 0) + reward);
-        CoinLedger::credit(reward, "video on the win overlay");
-    }
     game->continueAfterOffer();
 }

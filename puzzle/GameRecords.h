@@ -41,3 +41,5 @@ struct SolutionBtn {
 // Tags of the puzzle screen's letters and boxes.
 inline constexpr int kFirstLetterTag = 11;
 inline constexpr int kFirstBoxTag = 101;
+// The opening spread of the hint buttons, which a new frame size replaces by the new places.
+inline constexpr int kHintMoveTag = 0x48494E54;

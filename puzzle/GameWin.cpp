@@ -82,6 +82,7 @@ void Game::buildWinLayer() {
         dim->setContentSize(mVisibleSize);
         dim->setPosition(center);
         mWinLayer->addChild(dim);
+        mWinDim = dim;
     }
     mWinButtons = Node::create();
     mWinButtons->setPosition(0, 0);
@@ -110,7 +111,6 @@ void Game::buildWinLayer() {
 void Game::buildWinButtons() {
     const Vec2 center = VisibleRect::center();
     const Vec2 offScreen(center.x, center.y - 600);
-    auto& store = SettingsStore::getInstance();
 
     mContinueBtn = overlayButton("", 36);
     mContinueBtn->setScale(0.8f);
@@ -123,7 +123,7 @@ void Game::buildWinButtons() {
     mRateUsBtn = overlayButton("Rate Us!!!", 34);
     addRewardBadge(
         mRateUsBtn, mRateUsCoin, mRateUsRewardLabel,
-        store.getIntegerForKey(keys::RATE_SP_OFFER_REWARD_AMOUNT, keys::kDefaultRateReward), 0.6f);
+        GameState::storedReward(keys::RATE_SP_OFFER_REWARD_AMOUNT, keys::kDefaultRateReward), 0.6f);
     mRateUsCoin->setVisible(false);
     mRateUsRewardLabel->setVisible(false);
     mRateUsBtn->setPosition(offScreen);
@@ -135,7 +135,7 @@ void Game::buildWinButtons() {
     mVideoAdBtn = overlayButton("Video Ad", 34);
     mVideoAdBtn->setTag(407);
     addRewardBadge(mVideoAdBtn, mVideoAdCoin, mVideoAdRewardLabel,
-                   store.getIntegerForKey(keys::VIDEO_AD_REWARD_VALUE, keys::kDefaultVideoReward),
+                   GameState::storedReward(keys::VIDEO_AD_REWARD_VALUE, keys::kDefaultVideoReward),
                    0.8f);
     mVideoAdBtn->setPosition(offScreen);
     mVideoAdBtn->setVisible(false);
@@ -169,6 +169,7 @@ void Game::buildCoinPopup() {
 
 void Game::onRightAnswer(bool rateGiven, bool rateOffer) {
     mIsSolving = false;
+    mIsWinMenuReady = mContinueWhenReady = false;
     if (rateOffer && !rateGiven) {
         onMakeVisibleRateUsCoin();
     } else {
@@ -233,14 +234,13 @@ void Game::onOpenRateUsContinue(int kind, bool rateGiven) {
         // The rating is given: the pulse ends for good and Video Ad stands beside Rate Us.
         mRateUsBtn->stopAllActions();
         mVideoAdBtn->stopAllActions();
-        mRateUsBtn->setScale(0.8f);
-        mVideoAdBtn->setScale(0.8f);
+        const float scale = ratePairScale();
+        mRateUsBtn->setScale(scale);
+        mVideoAdBtn->setScale(scale);
         mContinueBtn->setScale(1.0f);
         mVideoAdBtn->setVisible(true);
-        mVideoAdBtn->runAction(
-            elasticMove(Vec2(center.x + mVideoAdBtn->getContentSize().width * 0.5f, 175)));
-        mRateUsBtn->runAction(
-            elasticMove(Vec2(center.x - mRateUsBtn->getContentSize().width * 0.5f, 175)));
+        mVideoAdBtn->runAction(elasticMove(ratePairPosition(mVideoAdBtn, +1)));
+        mRateUsBtn->runAction(elasticMove(ratePairPosition(mRateUsBtn, -1)));
         continueTo = Vec2(center.x, 270);
     }
     mContinueBtn->runAction(
@@ -315,6 +315,9 @@ void Game::onWinMenuShown(int kind) {
         mRewardFly->runAction(Sequence::create(
             BezierTo::create(1.2f, path), CallFunc::create([this] { onUpdateCoinStatusLebel(); })));
     }
+    mIsWinMenuReady = true;
+    if (mContinueWhenReady)
+        onContinueNext(false);
 }
 
 void Game::onContinueNext(Ref*, EventType) {
@@ -322,8 +325,11 @@ void Game::onContinueNext(Ref*, EventType) {
 }
 
 void Game::onContinueNext(bool withSound) {
-    if (mIsContinuing)
+    // Before its buttons are in, the win has not moved the progress on yet; closing the overlay
+    // then would set up the same puzzle again under the next one's number.
+    if (mIsContinuing || !mIsWinMenuReady)
         return;
+    mIsWinMenuReady = mContinueWhenReady = false;
     if (withSound)
         playGameSound("click.wav");
     onUpdateCurrentQLabel();

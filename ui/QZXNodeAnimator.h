@@ -119,6 +119,10 @@ public:
     void animateInDropFromTop(const std::string& key, float totalDelay, const Callback& cb = {});
     void animateInSwell(const std::string& key, float totalDelay, float startScale,
                         const Callback& cb = {});
+    // The swell of nodes shown at a scale of their own (1.0 is animateInSwell's): from that scale
+    // up to 1.5 times it and back.
+    void animateInSwellAbout(const std::string& key, float totalDelay, float rest,
+                             const Callback& cb = {});
     void animateSwell(const std::string& key, float totalDelay, const Callback& cb = {});
     void animateRainbow(const std::string& key, float totalDelay, const Callback& cb = {});
     // Flies the group across the screen; the node that finishes last leaves its parent.

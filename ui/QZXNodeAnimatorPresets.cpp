@@ -36,6 +36,11 @@ FiniteTimeAction* swell() {
     return Sequence::create(ScaleTo::create(0.2f, 1.5f), ScaleTo::create(0.2f, 1.0f));
 }
 
+// Up to 1.5 times the scale the nodes rest at and back to it.
+FiniteTimeAction* swellAbout(float rest) {
+    return Sequence::create(ScaleTo::create(0.2f, 1.5f * rest), ScaleTo::create(0.2f, rest));
+}
+
 // The callback, if any, as the last part of a sequence.
 std::vector<FiniteTimeAction*> thenCall(std::vector<FiniteTimeAction*> parts,
                                         const QZXNodeAnimator::Callback& callback) {
@@ -129,6 +134,12 @@ void QZXNodeAnimator::animateInSwell(const std::string& key, float totalDelay, f
                                      const Callback& cb) {
     setAllNodesScale(key, startScale);
     runActionOnAllNodesSequentially(key, swell(), totalDelay, false, cb);
+}
+
+void QZXNodeAnimator::animateInSwellAbout(const std::string& key, float totalDelay, float rest,
+                                          const Callback& cb) {
+    setAllNodesScale(key, rest);
+    runActionOnAllNodesSequentially(key, swellAbout(rest), totalDelay, false, cb);
 }
 
 void QZXNodeAnimator::animateSwell(const std::string& key, float totalDelay, const Callback& cb) {

@@ -21,8 +21,12 @@ enum class Rule {
     Integer,   // a JSON integer
     Discount,  // a string whose ":"-separated parts become lines
     NonEmpty,  // only a non-empty string is stored
+    Reward,    // a JSON integer of coins, stored only when it lies in 1..kMaxReward
     Sha256,    // only 64 hexadecimal digits are stored
 };
+
+// The most coins one pack or reward may pay: the most the balance can hold.
+constexpr int kMaxReward = 1000000000;
 
 struct EntryRule {
     std::string entryKey;
@@ -40,16 +44,17 @@ std::vector<EntryRule> ruleTable(int storedVersion) {
         {"GPLUS_TAG", "GPLUS_TAG", Rule::Text},
     };
     for (const char* key : {"SOLVE_COST_VALUE", "I_AD_COUNTER", "REVEAL_COST_VALUE",
-                            "REMOVE_COST_VALUE", "SKIP_COST_VALUE", "VIDEO_AD_REWARD_VALUE"}) {
+                            "REMOVE_COST_VALUE", "SKIP_COST_VALUE"}) {
         rules.push_back({key, key, Rule::Integer});
     }
+    rules.push_back({"VIDEO_AD_REWARD_VALUE", "VIDEO_AD_REWARD_VALUE", Rule::Reward});
     for (const char* suffix : {"_Amount", "_PRICE_STRING", "_Offer"}) {
         for (int pack = 1; pack <= 5; ++pack) {
             std::string key = "Coin" + std::to_string(pack) + suffix;
-            rules.push_back({key, key, suffix[1] == 'A' ? Rule::Integer : Rule::Text});
+            rules.push_back({key, key, suffix[1] == 'A' ? Rule::Reward : Rule::Text});
         }
     }
-    rules.push_back({"sp_enable_coin_amount", "RATE_SP_OFFER_REWARD_AMOUNT", Rule::Integer});
+    rules.push_back({"sp_enable_coin_amount", "RATE_SP_OFFER_REWARD_AMOUNT", Rule::Reward});
     rules.push_back({"discount_msg", "DISCOUNT_MSG_STRING", Rule::Discount});
     rules.push_back({messageKey(storedVersion), "RESOURCE_DOWNLOAD_MESSAGE", Rule::NonEmpty});
     rules.push_back({"resource_download_link", "RESOURCE_DOWNLOAD_LINK", Rule::NonEmpty});
@@ -87,6 +92,14 @@ void applyRule(const EntryRule& rule, const rapidjson::Value& value, engine::Set
         case Rule::Integer:
             if (value.IsInt())
                 store.setIntegerForKey(rule.storeKey, value.GetInt());
+            return;
+        case Rule::Reward:
+            // A pack or reward of no coins, or of more than a balance holds, is refused: the
+            // value stored before stays.
+            if (value.IsInt() && value.GetInt() >= 1 && value.GetInt() <= kMaxReward)
+                store.setIntegerForKey(rule.storeKey, value.GetInt());
+            else if (value.IsNumber())
+                engine::log("%s of %g coins refused", rule.entryKey.c_str(), value.GetDouble());
             return;
         case Rule::Sha256:
             if (isSha256(value))

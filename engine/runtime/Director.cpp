@@ -201,8 +201,34 @@ void Director::setNextScene() {
 // --- view --------------------------------------------------------------------------------------
 
 void Director::setFrameSize(float width, float height) {
+    const Size frameBefore = mFrameSize;
+    const Rect visibleBefore = getVisibleRect();
     mFrameSize = {width, height};
     updateView();
+    if (frameBefore == mFrameSize && visibleBefore == getVisibleRect())
+        return;
+    // Every scene that can come back lays out again now: the stacked ones, the running one and
+    // both halves of a transition. A scene is told once.
+    std::vector<RefPtr<Scene>> scenes(mStack.begin(), mStack.end());
+    auto add = [&](Scene* scene) {
+        if (scene && std::none_of(scenes.begin(), scenes.end(),
+                                  [&](const RefPtr<Scene>& s) { return s.get() == scene; })) {
+            scenes.emplace_back(scene);
+        }
+    };
+    add(mRunning.get());
+    add(mNext.get());
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        if (auto* transition = dynamic_cast<TransitionScene*>(scenes[i].get())) {
+            add(transition->getInScene());
+            add(transition->getOutScene());
+        }
+    }
+    for (const RefPtr<Scene>& scene : scenes) {
+        if (!dynamic_cast<TransitionScene*>(scene.get()))
+            scene->onVisibleRectChanged(visibleBefore, frameBefore);
+    }
+    Node::markSceneDirty();
 }
 
 void Director::setDesignResolutionSize(float width, float height) {

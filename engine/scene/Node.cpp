@@ -394,6 +394,10 @@ void Node::cleanup() {
     forEachChild([](Node* child) { child->cleanup(); });
 }
 
+void Node::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
+    forEachChild([&](Node* child) { child->onVisibleRectChanged(visibleBefore, frameBefore); });
+}
+
 void Node::pauseTarget() {
     scheduler().pauseTarget(this);
     actionManager().pauseTarget(this);

@@ -136,6 +136,10 @@ public:
     virtual void onExit();
     // Stops actions, scheduled callbacks and event listeners of this node and its children.
     virtual void cleanup();
+    // The frame changed size, and with it the visible rectangle: the nodes that place themselves
+    // by it lay out again for the director's new one, keeping their state. `visibleBefore` and
+    // `frameBefore` are what they were placed for. Passed on to the children.
+    virtual void onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore);
     bool isRunning() const { return mRunning; }
     // The outermost ancestor (the scene, for a node on the stage); this node when it has no parent.
     Node* getRoot();

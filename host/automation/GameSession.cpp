@@ -45,14 +45,27 @@ void GameSession::start() {
     mApp->applicationDidFinishLaunching();
 
     if (mOptions.render) {
-        Director* director = Director::getInstance();
         mRenderer = std::make_unique<Renderer>();
-        mRenderer->setFrameSize(static_cast<int>(mOptions.frame.width),
-                                static_cast<int>(mOptions.frame.height));
-        float scale = director->getFrameScale();
-        mRenderer->setDesignMapping(scale, director->getVisibleOrigin() * -scale);
-        director->setRenderHook([this](Scene* scene) { mRenderer->renderScene(scene); });
+        followView();
+        Director::getInstance()->setRenderHook(
+            [this](Scene* scene) { mRenderer->renderScene(scene); });
     }
+}
+
+void GameSession::followView() {
+    Director* director = Director::getInstance();
+    const Size frame = director->getFrameSize();
+    mRenderer->setFrameSize(static_cast<int>(frame.width), static_cast<int>(frame.height));
+    float scale = director->getFrameScale();
+    mRenderer->setDesignMapping(scale, director->getVisibleOrigin() * -scale);
+}
+
+void GameSession::resize(int width, int height) {
+    Director::getInstance()->setFrameSize(static_cast<float>(width), static_cast<float>(height));
+    mOptions.frame = Size(static_cast<float>(width), static_cast<float>(height));
+    if (mRenderer)
+        followView();
+    mDriver->step();
 }
 
 void GameSession::advance(float seconds) { mDriver->advance(seconds); }

@@ -22,7 +22,7 @@ struct SessionOptions {
     std::string assetsDir;    // the packaged assets folder
     std::string dataDir;      // the writable path
     engine::Size frame{768, 1024};
-    std::string serverUrl;    // base address of the settings server; empty for none
+    std::string serverUrl{};  // base address of the settings server; empty for none
     bool render = true;       // composite frames (screenshots need it)
     bool echoLog = false;     // copy the platform log to standard error
 };
@@ -53,6 +53,9 @@ public:
     engine::Node* findText(const std::string& text) const;
     bool tapText(const std::string& text);
     void pressBack();
+    // The frame takes a new size in pixels, as a window resized or a phone turned would: the
+    // running scene and those under it lay out again for it.
+    void resize(int width, int height);
     void enterBackground();
     void enterForeground();
 
@@ -70,6 +73,9 @@ public:
     bool screenshot(const std::string& path);
 
 private:
+    // The renderer's frame and design mapping from the director's view.
+    void followView();
+
     SessionOptions mOptions;
     engine::CapturingLog mLog;
     ScriptedHost mHost;

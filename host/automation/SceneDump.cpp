@@ -5,6 +5,7 @@
 
 #include "engine/audio/SilentAudioEngine.h"
 #include "engine/base/Log.h"
+#include "engine/base/Utf8.h"
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"
@@ -18,6 +19,7 @@
 #include "engine/widgets/MenuItem.h"
 #include "engine/widgets/ProgressBar.h"
 #include "engine/widgets/TextBMFont.h"
+#include "engine/widgets/WidgetFactory.h"
 #include "host/ScriptedHost.h"
 #include "state/CoinLedger.h"
 
@@ -48,9 +50,21 @@ bool shownImage(const Node* node, std::string& image) {
     return !image.empty();
 }
 
+// Every text goes out as valid UTF-8, whatever bytes a label, a setting or a log line holds, so
+// that the dump stays valid JSON.
+void writeText(Writer& w, const std::string& value) {
+    const std::string valid = validUtf8(value);
+    w.String(valid.c_str(), static_cast<rapidjson::SizeType>(valid.size()));
+}
+
+void writeKey(Writer& w, const std::string& key) {
+    const std::string valid = validUtf8(key);
+    w.Key(valid.c_str(), static_cast<rapidjson::SizeType>(valid.size()));
+}
+
 void writeString(Writer& w, const char* key, const std::string& value) {
     w.Key(key);
-    w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
+    writeText(w, value);
 }
 
 void writeNode(Writer& w, const Node* node) {
@@ -69,6 +83,11 @@ void writeNode(Writer& w, const Node* node) {
     w.Double(box.size.width);
     w.Key("h");
     w.Double(box.size.height);
+    // The box itself, for checks that every element lies inside the visible rectangle.
+    w.Key("left");
+    w.Double(box.origin.x);
+    w.Key("bottom");
+    w.Double(box.origin.y);
     w.Key("scaleX");
     w.Double(node->getScaleX());
     w.Key("scaleY");
@@ -106,7 +125,7 @@ void writeNode(Writer& w, const Node* node) {
 void writeSettings(Writer& w) {
     w.StartObject();
     for (const auto& entry : SettingsStore::getInstance().allEntries()) {
-        w.Key(entry.key.c_str());
+        writeKey(w, entry.key);
         switch (entry.value.getType()) {
             case Value::Type::Bool:
                 w.Bool(entry.value.asBool());
@@ -116,7 +135,7 @@ void writeSettings(Writer& w) {
                 break;
             default: {
                 std::string s = entry.value.asString();
-                w.String(s.c_str(), static_cast<rapidjson::SizeType>(s.size()));
+                writeText(w, s);
             }
         }
     }
@@ -134,7 +153,7 @@ void writeHost(Writer& w, const ScriptedHost& host) {
         if (auto* b = std::get_if<bool>(&call.arg))
             w.Bool(*b);
         if (auto* s = std::get_if<std::string>(&call.arg)) {
-            w.String(s->c_str(), static_cast<rapidjson::SizeType>(s->size()));
+            writeText(w, *s);
         }
         w.EndObject();
     }
@@ -202,6 +221,22 @@ std::string toJson(const ScriptedHost& host, const CapturingLog& log) {
     w.StartObject();
     w.Key("scene");
     w.Int(running ? running->getTag() : -1);
+    {
+        // The frame in pixels and the visible rectangle in design points.
+        const Size frame = director->getFrameSize();
+        const Rect visible = director->getVisibleRect();
+        w.Key("view");
+        w.StartObject();
+        const std::pair<const char*, double> fields[] = {
+            {"frameWidth", frame.width},   {"frameHeight", frame.height},
+            {"left", visible.origin.x},    {"bottom", visible.origin.y},
+            {"width", visible.size.width}, {"height", visible.size.height}};
+        for (const auto& [key, value] : fields) {
+            w.Key(key);
+            w.Double(value);
+        }
+        w.EndObject();
+    }
     w.Key("stack");
     w.StartArray();
     for (int tag : director->getSceneStackTags())
@@ -223,20 +258,26 @@ std::string toJson(const ScriptedHost& host, const CapturingLog& log) {
     w.Key("log");
     w.StartArray();
     for (const std::string& line : log.lines()) {
-        w.String(line.c_str(), static_cast<rapidjson::SizeType>(line.size()));
+        writeText(w, line);
     }
+    w.EndArray();
+    // The widget kinds layouts can name, the game's own among them once start-up registered them.
+    w.Key("widgetClasses");
+    w.StartArray();
+    for (const std::string& name : WidgetFactory::getInstance().getClassNames())
+        w.String(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
     w.EndArray();
     w.Key("searchPaths");
     w.StartArray();
     for (const std::string& path : FileService::getInstance().getSearchPaths()) {
-        w.String(path.c_str(), static_cast<rapidjson::SizeType>(path.size()));
+        writeText(w, path);
     }
     w.EndArray();
     w.Key("sounds");
     w.StartArray();
     if (auto* silent = SilentAudioEngine::current()) {
         for (const std::string& name : silent->playedNames()) {
-            w.String(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
+            writeText(w, name);
         }
     }
     w.EndArray();

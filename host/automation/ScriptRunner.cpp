@@ -139,6 +139,15 @@ ScriptRunner::ScriptRunner(GameSession& session) : mSession(session) {
         }
         return true;
     });
+    addCommand("resize", [this](const auto& args, std::string& error) {
+        std::vector<float> v;
+        if (!numbers(args, 2, v, error))
+            return false;
+        if (v[0] < 16 || v[1] < 16 || v[0] > 8192 || v[1] > 8192)
+            return (error = "the frame must be 16 to 8192 pixels each way"), false;
+        mSession.resize(static_cast<int>(v[0]), static_cast<int>(v[1]));
+        return true;
+    });
     addCommand("dump", [this](const auto& args, std::string& error) {
         if (args.size() != 1)
             return (error = "expected dump FILE"), false;

@@ -1,7 +1,7 @@
 #pragma once
 // Runs automation scripts against a GameSession, one command a line ('#' starts a comment):
 //   wait S | wait-network | tap X Y | drag X1 Y1 X2 Y2 S | tap-text TEXT | key back |
-//   host purchase|bonus|exit|alert N | host background|foreground |
+//   host purchase|bonus|exit|alert N | host background|foreground | resize W H |
 //   dump FILE | screenshot FILE | quit |
 //   open-puzzle LEVEL INDEX | tap-letter LETTER
 // Points are design points, origin bottom-left. After each command one line goes to the output:

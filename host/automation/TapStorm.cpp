@@ -12,7 +12,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 
 #include "engine/base/Random.h"
 #include "engine/io/SettingsStore.h"
@@ -24,10 +23,12 @@
 #include "engine/widgets/ControlButton.h"
 #include "engine/widgets/MenuItem.h"
 #include "host/HostApplication.h"
+#include "host/automation/CompactCatalogue.h"
 #include "host/automation/GameSession.h"
 #include "host/automation/SceneDump.h"
 #include "puzzle/Game.h"
 #include "puzzle/PuzzleRules.h"
+#include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
@@ -42,25 +43,6 @@ const char* const kSmallCatalogues[] = {
     "ICE CREAM:pz_ice_cream,HOT_DOG:pz_hot_dog|ANT:pz_ant|APPLE:pz_apple",
 };
 const int kStartCoins[] = {0, 4, 19, 45, 100, 1000, 999999990};
-
-std::string catalogueXml(const std::string& description) {
-    std::ostringstream out;
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>";
-    std::istringstream levels(description);
-    for (std::string level; std::getline(levels, level, '|');) {
-        out << "<array>";
-        std::istringstream puzzles(level);
-        for (std::string puzzle; std::getline(puzzles, puzzle, ',');) {
-            auto colon = puzzle.find(':');
-            out << "<dict><key>answer</key><string>" << puzzle.substr(0, colon)
-                << "</string><key>questionimages</key><array><string>" << puzzle.substr(colon + 1)
-                << "</string></array></dict>";
-        }
-        out << "</array>";
-    }
-    out << "</array></plist>\n";
-    return out.str();
-}
 
 Game* runningGame() {
     Scene* scene = Director::getInstance()->getRunningScene();
@@ -95,7 +77,7 @@ public:
         prepareStore();
         mSession.start();
         mSession.advance(0.1f);
-        mStartBalance = mTotalCoinCount;
+        startLedger();
         mHighestLevel = storedLevel();
         StormResult result;
         result.seed = mSeed;
@@ -139,7 +121,7 @@ private:
             const char* catalogue = kSmallCatalogues[draw(0, std::size(kSmallCatalogues) - 1)];
             std::filesystem::create_directories(mSession.options().dataDir + "storm");
             std::ofstream(mSession.options().dataDir + "storm/puzzlelist.plist")
-                << catalogueXml(catalogue);
+                << compactCatalogueXml(catalogue);
             store.setStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR, "storm");
         }
         store.setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, draw(1, 3));
@@ -185,7 +167,8 @@ private:
 
     // The pool letter the next empty box wants, as a player who knows the answer taps it.
     ControlButton* nextRightLetter(Game* game) {
-        std::string letters = PuzzleRules::lettersOf(game->mAnswer);
+        std::vector<std::string> letters =
+            PuzzleRules::letterList(PuzzleRules::lettersOf(game->mAnswer));
         std::size_t box = 0;
         for (const SolutionBtn& record : game->mSolutionBtns) {
             if (!record.isBox() || !record.boxButton)
@@ -193,8 +176,7 @@ private:
             auto* label = dynamic_cast<Label*>(record.boxButton->getChildByTag(record.labelTag));
             if (label && label->getString().empty() && box < letters.size()) {
                 for (const QuestionBtn& q : game->mQuestionBtns) {
-                    if (q.button && q.button->isVisible() &&
-                        titleOf(q.button) == std::string(1, letters[box]))
+                    if (q.button && q.button->isVisible() && titleOf(q.button) == letters[box])
                         return q.button;
                 }
                 return nullptr;
@@ -320,10 +302,35 @@ private:
         return SettingsStore::getInstance().getIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 1);
     }
 
+    // The balance the ledger's totals count from: the one of the last load of the game state.
+    void startLedger() {
+        const CoinLedger::Totals totals = CoinLedger::totals();
+        mStartBalance = CoinLedger::balance() - totals.credited + totals.charged;
+        mLastTotals = totals;
+    }
+
+    void checkLedger(int balance) {
+        const CoinLedger::Totals totals = CoinLedger::totals();
+        // A reload of the game state starts the totals again.
+        if (totals.credited < mLastTotals.credited || totals.charged < mLastTotals.charged)
+            startLedger();
+        mLastTotals = totals;
+        const long long expected = mStartBalance + totals.credited - totals.charged;
+        if (balance != expected)
+            violation("balance " + std::to_string(balance) + " != start " +
+                      std::to_string(mStartBalance) + " + credited " +
+                      std::to_string(totals.credited) + " - charged " +
+                      std::to_string(totals.charged));
+    }
+
     void check() {
         if (mSession.ended())
             return;
         const int balance = mTotalCoinCount;
+        if (balance != CoinLedger::balance())
+            violation("balance " + std::to_string(balance) + " != the ledger's " +
+                      std::to_string(CoinLedger::balance()));
+        checkLedger(balance);
         if (balance < 0 || balance > GameState::kMaxCoins)
             violation("balance " + std::to_string(balance) + " outside 0..1000000000");
         const int stored = SettingsStore::getInstance().getIntegerForKey(keys::TOTAL_COIN_COUNT,
@@ -355,8 +362,12 @@ private:
         // While pictures grow or shrink two stand in the frame; once all stand still, one does.
         if (!moving && pictures != 1)
             violation(std::to_string(pictures) + " puzzle pictures in the frame");
-        if (game->mIsBusy || game->mIsWinShown || game->mIsSolving || !game->mLetterPool ||
-            isMoving(game->mLetterPool) || (game->mAnswerRow && isMoving(game->mAnswerRow)))
+        // Only a puzzle ready for play is judged: not while the win overlay is up or leaving.
+        const bool overlay = game->mIsWinShown || game->mIsContinuing ||
+                             (game->mWinLayer && game->mWinLayer->isVisible());
+        if (game->mIsBusy || game->mIsSettingUp || overlay || game->mIsSolving ||
+            !game->mLetterPool || isMoving(game->mLetterPool) ||
+            (game->mAnswerRow && isMoving(game->mAnswerRow)))
             return;
         checkSolvable(game);
     }
@@ -366,8 +377,8 @@ private:
     void checkSolvable(Game* game) {
         const std::string answer = GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex);
         std::map<std::string, int> missing;
-        for (char c : PuzzleRules::lettersOf(answer))
-            ++missing[std::string(1, c)];
+        for (const std::string& letter : PuzzleRules::letterList(PuzzleRules::lettersOf(answer)))
+            ++missing[letter];
         std::string pool, boxes;
         for (const QuestionBtn& q : game->mQuestionBtns) {
             if (q.button && q.button->isVisible() && q.button->getScale() > 0.99f) {
@@ -399,7 +410,8 @@ private:
     std::mt19937_64 mRandom;
     GameSession mSession;
     int mStep = 0;
-    int mStartBalance = 0;
+    long long mStartBalance = 0;
+    CoinLedger::Totals mLastTotals;
     int mHighestLevel = 1;
     std::size_t mCodesSeen = 0;
     std::vector<Answer> mAnswers;

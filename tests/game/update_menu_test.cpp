@@ -63,7 +63,8 @@ protected:
     void start(const ContentServer& server, bool recording = true) {
         SessionOptions options;
         options.assetsDir = QUIZ_ASSETS_DIR;
-        options.dataDir = mData.path();
+        std::filesystem::create_directories(dataDir());
+        options.dataDir = dataDir();
         options.serverUrl = server.url();
         options.render = false;
         mSession = std::make_unique<GameSession>(options);
@@ -100,6 +101,9 @@ protected:
             Director::getInstance()->getRunningScene()->getChildByTag(111));
     }
     SettingsStore& store() { return mSession->store(); }
+    // The game's data folder, one level inside the test's own: what a hostile pack writes above
+    // it stays inside the test's folder, where the test can look for it.
+    std::string dataDir() const { return mData.path() + "data/"; }
     void TearDown() override { mSession.reset(); }
 
     TempDir mData;
@@ -167,12 +171,12 @@ TEST_F(UpdateMenu, UpdateInstallsThePackAndItsCatalogueReplacesThePackagedOne) {
     EXPECT_EQ(GameState::pictureOf(GameState::levelCount(), 1), "pz_violin");
 
     // The pack's folder, then the storage path, then the list as it was.
-    std::vector<std::string> expected = {mData.path() + "pack1/", mData.path()};
+    std::vector<std::string> expected = {dataDir() + "pack1/", dataDir()};
     expected.insert(expected.end(), before.begin(), before.end());
     auto& files = FileService::getInstance();
     EXPECT_EQ(files.getSearchPaths(), expected);
-    EXPECT_EQ(files.fullPathForFilename("pz_violin.webp"), mData.path() + "pack1/pz_violin.webp");
-    EXPECT_FALSE(files.isFileExist(mData.path() + QZXAssetsManager::kTempPackageName));
+    EXPECT_EQ(files.fullPathForFilename("pz_violin.webp"), dataDir() + "pack1/pz_violin.webp");
+    EXPECT_FALSE(files.isFileExist(dataDir() + QZXAssetsManager::kTempPackageName));
 
     // The rope went away with the tap: where its button hung, a tap opens nothing.
     EXPECT_FALSE(menu()->mUpdateRope->isVisible());
@@ -190,6 +194,46 @@ TEST_F(UpdateMenu, UpdateInstallsThePackAndItsCatalogueReplacesThePackagedOne) {
     mSession->advance(2.5f);
     EXPECT_FALSE(menu()->mUpdateRope->isVisible());
     EXPECT_EQ(GameState::levelCount(), packagedLevels + 3);
+}
+
+// After an install the level list opens at the first level the pack brought; later visits
+// open at the first level not yet complete, as before.
+TEST_F(UpdateMenu, AfterAnInstallTheLevelListOpensAtTheFirstNewLevel) {
+    ContentServer server({"--packs", kPacks});
+    start(server);
+    const int packagedLevels = GameState::levelCount();
+    awaitSettings();
+    mSession->advance(2.5f);
+    tapUpdate();
+    ASSERT_EQ(GameState::levelCount(), packagedLevels + 3);
+    mSession->advance(1.5f);
+
+    auto rowShown = [&](int level) {
+        Node* list = nullptr;
+        for (Node* child :
+             Director::getInstance()->getRunningScene()->getChildByTag(222)->getChildren()) {
+            if (std::string(child->getTypeName()) == "ListView")
+                list = child;
+        }
+        Node* title = mSession->findText("Level " + std::to_string(level));
+        if (!list || !title)
+            return false;
+        Rect box = SceneDump::worldBounds(title), view = SceneDump::worldBounds(list);
+        return view.containsPoint(Vec2(box.getMidX(), box.getMidY()));
+    };
+    const int firstNew = packagedLevels + 1;
+    ASSERT_TRUE(mSession->tapText("Play"));
+    mSession->advance(1.0f);
+    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), 200);
+    EXPECT_TRUE(rowShown(firstNew)) << "the first new level is in view";
+    EXPECT_FALSE(rowShown(1));
+
+    mSession->pressBack();
+    mSession->advance(1.0f);
+    ASSERT_TRUE(mSession->tapText("Play"));
+    mSession->advance(1.0f);
+    EXPECT_TRUE(rowShown(1)) << "the next visit opens at the first incomplete level";
+    EXPECT_FALSE(rowShown(firstNew));
 }
 
 TEST_F(UpdateMenu, AFailedDownloadShowsTheFailureAndChangesNothingUntilTheNextTry) {
@@ -270,7 +314,9 @@ TEST_F(UpdateMenu, AHostilePackIsRefusedAndThePackagedCatalogueStaysInUse) {
     EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "");
     EXPECT_EQ(GameState::levelCount(), packagedLevels);
     EXPECT_EQ(GameState::answerOf(1, 1), packagedFirst);
-    EXPECT_FALSE(std::filesystem::exists(mData.path() + "../escape.txt"));
+    // Nothing climbed out of the data folder.
+    for (const auto& entry : std::filesystem::directory_iterator(mData.path()))
+        EXPECT_EQ(entry.path().filename(), "data");
     // Update is offered again.
     mSession->advance(2.5f);
     EXPECT_TRUE(menu()->mUpdateRope->isVisible());
@@ -427,10 +473,10 @@ TEST_F(UpdateMenu, ALongDownloadMessageIsCutAndWrappedInsideThePanel) {
 
 TEST_F(UpdateMenu, AStagingFolderLeftByAKillIsRemovedAtStart) {
     ContentServer server({"--packs", kPacks});
-    std::filesystem::create_directories(mData.path() + "stagekit-update-staging/new/pack1");
-    std::ofstream(mData.path() + "stagekit-update-staging/new/pack1/puzzlelist.plist") << "x";
+    std::filesystem::create_directories(dataDir() + "stagekit-update-staging/new/pack1");
+    std::ofstream(dataDir() + "stagekit-update-staging/new/pack1/puzzlelist.plist") << "x";
     start(server);
-    EXPECT_FALSE(std::filesystem::exists(mData.path() + "stagekit-update-staging"));
+    EXPECT_FALSE(std::filesystem::exists(dataDir() + "stagekit-update-staging"));
     awaitSettings();
     mSession->advance(2.5f);
     tapUpdate();

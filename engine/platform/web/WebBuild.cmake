@@ -22,33 +22,43 @@ function(collect_web_sources out)
     set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# --- the engine core and the web platform ----------------------------------------------------
-collect_web_sources(WEB_ENGINE_SOURCES engine)
-# The other platforms and the SDL2 sound stay out; the web platform brings its own.
-list(FILTER WEB_ENGINE_SOURCES EXCLUDE REGEX "/engine/platform/(desktop|headless)/")
-list(FILTER WEB_ENGINE_SOURCES EXCLUDE REGEX "/engine/audio/MixerAudioEngine\\.cpp$")
-add_library(engine_web STATIC ${WEB_ENGINE_SOURCES})
-target_include_directories(engine_web PUBLIC ${CMAKE_SOURCE_DIR}
+# The same layers as the other platforms' build (see CMakeLists.txt), with the libraries above.
+# --- the engine core --------------------------------------------------------------------------
+collect_web_sources(ENGINE_SOURCES engine)
+list(FILTER ENGINE_SOURCES EXCLUDE REGEX "/engine/platform/")
+add_library(engine STATIC ${ENGINE_SOURCES})
+target_include_directories(engine PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(engine SYSTEM PUBLIC
     ${QUIZ_WEB_DEPS}/include ${QUIZ_WEB_DEPS}/include/pixman-1 ${QUIZ_WEB_DEPS}/include/minizip)
-target_link_libraries(engine_web PUBLIC
+target_link_libraries(engine PUBLIC
     ${WEB_LIBS}/libpixman-1.a ${WEB_LIBS}/libpng16.a ${WEB_LIBS}/libjpeg.a ${WEB_LIBS}/libwebp.a
     ${WEB_LIBS}/libsqlite3.a ${WEB_LIBS}/libpugixml.a ${WEB_LIBS}/libminizip.a ${WEB_LIBS}/libz.a)
 
 # --- the game ---------------------------------------------------------------------------------
-collect_web_sources(WEB_GAME_SOURCES shell state ui puzzle menus update dialogs)
-# The browser's fetch takes the place of libcurl and of the worker threads.
-list(FILTER WEB_GAME_SOURCES EXCLUDE REGEX "/update/QZXAssetsManager\\.cpp$")
-add_library(game_web STATIC ${WEB_GAME_SOURCES})
-target_link_libraries(game_web PUBLIC engine_web)
+collect_web_sources(GAME_SOURCES shell state ui puzzle menus update dialogs)
+# The browser's fetch takes the place of libcurl and of the worker threads (web/src).
+list(FILTER GAME_SOURCES EXCLUDE REGEX "/update/QZXAssetsManager\\.cpp$")
+add_library(game STATIC ${GAME_SOURCES})
+target_link_libraries(game PUBLIC engine)
+
+# --- the web platform and its host ------------------------------------------------------------
+collect_web_sources(PLATFORM_WEB_SOURCES engine/platform/web)
+add_library(platform_web STATIC ${PLATFORM_WEB_SOURCES})
+target_link_libraries(platform_web PUBLIC engine)
+# The host seen from the game, and the automation's dump (the rest of it drives the headless
+# platform, which the page does not have).
+file(GLOB HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.cpp)
+add_library(host STATIC ${HOST_SOURCES} ${CMAKE_SOURCE_DIR}/host/automation/SceneDump.cpp)
+target_link_libraries(host PUBLIC game)
+collect_web_sources(HOST_WEB_SOURCES host/web)
+add_library(host_web STATIC ${HOST_WEB_SOURCES})
+target_link_libraries(host_web PUBLIC host platform_web)
 
 # --- the page's program -----------------------------------------------------------------------
 file(GLOB WEB_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/src/*.cpp)
-add_executable(quiz ${WEB_APP_SOURCES}
-    ${CMAKE_SOURCE_DIR}/host/HostApplication.cpp ${CMAKE_SOURCE_DIR}/host/ScriptedHost.cpp
-    ${CMAKE_SOURCE_DIR}/host/HostQuestions.cpp
-    ${CMAKE_SOURCE_DIR}/host/automation/SceneDump.cpp)
+add_executable(quiz ${WEB_APP_SOURCES})
 set_target_properties(quiz PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE})
-target_link_libraries(quiz PRIVATE game_web)
+target_link_libraries(quiz PRIVATE host_web)
 target_link_options(quiz PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sFETCH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free

@@ -50,6 +50,10 @@ EM_JS(void, quiz_first_frame, (), {
     if (Module.onFirstFrame)
         Module.onFirstFrame();
 });
+EM_JS(void, quiz_game_ended, (), {
+    if (Module.onGameEnded)
+        Module.onGameEnded();
+});
 
 namespace engine {
 
@@ -61,7 +65,12 @@ std::vector<std::uint32_t> gStaging;
 
 EM_BOOL onAnimationFrame(double timeMs, void* data) {
     auto* driver = static_cast<WebDriver*>(data);
-    return driver->frame(0), EM_TRUE;
+    driver->frame(0);
+    if (!Director::getInstance()->isEnded())
+        return EM_TRUE;
+    // The game has ended (the player confirmed leaving): the loop stops and the page says so.
+    quiz_game_ended();
+    return EM_FALSE;
 }
 
 }  // namespace

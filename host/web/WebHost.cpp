@@ -1,4 +1,4 @@
-#include "web/src/WebHost.h"
+#include "host/web/WebHost.h"
 
 #include <emscripten.h>
 

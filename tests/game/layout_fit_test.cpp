@@ -1,0 +1,210 @@
+// Every screen fits every frame: at each phone and window size, and after the frame changes size
+// under an open dialog, every visible button and label lies inside the visible rectangle and no
+// two buttons of one layer overlap. Read from the automation dump, as a tool would read it.
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/io/SettingsStore.h"
+#include "host/automation/GameSession.h"
+#include "host/automation/ScriptRunner.h"
+#include "state/SettingsKeys.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct Box {
+    std::string what;
+    double left, bottom, width, height;
+    bool overlaps(const Box& o) const {
+        const double w = std::min(left + width, o.left + o.width) - std::max(left, o.left);
+        const double h =
+            std::min(bottom + height, o.bottom + o.height) - std::max(bottom, o.bottom);
+        return w > 0.5 && h > 0.5;
+    }
+};
+
+bool isButton(const std::string& type) {
+    return type == "ControlButton" || type == "Button" || type == "MenuItemSprite";
+}
+
+// Walks the tree: the buttons of each layer of the scene, and every shown text, on screen.
+struct Walk {
+    std::vector<std::vector<Box>> buttonsByLayer;
+    std::vector<Box> labels;
+
+    void node(const rapidjson::Value& n, bool inButton, int layer, const std::string& path) {
+        if (!n["visible"].GetBool() || n["scaleX"].GetDouble() == 0 ||
+            n["scaleY"].GetDouble() == 0 || n["opacity"].GetInt() == 0)
+            return;
+        const std::string type = n["type"].GetString();
+        // A layer inside a layer (the win overlay) covers what it lies over: its own group.
+        if (type == "Layer" && !path.empty()) {
+            buttonsByLayer.emplace_back();
+            layer = int(buttonsByLayer.size()) - 1;
+        }
+        // The rows of a scrolling list are clipped to it; the list itself is checked.
+        const bool list = type == "ListView";
+        std::string what = path + "/" + type;
+        if (n.HasMember("text"))
+            what += " \"" + std::string(n["text"].GetString()) + "\"";
+        Box box{what, n["left"].GetDouble(), n["bottom"].GetDouble(), n["w"].GetDouble(),
+                n["h"].GetDouble()};
+        const bool button = isButton(type) && !inButton && box.width > 0;
+        if (button)
+            buttonsByLayer[std::size_t(layer)].push_back(box);
+        else if (n.HasMember("text") &&
+                 std::string(n["text"].GetString()).find_first_not_of(' ') != std::string::npos)
+            labels.push_back(box);
+        if (list) {
+            labels.push_back(box);
+            return;
+        }
+        for (const auto& child : n["children"].GetArray())
+            node(child, inButton || button, layer, what);
+    }
+};
+
+std::string check(const rapidjson::Document& dump) {
+    const auto& view = dump["view"];
+    const double x0 = view["left"].GetDouble(), y0 = view["bottom"].GetDouble();
+    const double x1 = x0 + view["width"].GetDouble(), y1 = y0 + view["height"].GetDouble();
+    Walk walk;
+    const auto& layers = dump["tree"]["children"].GetArray();
+    walk.buttonsByLayer.resize(layers.Size());
+    for (rapidjson::SizeType i = 0; i < layers.Size(); ++i)
+        walk.node(layers[i], false, int(i), "");
+    std::ostringstream problems;
+    auto inside = [&](const Box& b) {
+        const double e = 0.5;
+        if (b.left < x0 - e || b.bottom < y0 - e || b.left + b.width > x1 + e ||
+            b.bottom + b.height > y1 + e) {
+            problems << "outside: " << b.what << " [" << b.left << "," << b.bottom << " " << b.width
+                     << "x" << b.height << "]\n";
+        }
+    };
+    for (const auto& layer : walk.buttonsByLayer) {
+        for (std::size_t i = 0; i < layer.size(); ++i) {
+            inside(layer[i]);
+            for (std::size_t j = i + 1; j < layer.size(); ++j) {
+                if (layer[i].overlaps(layer[j]))
+                    problems << "overlap: " << layer[i].what << " and " << layer[j].what << "\n";
+            }
+        }
+    }
+    for (const Box& label : walk.labels)
+        inside(label);
+    return problems.str();
+}
+
+class LayoutFit : public ::testing::Test {
+protected:
+    void start(int width, int height) {
+        SessionOptions options;
+        options.assetsDir = QUIZ_ASSETS_DIR;
+        options.dataDir = data.path();
+        options.frame = engine::Size(float(width), float(height));
+        options.render = false;
+        session = std::make_unique<GameSession>(options);
+        session->start();
+        runner = std::make_unique<ScriptRunner>(*session);
+    }
+    void run(const std::string& script) {
+        std::istringstream in(script);
+        std::ostringstream out, err;
+        ASSERT_EQ(runner->run(in, out, err), 0) << script << err.str();
+    }
+    std::string problems(const std::string& where) {
+        rapidjson::Document dump;
+        dump.Parse(session->dump().c_str());
+        std::string found = check(dump);
+        return found.empty() ? found : where + ":\n" + found;
+    }
+
+    TempDir data;
+    std::unique_ptr<GameSession> session;
+    std::unique_ptr<ScriptRunner> runner;
+};
+
+// The screens and dialogs a player passes, each checked where it stands.
+const char* const kTour[][2] = {
+    {"main menu", "wait 1\n"},
+    {"main menu with the store", "tap-text Store\nwait 1\n"},
+    {"level list", "key back\nwait 1\ntap-text Play\nwait 1\n"},
+    {"puzzle", "tap-text Level 1\nwait 3\n"},
+    {"puzzle with the coin shop", "tap-text 100\nwait 1\n"},
+    {"win overlay, rating given",
+     "key back\nwait 1\ntap-letter C\nwait 0.6\ntap-letter A\nwait 0.6\ntap-letter T\nwait 3\n"},
+};
+
+}  // namespace
+
+TEST(LayoutFitCheck, FindsWhatLeavesTheRectangleAndOverlaps) {
+    rapidjson::Document dump;
+    dump.Parse(R"({"view": {"left": 0, "bottom": 0, "width": 100, "height": 100},
+        "tree": {"children": [{"type": "Layer", "visible": true, "scaleX": 1, "scaleY": 1,
+          "opacity": 255, "left": 0, "bottom": 0, "w": 100, "h": 100, "children": [
+            {"type": "ControlButton", "visible": true, "scaleX": 1, "scaleY": 1, "opacity": 255,
+             "left": 10, "bottom": 10, "w": 30, "h": 30, "children": []},
+            {"type": "ControlButton", "visible": true, "scaleX": 1, "scaleY": 1, "opacity": 255,
+             "left": 30, "bottom": 30, "w": 30, "h": 30, "children": []},
+            {"type": "Label", "text": "far", "visible": true, "scaleX": 1, "scaleY": 1,
+             "opacity": 255, "left": 90, "bottom": 0, "w": 20, "h": 5, "children": []},
+            {"type": "Label", "text": "hidden", "visible": false, "scaleX": 1, "scaleY": 1,
+             "opacity": 255, "left": 200, "bottom": 0, "w": 20, "h": 5, "children": []}]}]}})");
+    const std::string found = check(dump);
+    EXPECT_NE(found.find("overlap: /Layer/ControlButton and /Layer/ControlButton"),
+              std::string::npos)
+        << found;
+    EXPECT_NE(found.find("outside: /Layer/Label \"far\""), std::string::npos) << found;
+    EXPECT_EQ(found.find("hidden"), std::string::npos) << found;
+}
+
+TEST_F(LayoutFit, EveryScreenFitsEveryPhoneAndWindowSize) {
+    const int sizes[][2] = {{576, 768},   {640, 1136},  {720, 1280}, {1080, 1920},
+                            {1170, 2532}, {1536, 2048}, {1440, 3200}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        session.reset();
+        std::filesystem::remove_all(data.path());
+        std::filesystem::create_directories(data.path());
+        start(size[0], size[1]);
+        session->store().setBoolForKey(keys::GAME_RATE_GIVEN, true);
+        session->store().flush();
+        for (const auto& [where, script] : kTour) {
+            run(script);
+            EXPECT_EQ(problems(where), "");
+        }
+    }
+}
+
+// The frame changes size under an open dialog: the dialog stays open, the puzzle keeps the
+// letters already in its boxes, and everything fits the new rectangle.
+TEST_F(LayoutFit, AResizeLaysOutTheRunningSceneAndItsOpenDialogAgain) {
+    for (const auto& size : {std::pair{450, 975}, std::pair{1170, 2532}}) {
+        const std::string to = std::to_string(size.first) + " " + std::to_string(size.second);
+        SCOPED_TRACE(to);
+        session.reset();
+        std::filesystem::remove_all(data.path());
+        std::filesystem::create_directories(data.path());
+        start(768, 1024);
+        run("wait 1\ntap-text Store\nwait 1\nresize " + to + "\nwait 0.1\n");
+        EXPECT_EQ(problems("main menu with the store"), "");
+        EXPECT_TRUE(session->findText("250")) << "the store is still open";
+
+        run("key back\nwait 1\ntap-text Play\nwait 1\ntap-text Level 1\nwait 3\n"
+            "tap-letter C\nwait 0.6\nresize 768 1024\nwait 0.2\ntap-text 100\nwait 1\n"
+            "resize " +
+            to + "\nwait 0.5\n");
+        EXPECT_EQ(problems("puzzle with the coin shop"), "");
+        EXPECT_TRUE(session->findText("C")) << "the letter stays in its box";
+        run("key back\nwait 1\n");
+        EXPECT_EQ(problems("puzzle"), "");
+    }
+}
