@@ -37,6 +37,7 @@ struct Contents {
     std::vector<Entry> entries;
     PackInstall::Plan plan;
     std::uint64_t total = 0;
+    bool topLevelCatalogue = false;
 };
 
 bool isFolder(const std::string& path) {
@@ -107,6 +108,7 @@ bool scanArchive(unzFile zip, uLong count, const QZXAssetsManager::Limits& limit
             noteFolders(entry.name, contents.plan, seen);
             if (PackArchive::catalogueFolderOf(entry.name, contents.plan.catalogueFolder))
                 contents.plan.hasCatalogue = true;
+            contents.topLevelCatalogue |= entry.name == "puzzlelist.plist";
         }
         if (contents.plan.folders.size() > limits.maxPackFolders) {
             log("refused the pack: it holds more than %zu folders", limits.maxPackFolders);
@@ -241,11 +243,13 @@ PackCatalogue::PictureLookup pictureLookup(const std::string& writable,
     };
 }
 
-bool checkCatalogue(const std::string& writable, const PackInstall::Plan& plan) {
-    if (!plan.hasCatalogue)
+// The catalogue the pack sets, or else one at its top level, must be one the game can play.
+bool checkCatalogue(const std::string& writable, const Contents& contents) {
+    const PackInstall::Plan& plan = contents.plan;
+    if (!plan.hasCatalogue && !contents.topLevelCatalogue)
         return true;
-    std::string path =
-        PackInstall::stagedTreePath(writable) + plan.catalogueFolder + "/puzzlelist.plist";
+    std::string path = PackInstall::stagedTreePath(writable) +
+                       (plan.hasCatalogue ? plan.catalogueFolder + "/" : "") + "puzzlelist.plist";
     engine::ValueVector levels = engine::FileService::getInstance().getValueVectorFromFile(path);
     std::string problem = PackCatalogue::problemWith(levels, pictureLookup(writable, plan));
     if (!problem.empty()) {
@@ -335,7 +339,11 @@ PackUnpack::Step PackUnpack::step() {
     }
     unzClose(s.zip);
     s.zip = nullptr;
-    if (!checkCatalogue(s.storagePath, s.contents.plan))
+    if (s.contents.entries.empty()) {
+        log("the pack holds nothing to install");
+        return fail();
+    }
+    if (!checkCatalogue(s.storagePath, s.contents))
         return fail();
     s.finished = s.done = true;
     return Step::Done;
