@@ -314,9 +314,9 @@ void BonusLayer::onBonusActionComplete(void* status) {
         // Cleared before the screen is told, so this answer cannot be paid again.
         int item = mBonusItemClickedAt;
         mBonusItemClickedAt = 0;
-        if (screen && result == 0)
+        if (screen && result == protocol::kStatusFailed)
             screen->onBonusFail();
-        else if (screen && result == 1)
+        else if (screen && result == protocol::kStatusDone)
             screen->onBonusSuccessful(item);
     }
     mBonusItemClickedAt = 0;
@@ -332,11 +332,11 @@ void BonusLayer::beginOffer(int item, int origin) {
 }
 
 bool BonusLayer::settleOffer(int status) {
-    if (status != 0 && status != 1)
+    if (status != protocol::kStatusFailed && status != protocol::kStatusDone)
         return false;
     const PurchaseInFlight record = PurchaseInFlight::take(PurchaseInFlight::Kind::Offer);
     SettingsStore& store = SettingsStore::getInstance();
-    if (!record.inFlight() || status == 0) {
+    if (!record.inFlight() || status == protocol::kStatusFailed) {
         store.flush();
         return record.inFlight();
     }

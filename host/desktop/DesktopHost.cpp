@@ -4,6 +4,7 @@
 
 #include "engine/base/Log.h"
 #include "host/HostQuestions.h"
+#include "shell/Protocol.h"
 
 using engine::log;
 
@@ -16,7 +17,8 @@ bool DesktopHost::parsePolicy(const std::string& text, Policy& policy) {
 
 void DesktopHost::onSetTypeCall(int code) {
     ScriptedHost::onSetTypeCall(code);
-    if (!HostQuestions::isQuestion(code) && !HostQuestions::noticeFor(code) && code != 488) {
+    if (!HostQuestions::isQuestion(code) && !HostQuestions::noticeFor(code) &&
+        code != protocol::kShareRequest) {
         log("host: request %d is not one this host knows; nothing done", code);
     }
 }
@@ -26,7 +28,7 @@ void DesktopHost::onPerformNativeAction(const std::string& argument) {
     int code = pendingCode();
     if (const char* notice = HostQuestions::noticeFor(code)) {
         log("host: %s (%d)", notice, code);
-    } else if (code == 488) {
+    } else if (code == protocol::kShareRequest) {
         const char* channel = HostQuestions::channelName(argument);
         log("host: share the app on %s", channel ? channel : argument.c_str());
     } else if (HostQuestions::isQuestion(code)) {
