@@ -131,12 +131,14 @@ private:
             until([this] { return lettersReady(); }, 5);
             shot("hint-" + name);
         }
-        std::string letters = PuzzleRules::lettersOf(GameState::answerOf(level, index));
+        const std::vector<std::string> letters =
+            PuzzleRules::letterList(PuzzleRules::lettersOf(GameState::answerOf(level, index)));
         int letter = 0;
         for (const SolutionBtn& box : game()->mSolutionBtns) {
             if (!box.isBox())
                 continue;
-            char wanted = letter < static_cast<int>(letters.size()) ? letters[letter] : '?';
+            const std::string wanted =
+                letter < static_cast<int>(letters.size()) ? letters[letter] : "?";
             ++letter;
             if (!boxText(box).empty())
                 continue;
@@ -152,11 +154,18 @@ private:
         mSession.advance(2.0f);
         ++mSolved;
         if (mOptions.progress) {
+            long resident = residentKilobytes();
+            long long heap = heapBytesInUse();
+            std::size_t textures = TextureCache::getInstance()->getTotalBytes();
             std::fprintf(stderr,
                          "autoplay: %d solved, resident %ld KB, heap %lld bytes, textures %zu "
                          "bytes\n",
-                         mSolved, residentKilobytes(), heapBytesInUse(),
-                         TextureCache::getInstance()->getTotalBytes());
+                         mSolved, resident, heap, textures);
+            // The same figures for the programs that read them (tools/long-play, bench/memory).
+            std::fprintf(stderr,
+                         "RECORD autoplay-progress solved=%d resident_kb=%ld heap_bytes=%lld "
+                         "texture_bytes=%zu\n",
+                         mSolved, resident, heap, textures);
         }
         shot("win-" + name);
         tapNode(game()->mContinueBtn);
@@ -205,7 +214,8 @@ private:
             if (actions->getNumberOfRunningActionsInTarget(box.boxButton) > 0)
                 return false;
         }
-        if (g->mAnswer != answer || boxes != PuzzleRules::lettersOf(answer).size())
+        if (g->mAnswer != answer ||
+            boxes != PuzzleRules::letterList(PuzzleRules::lettersOf(answer)).size())
             return false;
         for (const QuestionBtn& q : g->mQuestionBtns) {
             if (!q.button)
@@ -217,10 +227,9 @@ private:
         }
         return true;
     }
-    ControlButton* poolLetter(char letter) {
+    ControlButton* poolLetter(const std::string& letter) {
         for (const QuestionBtn& q : game()->mQuestionBtns) {
-            if (atHome(q) &&
-                q.button->getTitleForState(Control::State::NORMAL) == std::string(1, letter)) {
+            if (atHome(q) && q.button->getTitleForState(Control::State::NORMAL) == letter) {
                 return q.button;
             }
         }
@@ -237,7 +246,7 @@ private:
     void shot(const std::string& name) {
         if (mOptions.shotsDir.empty())
             return;
-        char prefix[8];
+        char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d-", mShots + 1);
         std::string path = mOptions.shotsDir + "/" + prefix + name + ".png";
         if (mSession.screenshot(path)) {

@@ -1,7 +1,5 @@
 #include "app/Options.h"
 
-#include <SDL.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,17 +9,18 @@
 
 namespace {
 
-// SDL's per-user preference folder of the app; a folder under the home when SDL has none.
+// The per-user data folder of the desktop ($XDG_DATA_HOME/quizgame/, else
+// ~/.local/share/quizgame/), made when missing; /tmp/quizgame/ without a home.
 std::string defaultDataDir() {
-    if (char* pref = SDL_GetPrefPath(nullptr, "quizgame")) {
-        std::string path = pref;
-        SDL_free(pref);
-        return path;
+    std::string path = "/tmp/quizgame/";
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
+        path = std::string(data) + "/quizgame/";
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        path = std::string(home) + "/.local/share/quizgame/";
     }
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return std::string(home) + "/.local/share/quizgame/";
-    }
-    return "/tmp/quizgame/";
+    std::error_code ignored;
+    std::filesystem::create_directories(path, ignored);
+    return path;
 }
 
 bool parseFrame(const std::string& text, engine::Size& frame) {
@@ -52,6 +51,9 @@ const char* const kUsage =
     "       quizgame --headless [--script FILE|-]   driven by an automation script\n"
     "       quizgame --headless --autoplay N [--shots DIR] [--progress]\n"
     "                                               plays N puzzles and prints a summary\n"
+    "       quizgame --headless --tap-storm RUNS [--seed FIRST] [--steps K]\n"
+    "                                               seeded runs of random taps and host\n"
+    "                                               answers, checking the economy\n"
     "options:\n"
     "  --data DIR            the progress folder (the window: the per-user folder of the game;\n"
     "                        headless: a fresh temporary folder, removed at exit)\n"
@@ -112,7 +114,7 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
         } else if (arg == "--host-policy") {
             if (!value(text))
                 return false;
-            if (!DesktopHost::parsePolicy(text, options.hostPolicy)) {
+            if (!parseHostPolicy(text, options.hostPolicy)) {
                 return (error = "host policy must be approve or decline: " + text), false;
             }
         } else if (arg == "--autoplay") {
@@ -120,6 +122,19 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
                 return false;
             if (!parseCount(text, options.autoplay))
                 return (error = "bad puzzle count: " + text), false;
+        } else if (arg == "--tap-storm" || arg == "--steps") {
+            if (!value(text))
+                return false;
+            if (!parseCount(text, arg == "--steps" ? options.stormSteps : options.tapStorm))
+                return (error = "bad count for " + arg + ": " + text), false;
+        } else if (arg == "--seed") {
+            if (!value(text))
+                return false;
+            char* end = nullptr;
+            errno = 0;
+            options.stormSeed = std::strtoull(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || errno != 0 || text[0] == '-')
+                return (error = "bad seed: " + text), false;
         } else if (arg == "--progress") {
             options.progress = true;
         } else if (arg == "--echo-log") {
@@ -131,6 +146,10 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
     }
     if (options.autoplay > 0 && !options.headless) {
         return (error = "--autoplay runs on the headless platform: add --headless"), false;
+    }
+    if (options.tapStorm > 0 &&
+        (!options.headless || options.autoplay > 0 || !options.script.empty())) {
+        return (error = "--tap-storm runs alone on the headless platform: add --headless"), false;
     }
     if (options.autoplay > 0 && !options.script.empty()) {
         return (error = "--autoplay and --script exclude each other"), false;

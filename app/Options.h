@@ -9,12 +9,16 @@
 //   quizgame --headless --autoplay N [--shots DIR] [--progress] [common options]
 //       plays N puzzles from the start as a player would and prints a one-line summary
 //       (--progress: also a line per solved puzzle with the memory in use, for long runs)
+//   quizgame --headless --tap-storm RUNS [--seed FIRST] [--steps K] [--assets DIR]
+//       RUNS seeded runs of random taps, back keys and host answers (seeds FIRST, FIRST + 1, ...;
+//       K steps each), checking the economy and progress after every step
 //   quizgame --help
 //       the usage below, on standard output
+#include <cstdint>
 #include <string>
 
+#include "host/HostPolicy.h"
 #include "host/automation/GameSession.h"
-#include "host/desktop/DesktopHost.h"
 
 struct Options {
     bool headless = false;
@@ -22,13 +26,16 @@ struct Options {
     SessionOptions session;
     std::string script;
     std::string dumpOnExit;
-    DesktopHost::Policy hostPolicy = DesktopHost::Policy::Decline;
+    HostPolicy hostPolicy = HostPolicy::Decline;
     int autoplay = 0;  // puzzles to play; 0 for none
     std::string shotsDir;
     bool progress = false;
     bool help = false;
     // The headless platform without --data plays in a fresh folder of its own, removed at exit.
     bool temporaryData = false;
+    int tapStorm = 0;  // tap-storm runs; 0 for none
+    std::uint64_t stormSeed = 1;
+    int stormSteps = 200;
 };
 
 // What --help prints.
@@ -46,3 +53,4 @@ int runDesktop(Options& options);
 // The automation script, or the autoplay, on the headless platform.
 int runHeadless(Options& options);
 int runAutoplay(Options& options);
+int runTapStormCommand(Options& options);

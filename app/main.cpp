@@ -25,7 +25,9 @@ int main(int argc, char** argv) {
     if (!options.headless)
         return runDesktop(options);
 #endif
-    int status = options.autoplay > 0 ? runAutoplay(options) : runHeadless(options);
+    int status = options.tapStorm > 0   ? runTapStormCommand(options)
+                 : options.autoplay > 0 ? runAutoplay(options)
+                                        : runHeadless(options);
     if (options.temporaryData) {
         std::error_code ignored;
         std::filesystem::remove_all(options.session.dataDir, ignored);

@@ -49,7 +49,8 @@ bool runAutoplay(const std::string& program, int puzzles, std::vector<Progress>&
         Progress p;
         long long heap = 0;
         if (std::sscanf(line,
-                        "autoplay: %d solved, resident %ld KB, heap %lld bytes, textures %lld",
+                        "RECORD autoplay-progress solved=%d resident_kb=%ld heap_bytes=%lld "
+                        "texture_bytes=%lld",
                         &p.solved, &p.residentKb, &heap, &p.textureBytes) == 4) {
             lines.push_back(p);
         }

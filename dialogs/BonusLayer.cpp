@@ -1,6 +1,7 @@
 #include "dialogs/BonusLayer.h"
 
 #include "dialogs/DialogScreens.h"
+#include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/Label.h"
@@ -8,7 +9,9 @@
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
 #include "shell/JniURL.h"
+#include "state/CoinLedger.h"
 #include "state/GameState.h"
+#include "state/PurchaseInFlight.h"
 #include "state/SettingsKeys.h"
 
 using namespace engine;
@@ -66,13 +69,12 @@ BonusLayer* BonusLayer::create() {
 }
 
 int BonusLayer::coinsForItem(int item) {
-    SettingsStore& store = SettingsStore::getInstance();
     switch (item) {
         case kVideoItem:
-            return store.getIntegerForKey(keys::VIDEO_AD_REWARD_VALUE, keys::kDefaultVideoReward);
+            return GameState::storedReward(keys::VIDEO_AD_REWARD_VALUE, keys::kDefaultVideoReward);
         case kRateItem:
-            return store.getIntegerForKey(keys::RATE_SP_OFFER_REWARD_AMOUNT,
-                                          keys::kDefaultRateReward);
+            return GameState::storedReward(keys::RATE_SP_OFFER_REWARD_AMOUNT,
+                                           keys::kDefaultRateReward);
         case kFacebookItem:
             return kFacebookCoins;
         case kTwitterItem:
@@ -290,6 +292,7 @@ void BonusLayer::onItemButtonClick(Ref* sender, Control::EventType) {
         store.flush();
     }
     mBonusItemClickedAt = row->getTag();
+    beginOffer(mBonusItemClickedAt, kTag);
     onCallNativeBonusMethod(kRequestCode, mBonusItemClickedAt);
 }
 
@@ -302,12 +305,13 @@ void BonusLayer::onCallNativeBonusMethod(int code, int item) {
 }
 
 void BonusLayer::onBonusActionComplete(void* status) {
-    if (miOSBridge != nullptr && miOSBridge->type == kRequestCode && status != nullptr &&
-        runningSceneTag() == kGameSceneTag) {
+    if (miOSBridge != nullptr && miOSBridge->type == kRequestCode && status != nullptr) {
         int result = *static_cast<int*>(status);
-        BonusScreen* screen = runningScreen<BonusScreen>();
-        // Cleared before the screen is told, so this answer cannot be paid again.
-        int item = mBonusItemClickedAt;
+        const int item = mBonusItemClickedAt;
+        // The offer is paid whichever screen runs now; only the dialog's closing needs its own.
+        settleOffer(result);
+        BonusScreen* screen =
+            runningSceneTag() == kGameSceneTag ? runningScreen<BonusScreen>() : nullptr;
         mBonusItemClickedAt = 0;
         if (screen && result == 0)
             screen->onBonusFail();
@@ -315,4 +319,38 @@ void BonusLayer::onBonusActionComplete(void* status) {
             screen->onBonusSuccessful(item);
     }
     mBonusItemClickedAt = 0;
+}
+
+bool BonusLayer::onLateOfferAnswer(int status) {
+    log("offer answer %d after another request", status);
+    return settleOffer(status);
+}
+
+void BonusLayer::beginOffer(int item, int origin) {
+    PurchaseInFlight::begin(PurchaseInFlight::Kind::Offer, {item, coinsForItem(item), origin});
+}
+
+bool BonusLayer::settleOffer(int status) {
+    if (status != 0 && status != 1)
+        return false;
+    const PurchaseInFlight record = PurchaseInFlight::take(PurchaseInFlight::Kind::Offer);
+    SettingsStore& store = SettingsStore::getInstance();
+    if (record.inFlight())
+        mBonusItemClickedAt = 0;
+    if (!record.inFlight() || status == 0) {
+        store.flush();
+        return record.inFlight();
+    }
+    // The win overlay's video is no offer of this dialog: it leaves the video row as it is.
+    const char* done = doneKeyForItem(record.item);
+    if (done && record.origin == kTag)
+        store.setBoolForKey(done, true);
+    if (record.item == kVideoItem)
+        store.setIntegerForKey(keys::VIDEO_AD_SUCCESS,
+                               store.getIntegerForKey(keys::VIDEO_AD_SUCCESS, 0) + 1);
+    const int credited = CoinLedger::credit(record.amount, "free coins offer");
+    store.setIntegerForKey(keys::TOTAL_BONUS_COIN,
+                           store.getIntegerForKey(keys::TOTAL_BONUS_COIN, 0) + credited);
+    store.flush();
+    return true;
 }

@@ -40,6 +40,16 @@ public:
     void onItemButtonClick(engine::Ref* sender, engine::Control::EventType event);
     void onCallNativeBonusMethod(int code, int item);
     static void onBonusActionComplete(void* status);
+    // The answer for an offer in flight that another request has replaced in the bridge's
+    // record; false when none was in flight.
+    static bool onLateOfferAnswer(int status);
+    // Records the offer in flight (asked by the layer with tag `origin`: this dialog, or the
+    // puzzle screen's win overlay for its video) with the coins it pays.
+    static void beginOffer(int item, int origin);
+    // Settles the offer in flight with the host's status (0 or 1): a success pays it once (its
+    // done flag when this dialog asked, the bonus total, the video count, the coins). False when
+    // none was in flight.
+    static bool settleOffer(int status);
 
     // Every offer done, the switches of the optional ones included.
     static bool allOffersDone();

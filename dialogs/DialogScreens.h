@@ -8,8 +8,9 @@
 class ShopScreen {
 public:
     virtual ~ShopScreen() = default;
-    // A purchase of the pack with this item code has gone through.
-    virtual void onPurchaseSuccessfull(int item) = 0;
+    // A purchase of the pack with this item code has gone through and `credited` coins were
+    // credited: the screen shows them.
+    virtual void onPurchaseSuccessfull(int item, int credited) = 0;
     virtual void onPurchaseFail() = 0;
     virtual void onAfterCloseStore() = 0;
 };
@@ -18,6 +19,7 @@ public:
 class BonusScreen {
 public:
     virtual ~BonusScreen() = default;
+    // The offer with this item code is done and paid: the screen closes the dialog.
     virtual void onBonusSuccessful(int item) = 0;
     virtual void onBonusFail() = 0;
     // Whether every offer, the switched-off ones included, is done.

@@ -1,5 +1,7 @@
 #include "dialogs/ExtraLayer.h"
 
+#include <algorithm>
+
 #include "dialogs/DialogScreens.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/Label.h"
@@ -84,17 +86,35 @@ void ExtraLayer::onInitDialogForDownloadProgress(const std::string& message) {
     if (plateNormal && plateHighlighted) {
         plateNormal->setScale(0.8f);
         plateHighlighted->setScale(0.8f);
-        plate = Utils::standardButtonWithTitle(message, plateNormal, plateHighlighted, nullptr,
-                                               Color3B::WHITE, Color3B::WHITE, 22);
+        plate = Utils::standardButtonWithTitle(shownMessage(message), plateNormal, plateHighlighted,
+                                               nullptr, Color3B::WHITE, Color3B::WHITE, 22);
     }
     // The plate and the percentage shrink with the screen as the panel does, so on a narrow
     // screen the plate stays inside the panel and the percentage above the panel's bottom.
     float plateY = panelSize.height, plateHeight = 0;
     if (plate) {
         keepPictureSize(plate, plateNormal);
+        // The dialog is laid out for a plate of one line, however many lines it holds.
+        const float oneLineHeight = plate->getContentSize().height;
+        // A long message wraps at the panel's width instead of running off it.
+        if (Label* title = plate->getTitleLabel()) {
+            title->setAlignment(TextHAlignment::CENTER);
+            title->setMaxLineWidth(panelSize.width * 0.9f /
+                                   (mScaleFactor * std::max(title->getScale(), 0.01f)));
+            // Wrapped lines get a plate that holds them all (its pictures are drawn at 0.8).
+            if (title->getStringNumLines() > 1) {
+                Size text = title->getBoundingBox().size;
+                Size grown(
+                    std::max(plateNormal->getContentSize().width, (text.width + 40) / 0.8f),
+                    std::max(plateNormal->getContentSize().height, (text.height + 24) / 0.8f));
+                plateNormal->setContentSize(grown);
+                plateHighlighted->setContentSize(grown);
+            }
+            plate->needsLayout();
+        }
         plate->setZoomOnTouchDown(false);
         plate->setScale(mScaleFactor);
-        plateHeight = plate->getContentSize().height * mScaleFactor;
+        plateHeight = oneLineHeight * mScaleFactor;
         plateY = panelSize.height - plateHeight;
         plate->setPosition(panelSize.width / 2, plateY);
         panel->addChild(plate, 0);
@@ -133,7 +153,62 @@ void ExtraLayer::onInitDialogForDownloadProgress(const std::string& message) {
         close->setVisible(false);
         panel->addChild(close);
     }
+    mCancelHandler = nullptr;
+    addCancelButton(panel, 0);
     mDimBackground->addChild(panel, 0, kPanelTag);
+}
+
+std::string ExtraLayer::shownMessage(const std::string& message) {
+    // Cut at a character boundary: a UTF-8 continuation byte never starts a character.
+    std::size_t characters = 0, end = 0;
+    for (; end < message.size(); ++end) {
+        if ((static_cast<unsigned char>(message[end]) & 0xC0) != 0x80 &&
+            characters++ == kMaxMessageCharacters)
+            break;
+    }
+    return end < message.size() ? message.substr(0, end) + "..." : message;
+}
+
+void ExtraLayer::addCancelButton(Node* panel, float bottom) {
+    NineSliceSprite* normal = NineSliceSprite::create("gray_btn_bg.png");
+    NineSliceSprite* pressed = NineSliceSprite::create("gray_btn_bg.png");
+    if (!normal || !pressed)
+        return;
+    ControlButton* cancel = Utils::standardButtonWithTitle(kCancelTitle, normal, pressed, nullptr,
+                                                           Color3B::WHITE, Color3B::WHITE, 40);
+    if (!cancel)
+        return;
+    // A small button in the panel's lower right corner, clear of the centred percentage.
+    cancel->setAdjustBackgroundImage(true);
+    cancel->setMargins(30, 12);
+    const float scale = 0.5f * mScaleFactor;
+    cancel->setScale(scale);
+    const Size size = cancel->getContentSize() * scale;
+    const float inset = 24 * mScaleFactor;
+    cancel->setPosition(panel->getContentSize().width - size.width / 2 - inset,
+                        bottom + size.height / 2 + inset);
+    cancel->addTargetWithActionForControlEvents(
+        [this](Ref*, Control::EventType) { onCancelDownload(); },
+        Control::EventType::TOUCH_UP_INSIDE);
+    panel->addChild(cancel, 0, kCancelTag);
+}
+
+void ExtraLayer::setCancelHandler(std::function<void()> handler) {
+    mCancelHandler = std::move(handler);
+}
+
+void ExtraLayer::onCancelDownload() {
+    if (mCancelHandler)
+        mCancelHandler();
+    mCancelHandler = nullptr;
+    if (Node* cancel = cancelButton())
+        cancel->setVisible(false);
+    onCloseExtraLayer();
+}
+
+Node* ExtraLayer::cancelButton() const {
+    Node* p = panel();
+    return p ? p->getChildByTag(kCancelTag) : nullptr;
 }
 
 void ExtraLayer::onOpenExtraLayer() {
@@ -178,6 +253,10 @@ void ExtraLayer::onDownloadFailed() {
     }
     if (Node* close = closeButton())
         close->setVisible(true);
+    // Nothing is left to cancel.
+    if (Node* cancel = cancelButton())
+        cancel->setVisible(false);
+    mCancelHandler = nullptr;
 }
 
 void ExtraLayer::onCloseExtraLayer() {
@@ -190,6 +269,7 @@ void ExtraLayer::onCloseExtraLayer(Ref*, Control::EventType) {
 
 void ExtraLayer::onAfterCloseExtraLayer() {
     setVisible(false);
+    mCancelHandler = nullptr;
     if (mDimBackground && mDimBackground->getChildByTag(kPanelTag))
         mDimBackground->removeChildByTag(kPanelTag);
     if (runningSceneTag() == kMainMenuSceneTag) {

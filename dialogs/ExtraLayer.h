@@ -17,7 +17,11 @@ public:
     static constexpr int kTag = 888;
     // The parts of the progress dialog, found again by tag and name.
     static constexpr int kPanelTag = 999, kContainerTag = 1000, kPercentTag = 1001,
-                         kCloseTag = 1002;
+                         kCloseTag = 1002, kCancelTag = 1003;
+    // The message shown is cut to this many characters (a longer one is ended with "...") and
+    // wrapped inside the panel.
+    static constexpr std::size_t kMaxMessageCharacters = 200;
+    static constexpr const char* kCancelTitle = "Cancel";
     static constexpr const char* kTrackName = "PercentLoadingBarNml";
     static constexpr const char* kFillName = "PercentLoadingBarAct";
     static constexpr const char* kFailureText =
@@ -36,6 +40,9 @@ public:
     void onDownloadProgress(int percent) override;
     // The failure text in red and the close button.
     void onDownloadFailed() override;
+    void setCancelHandler(std::function<void()> handler) override;
+    // The Cancel button: ends the download and closes the dialog.
+    void onCancelDownload();
     void onCloseExtraLayer();
     void onCloseExtraLayer(engine::Ref* sender, engine::Control::EventType event);
     void onAfterCloseExtraLayer();
@@ -45,10 +52,17 @@ public:
     engine::Label* percentLabel() const;
     engine::Node* fill() const;
     engine::Node* closeButton() const;
+    engine::Node* cancelButton() const;
+    // The message as the plate shows it: at most kMaxMessageCharacters characters.
+    static std::string shownMessage(const std::string& message);
 
     float mScaleFactor = 1.0f;
     float mFontUnit = dialogkit::kFontUnit;
     engine::Size mVisibleSize;
     engine::Vec2 mVisibleOrigin;
     engine::NineSliceSprite* mDimBackground = nullptr;
+
+private:
+    void addCancelButton(engine::Node* panel, float bottom);
+    std::function<void()> mCancelHandler;
 };

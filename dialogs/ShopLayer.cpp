@@ -9,7 +9,9 @@
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
 #include "shell/JniURL.h"
+#include "state/CoinLedger.h"
 #include "state/GameState.h"
+#include "state/PurchaseInFlight.h"
 #include "state/SettingsKeys.h"
 
 using namespace engine;
@@ -29,6 +31,10 @@ Label* packLabel(const std::string& text, float scale) {
 
 ShopLayer* ShopLayer::create() {
     return makeRef<ShopLayer>();
+}
+
+int ShopLayer::packAmount(int pack) {
+    return GameState::storedReward(keys::coinAmount(pack), kItemCodes[pack - 1]);
 }
 
 std::string ShopLayer::amountKeyForItem(int item) {
@@ -124,9 +130,8 @@ ControlButton* ShopLayer::buildPackRow(int pack) {
 void ShopLayer::onOpenShopLayer() {
     SettingsStore& store = SettingsStore::getInstance();
     for (int pack = 0; pack < kPackCount; ++pack) {
-        int amount = store.getIntegerForKey(keys::coinAmount(pack + 1), kItemCodes[pack]);
         if (mAmountLabels[pack])
-            mAmountLabels[pack]->setString(std::to_string(amount));
+            mAmountLabels[pack]->setString(std::to_string(packAmount(pack + 1)));
         if (mPriceLabels[pack])
             mPriceLabels[pack]->setString(store.getStringForKey(keys::coinPriceString(pack + 1),
                                                                 keys::kDefaultPriceStrings[pack]));
@@ -141,10 +146,12 @@ void ShopLayer::onOpenShopLayer() {
         mOfferBadges[pack]->setVisible(true);
     }
     mShopItemClickedAt = 0;
+    mIsClosing = false;
     zoomIn(this);
 }
 
 void ShopLayer::onCloseShopLayer() {
+    mIsClosing = true;
     zoomOut(this, [this] { onAfterCloseShopLayer(); });
 }
 
@@ -154,12 +161,16 @@ void ShopLayer::onCloseShopLayer(Ref*, Control::EventType) {
 
 void ShopLayer::onAfterCloseShopLayer() {
     setVisible(false);
+    mIsClosing = false;
     if (ShopScreen* screen = runningScreen<ShopScreen>())
         screen->onAfterCloseStore();
     mShopItemClickedAt = 0;
 }
 
 void ShopLayer::onItemButtonClick(Ref* sender, Control::EventType) {
+    // A closing shop sells nothing: the tap would start a purchase with no shop to answer it.
+    if (mIsClosing)
+        return;
     SettingsStore& store = SettingsStore::getInstance();
     // Every tap counts as an attempt, also one that a purchase in flight turns away.
     store.setIntegerForKey(keys::USER_PURCHASE_ATTEMPT,
@@ -168,9 +179,17 @@ void ShopLayer::onItemButtonClick(Ref* sender, Control::EventType) {
     auto* row = dynamic_cast<Node*>(sender);
     if (mShopItemClickedAt != 0 || !row)
         return;
+    int pack = 0;
+    while (pack < kPackCount && kItemCodes[pack] != row->getTag())
+        ++pack;
+    if (pack == kPackCount)
+        return;
     playSound("click.wav");
     mShopItemClickedAt = row->getTag();
     log("mShopItemClickedAt %d", mShopItemClickedAt);
+    // The purchase is on record, with the amount the row showed, before the host is asked.
+    PurchaseInFlight::begin(PurchaseInFlight::Kind::Pack,
+                            {mShopItemClickedAt, packAmount(pack + 1), kTag});
     onCallNativeShopMethod(kRequestCode, mShopItemClickedAt);
 }
 
@@ -187,22 +206,48 @@ void ShopLayer::onShopActionComplete(void* status) {
     if (miOSBridge != nullptr && miOSBridge->type == kRequestCode && status != nullptr) {
         int result = *static_cast<int*>(status);
         log("onShopActionComplete %d", result);
-        ShopScreen* screen = runningScreen<ShopScreen>();
         if (result == 0) {
-            if (screen)
+            settlePurchase(0);
+            if (ShopScreen* screen = runningScreen<ShopScreen>())
                 screen->onPurchaseFail();
         } else if (result == 1) {
             log("mShopItemClickedAt mShopItemClickedAt %d", mShopItemClickedAt);
-            if (mShopItemClickedAt > 0) {
-                playSound("ka_ching.wav");
-                // The global is cleared before the screen credits, so a screen callback that
-                // sends a new request cannot be answered with this item.
-                int item = mShopItemClickedAt;
-                mShopItemClickedAt = 0;
-                if (screen)
-                    screen->onPurchaseSuccessfull(item);
-            }
+            settlePurchase(1);
         }
     }
     mShopItemClickedAt = 0;
+}
+
+bool ShopLayer::onLatePurchaseAnswer(int status) {
+    log("purchase answer %d after another request", status);
+    return settlePurchase(status);
+}
+
+bool ShopLayer::settlePurchase(int status) {
+    if (status != 0 && status != 1)
+        return false;
+    const PurchaseInFlight record = PurchaseInFlight::take(PurchaseInFlight::Kind::Pack);
+    SettingsStore& store = SettingsStore::getInstance();
+    if (!record.inFlight()) {
+        store.flush();
+        return false;
+    }
+    // Settled: the rows take a new purchase again. Cleared before the screen is told, so a
+    // request the screen sends cannot be answered with this item.
+    mShopItemClickedAt = 0;
+    if (status == 0) {
+        store.flush();
+        return true;
+    }
+    store.setIntegerForKey(keys::USER_PURCHASE_COUNTER,
+                           store.getIntegerForKey(keys::USER_PURCHASE_COUNTER, 0) + 1);
+    // The screen flies the coins to its label, which shows the balance when they land.
+    ShopScreen* screen = runningScreen<ShopScreen>();
+    const int credited =
+        CoinLedger::credit(record.amount, "coin pack",
+                           screen ? CoinLedger::Refresh::AfterFlight : CoinLedger::Refresh::Now);
+    playSound("ka_ching.wav");
+    if (screen)
+        screen->onPurchaseSuccessfull(record.item, credited);
+    return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The coin shop: five coin packs bought with real money through the host (request 188). A pack
-// is asked for and credited by its item code (its default amount) and pays the current value of
-// its amount key. One purchase is in flight at a time; the host's answer goes to the screen of
-// the running scene (main menu or puzzle screen). Lives hidden on its scene at tag 555.
+// is asked for by its item code (its default amount) and pays the value of its amount key read
+// when the player taps it. The purchase in flight is kept in a record of its own
+// (PurchaseInFlight), so a success is credited exactly once whatever happened meanwhile (the
+// shop closed, another request sent, the game restarted); the screen of the running scene (main
+// menu or puzzle screen) then shows it. Lives hidden on its scene at tag 555.
 #include "dialogs/DialogKit.h"
 #include "engine/scene/Layer.h"
 
@@ -35,6 +37,12 @@ public:
     // Sends a purchase for code 188 only.
     void onCallNativeShopMethod(int code, int item);
     static void onShopActionComplete(void* status);
+    // The answer for a purchase in flight that another request has replaced in the bridge's
+    // record; false when none was in flight.
+    static bool onLatePurchaseAnswer(int status);
+
+    // A pack's amount (1..5): its amount key when that holds a usable amount, else its item code.
+    static int packAmount(int pack);
 
     // The amount key of an item code ("Coin3_Amount" for 750); empty for any other code.
     static std::string amountKeyForItem(int item);
@@ -53,4 +61,10 @@ public:
 
 private:
     engine::ControlButton* buildPackRow(int pack);
+    // Settles the purchase in flight with the host's status (0 or 1): a success credits it once
+    // and the running screen shows it. False when none was in flight.
+    static bool settlePurchase(int status);
+
+    // From the start of the zoom-out to the after-close step: the rows take no tap then.
+    bool mIsClosing = false;
 };

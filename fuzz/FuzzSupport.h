@@ -21,15 +21,29 @@ inline void silenceLog() {
     static QuietLog quiet;
 }
 
-// A folder under the system's temporary folder, made once per process.
+// A folder under the system's temporary folder, made once per process and removed with
+// everything in it when the process ends normally (a replay, or a fuzz run stopped by its time
+// or run limit), so runs leave nothing behind.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const char* name)
+        : mPath(std::filesystem::temp_directory_path() /
+                (std::string("quiz-fuzz-") + name + "-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(mPath);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+    const std::filesystem::path& path() const { return mPath; }
+
+private:
+    std::filesystem::path mPath;
+};
+
 inline const std::filesystem::path& scratchFolder(const char* name) {
-    static std::filesystem::path folder = [name] {
-        auto path = std::filesystem::temp_directory_path() /
-                    (std::string("quiz-fuzz-") + name + "-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
+    static ScratchFolder folder(name);
+    return folder.path();
 }
 
 }  // namespace fuzz

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::create_directories(storage);
     std::ofstream(storage + QZXAssetsManager::kTempPackageName, std::ios::binary)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    manager->uncompress();
+    if (manager->uncompress())
+        manager->installStaged();
     for (const auto& entry : fs::directory_iterator(root)) {
         std::string name = entry.path().filename().string();
         if (name != "storage" && name.rfind("settings.sqlite", 0) != 0)

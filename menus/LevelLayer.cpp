@@ -249,7 +249,6 @@ void LevelLayer::onEnter() {
 }
 
 void LevelLayer::onUpdateLevelList() {
-    SettingsStore& store = SettingsStore::getInstance();
     mTotalLevelSolved = GameState::storedTotalLevelSolved();
     mLevelListScrollFlag = 0;
     if (!mLevelList)
@@ -279,7 +278,8 @@ void LevelLayer::onUpdateRow(Widget* row, int level) {
     auto* face = dynamic_cast<Button*>(row->getChildByName("BGButton"));
     auto* bar = dynamic_cast<ProgressBar*>(row->getChildByName("PercentLoadingBar"));
 
-    if (face && LevelProgress::isOpen(level, mTotalLevelSolved)) {
+    if (face &&
+        LevelProgress::isOpen(level, mTotalLevelSolved, GameState::isLevelComplete(level))) {
         face->loadTextures("level_unlocked_nml.png", "level_unlocked_act.png", "");
     }
     if (title) {
@@ -317,13 +317,15 @@ void LevelLayer::selectedItemEvent(Ref* sender, ListView::EventType type) {
     log("scrollCompleteTime %f", sinceScroll);
     mTotalLevelSolved = GameState::storedTotalLevelSolved();
     auto* list = dynamic_cast<ListView*>(sender);
+    const int selected = list ? static_cast<int>(list->getCurSelectedIndex()) : -1;
     LevelProgress::Selection selection{
-        .selectedIndex = list ? static_cast<int>(list->getCurSelectedIndex()) : -1,
+        .selectedIndex = selected,
         .totalLevelSolved = mTotalLevelSolved,
         .levelCount = GameState::levelCount(),
         .touchStartClock = mTouchStartClock,
         .lastScrollClock = mLastScrollClock,
         .changingScene = mIsChangingScene,
+        .levelComplete = GameState::isLevelComplete(selected + 1),
     };
     if (!LevelProgress::mayOpenLevel(selection))
         return;

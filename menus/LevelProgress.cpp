@@ -10,8 +10,8 @@ namespace {
 constexpr double kClockTicksPerSecond = 1000000.0;
 }
 
-bool isOpen(int level, int totalLevelSolved) {
-    return level >= 1 && level <= totalLevelSolved;
+bool isOpen(int level, int totalLevelSolved, bool levelComplete) {
+    return level >= 1 && (level <= totalLevelSolved || levelComplete);
 }
 
 int percentSolved(int solved, int total) {
@@ -48,7 +48,7 @@ bool mayOpenLevel(const Selection& s) {
     if (s.selectedIndex < 0 || s.changingScene)
         return false;
     int level = s.selectedIndex + 1;
-    if (!isOpen(level, s.totalLevelSolved) || level > s.levelCount)
+    if (!isOpen(level, s.totalLevelSolved, s.levelComplete) || level > s.levelCount)
         return false;
     return scrollCompleteTime(s.touchStartClock, s.lastScrollClock) < 0.0;
 }

@@ -6,8 +6,8 @@
 
 namespace LevelProgress {
 
-// Level n is open while n is at most TOTAL_LEVEL_SOLVED.
-bool isOpen(int level, int totalLevelSolved);
+// Level n is open while n is at most TOTAL_LEVEL_SOLVED; a completed level is always open.
+bool isOpen(int level, int totalLevelSolved, bool levelComplete = false);
 
 // The percentage of a level shown by its row: solved / total x 100 in single precision,
 // truncated toward zero. A level without puzzles shows 0, and a stored count outside
@@ -27,6 +27,7 @@ struct Selection {
     std::int64_t touchStartClock = 0;  // touch clock at the selection start
     std::int64_t lastScrollClock = 0;  // touch clock at the list's latest scrolling event
     bool changingScene = false;        // a level was already chosen on this visit
+    bool levelComplete = false;        // LEVEL_COMPLETE_ of the selected level
 };
 
 // The milliseconds from the touch's start to the list's latest scroll; below 0 when the list

@@ -52,6 +52,7 @@ MainMenu* MainMenu::create() {
 bool MainMenu::init() {
     if (!Layer::init())
         return false;
+    onRecoverPackInstall();
     onLoadQuizData(false);
     onAddGameLogo();
     onAddButtons();

@@ -73,7 +73,7 @@ public:
     void onCloseStore();
     void onCloseShare();
     // Credits the pack of the item code and flies "+N" up from the centre.
-    void onPurchaseSuccessfull(int item) override;
+    void onPurchaseSuccessfull(int item, int credited) override;
     void onPurchaseFail() override;
     void onAfterCloseStore() override;
     void onAfterCloseShare() override;
@@ -112,6 +112,10 @@ public:
     void onAddUpdateRope();
     void onShowUpdateRope();
     void onHideUpdateRope();
+    // Puts right a pack install that a kill interrupted, before the catalogue is read.
+    void onRecoverPackInstall();
+    // Hides the rope at once at the Update tap.
+    void onPutRopeAway();
     void onUpdateBtn(engine::Ref* sender);
     void onProgress(int percent) override;
     void onError(QZXAssetsManagerErrorCode code) override;

@@ -11,6 +11,7 @@
 #include "engine/scene/Scene.h"
 #include "menus/MainMenu.h"
 #include "menus/MenuSounds.h"
+#include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
@@ -63,35 +64,21 @@ void MainMenu::onCloseShare() {
         share->onCloseShareLayer();
 }
 
-void MainMenu::onPurchaseSuccessfull(int item) {
+void MainMenu::onPurchaseSuccessfull(int, int credited) {
     onCloseStore();
-    std::string key = ShopLayer::amountKeyForItem(item);
-    if (key.empty())
-        return;
-    SettingsStore& store = SettingsStore::getInstance();
-    int amount = store.getIntegerForKey(key.c_str(), item);
-    mTotalCoinCount += amount;
-    // Bought coins are stored at once: closing the app during the pop-up's flight keeps them.
-    store.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
-    store.setIntegerForKey(keys::USER_PURCHASE_COUNTER,
-                           store.getIntegerForKey(keys::USER_PURCHASE_COUNTER, 0) + 1);
-    store.flush();
     if (!mCoinPopup)
         return;
     const Vec2 center = VisibleRect::center();
     mCoinPopup->setPosition(center);
     mCoinPopup->setVisible(true);
     if (mCoinPopupLabel)
-        mCoinPopupLabel->setString("+" + std::to_string(amount));
+        mCoinPopupLabel->setString("+" + std::to_string(credited));
     Node* popup = mCoinPopup;
     mCoinPopup->runAction(
         Sequence::create(MoveTo::create(kPopupFlight, Vec2(center.x, center.y + kPopupRise)),
                          CallFunc::create([popup] {
                              popup->setVisible(false);
                              popup->setPosition(VisibleRect::center());
-                             SettingsStore& settings = SettingsStore::getInstance();
-                             settings.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
-                             settings.flush();
                          })));
 }
 

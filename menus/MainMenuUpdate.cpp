@@ -17,6 +17,7 @@
 #include "ui/Utils.h"
 #include "ui/VisibleRect.h"
 #include "update/DownloadProgressDialog.h"
+#include "update/PackInstall.h"
 #include "update/QZXAssetsManager.h"
 #include "update/SettingsDocument.h"
 
@@ -132,12 +133,25 @@ void MainMenu::onVisibleRectChanged(const Rect& visibleBefore, const Size& frame
     mUpdateRope->setPosition(mUpdateRope->getPosition() + (mRopeHiddenPos - before));
 }
 
+void MainMenu::onRecoverPackInstall() {
+    RefPtr<QZXAssetsManager>& manager = assetsManager();
+    // A running install owns the staging folder.
+    if (manager && manager->isDownloading())
+        return;
+    PackInstall::recover(FileService::getInstance().getWritablePath());
+}
+
 void MainMenu::onShowUpdateRope() {
     std::string link =
         SettingsStore::getInstance().getStringForKey(keys::RESOURCE_DOWNLOAD_LINK, "");
     if (link.size() <= 1 || !mUpdateRope || mUpdateRope->isVisible())
         return;
+    QZXAssetsManager* manager = assetsManager().get();
+    if (manager && manager->isDownloading())
+        return;
     mUpdateRope->setVisible(true);
+    if (mUpdateButton)
+        mUpdateButton->setVisible(true);
     Sprite* rope = mUpdateRope;
     auto swing = [rope] {
         rope->runAction(RepeatForever::create(Sequence::create(
@@ -150,10 +164,21 @@ void MainMenu::onShowUpdateRope() {
 }
 
 void MainMenu::onHideUpdateRope() {
-    if (!mUpdateRope)
+    if (!mUpdateRope || !mUpdateRope->isVisible())
         return;
     // The swing goes on: only the way back up and the hiding are added.
     mUpdateRope->runAction(Sequence::create(MoveTo::create(1.0f, mRopeHiddenPos), Hide::create()));
+}
+
+void MainMenu::onPutRopeAway() {
+    if (!mUpdateRope)
+        return;
+    // From the Update tap on, the button takes no tap until a failure offers it again; the
+    // rope is back above the screen and hidden at once, so a later offer drops it afresh.
+    mUpdateRope->stopAllActions();
+    mUpdateRope->setRotation3D(Vec3{0, 0, 0});
+    mUpdateRope->setPosition(mRopeHiddenPos);
+    mUpdateRope->setVisible(false);
 }
 
 void MainMenu::onUpdateBtn(Ref*) {
@@ -168,11 +193,14 @@ void MainMenu::onUpdateBtn(Ref*) {
         return;
     MenuSounds::playClick();
     manager->setResourceUrl(link);
+    manager->setResourceSha256(store.getStringForKey(keys::RESOURCE_SHA256, ""));
     if (DownloadProgressDialog* dialog = progressDialog()) {
         dialog->onInitDialogForDownloadProgress(
             store.getStringForKey(keys::RESOURCE_DOWNLOAD_MESSAGE, kDefaultDownloadMessage));
+        dialog->setCancelHandler([manager] { manager->cancelDownload(); });
         dialog->onOpenExtraLayer();
     }
+    onPutRopeAway();
     manager->update();
 }
 
@@ -189,14 +217,14 @@ void MainMenu::onError(QZXAssetsManagerErrorCode) {
     auto* dialog = dynamic_cast<DownloadProgressDialog*>(layer);
     if (dialog && layer->isVisible())
         dialog->onDownloadFailed();
+    // The link is still stored: Update is offered again.
+    onShowUpdateRope();
 }
 
 void MainMenu::onSuccess() {
     onHideUpdateRope();
-    auto& store = SettingsStore::getInstance();
-    int version = store.getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1);
-    store.setStringForKey(keys::RESOURCE_DOWNLOAD_LINK, "");
-    store.setIntegerForKey(keys::RESOURCE_VERSION_CODE, version + 1);
+    // The install recorded the pack's folders, raised RESOURCE_VERSION_CODE and cleared the link
+    // in the one store transaction that put the pack in place.
     const int levelsBefore = GameState::levelCount();
     onLoadQuizData(true);
     // The next level list opens at the levels the pack brought.
@@ -206,12 +234,8 @@ void MainMenu::onSuccess() {
     auto& files = FileService::getInstance();
     std::vector<std::string> paths = files.getSearchPaths();
     const std::string writable = files.getWritablePath();
-    int count = GameState::storedPackFolderCount();
-    for (int n = 1; n <= count; ++n) {
-        std::string folder =
-            store.getStringForKey(keys::numbered(keys::DOWNLOADED_FOLDER_PREFIX, n), "");
-        if (!folder.empty())
-            paths.insert(paths.begin(), writable + folder);
-    }
+    // The highest-numbered folder first.
+    for (const std::string& folder : PackInstall::recordedFolders())
+        paths.insert(paths.begin(), writable + folder);
     files.setSearchPaths(paths);
 }

@@ -54,6 +54,10 @@ public:
     void onCallNativeMethod(int code);
     static void onCleanUp(void* result);
     bool isAnyDialogLayerVisible();
+    // Taps on letters, boxes, hints, back, store, Free! and Help do nothing while a dialog or
+    // the win overlay is up, a letter or box moves, the puzzle is being set up or the help
+    // picture is taken.
+    bool tapRefused();
     void onBackBtn(engine::Ref* sender);
     void onUpdateGameData();
     void onUpdateCoinStatusLebel();
@@ -90,7 +94,8 @@ public:
     static std::string puzzleImageFile(const std::string& baseName);
     void onChangePuzzleImage(int level, int index, bool rebuild);
     void doChangePuzzleImageWithAnimation(int level, int index);
-    void removePicture(int tag);
+    // Takes this picture out of the frame (and its texture out of the cache when unused).
+    void removePicture(engine::Node* picture);
     void onRevealSolWithAnimation(engine::Ref* sender, int index);
     void onRevealQuestionWithForwardAnimation(engine::Ref* sender, int index);
     void onShowAnswerImage();
@@ -128,7 +133,7 @@ public:
     void onOpenHelpLayer(const std::string& fullPath, bool winShown);
     // Closes the help dialog and ends the capture.
     void onCloseHelp();
-    void onPurchaseSuccessfull(int item) override;
+    void onPurchaseSuccessfull(int item, int credited) override;
     void onPurchaseFail() override;
     void onAfterCloseStore() override;
     void onBonusSuccessful(int item) override;
@@ -157,6 +162,13 @@ public:
     bool mIsWinShown = false;
     bool mIsSolving = false;
     bool mIsContinuing = false;
+    // From the start of a puzzle change (and of the screen) until every pool letter shows its
+    // letter of the new puzzle; mIsBusy alone has gaps in that time.
+    bool mIsSettingUp = false;
+    // The win overlay's buttons are in and the win's progress is stored: only now may it close.
+    // An offer answered before that closes it once this is set.
+    bool mIsWinMenuReady = false;
+    bool mContinueWhenReady = false;
     float mScreenScale = 1.0f;
     float mFontUnit = 1.0f / 65;
     engine::ImageView* mBackground = nullptr;
@@ -223,11 +235,18 @@ private:
     bool hintRefused();
     bool canAfford(const char* key, int fallback);
     void chargeHint(const char* key, int fallback);
-    std::string boardString() const;
+    // One entry per answer character: the letter in its box, or " " for an empty box or a gap.
+    std::vector<std::string> boardLetters() const;
+    // One right letter into the first box that lacks it; false when none could be placed.
+    bool revealLetter();
+    // The next letter of a running solve, free of charge; the solve ends when none is placed.
+    void continueSolve();
+    // The current answer has between one and twenty letters.
+    bool canBeCompleted() const;
     void sendBoxLetterHome(SolutionBtn& record, bool thenPlace);
     bool revealFromPool(int box, const std::string& letter);
-    bool revealFromBoard(int box, const std::string& answer, const std::string& board,
-                         const std::string& letter);
+    bool revealFromBoard(int box, const std::vector<std::string>& answer,
+                         const std::vector<std::string>& board, const std::string& letter);
     void removePoolLetter(engine::ControlButton* button);
     // An offer's answer continues while its win overlay is up.
     void continueAfterOffer();

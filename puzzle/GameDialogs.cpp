@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/widgets/ControlButton.h"
 #include "puzzle/Game.h"
+#include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
@@ -32,11 +33,6 @@ bool visible(int tag) {
     return layer && layer->isVisible();
 }
 
-void storeBalance() {
-    SettingsStore& store = SettingsStore::getInstance();
-    store.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
-    store.flush();
-}
 }  // namespace
 
 void Game::addDialogLayers(Scene* scene) {
@@ -71,7 +67,7 @@ void Game::onOpenStore(Ref*, EventType) {
 }
 
 void Game::onOpenStore() {
-    if (isAnyDialogLayerVisible() || mIsBusy || mIsCapturing)
+    if (tapRefused())
         return;
     if (auto* shop = dialogLayer<ShopLayer>(kShopTag))
         shop->onOpenShopLayer();
@@ -82,24 +78,16 @@ void Game::onCloseStore() {
         shop->onCloseShopLayer();
 }
 
-void Game::onPurchaseSuccessfull(int item) {
+void Game::onPurchaseSuccessfull(int, int credited) {
     onCloseStore();
-    std::string key = ShopLayer::amountKeyForItem(item);
-    if (key.empty())
+    if (!mCoinPopup) {
+        updateCoinLabel();
         return;
-    SettingsStore& store = SettingsStore::getInstance();
-    const int amount = store.getIntegerForKey(key.c_str(), item);
-    mTotalCoinCount += amount;
-    // Bought coins are stored at once: leaving the screen during the pop-up's flight keeps them.
-    store.setIntegerForKey(keys::USER_PURCHASE_COUNTER,
-                           store.getIntegerForKey(keys::USER_PURCHASE_COUNTER, 0) + 1);
-    storeBalance();
-    if (!mCoinPopup)
-        return;
+    }
     mCoinPopup->setPosition(VisibleRect::center());
     mCoinPopup->setVisible(true);
     if (mCoinPopupLabel)
-        mCoinPopupLabel->setString("+" + std::to_string(amount));
+        mCoinPopupLabel->setString("+" + std::to_string(credited));
     Node* coinButton = mCoinLabel ? mCoinLabel->getParent() : nullptr;
     const Vec2 target = coinButton ? coinButton->getPosition() : VisibleRect::center();
     mCoinPopup->runAction(
@@ -107,7 +95,6 @@ void Game::onPurchaseSuccessfull(int item) {
                              updateCoinLabel();
                              mCoinPopup->setVisible(false);
                              mCoinPopup->setPosition(VisibleRect::center());
-                             storeBalance();
                          })));
 }
 
@@ -124,7 +111,7 @@ void Game::onOpenBonus(Ref*, EventType) {
 }
 
 void Game::onOpenBonus() {
-    if (isAnyDialogLayerVisible() || mIsBusy || mIsCapturing)
+    if (tapRefused())
         return;
     if (auto* bonus = dialogLayer<BonusLayer>(kBonusTag))
         bonus->onOpenBonusLayer();
@@ -135,23 +122,9 @@ void Game::onCloseBonus() {
         bonus->onCloseBonusLayer();
 }
 
-void Game::onBonusSuccessful(int item) {
+void Game::onBonusSuccessful(int) {
+    // The free-coins dialog has paid the offer already (BonusLayer::settleOffer).
     onCloseBonus();
-    const char* done = BonusLayer::doneKeyForItem(item);
-    if (done) {
-        SettingsStore& store = SettingsStore::getInstance();
-        const int coins = BonusLayer::coinsForItem(item);
-        store.setBoolForKey(done, true);
-        mTotalCoinCount += coins;
-        store.setIntegerForKey(keys::TOTAL_BONUS_COIN,
-                               store.getIntegerForKey(keys::TOTAL_BONUS_COIN, 0) + coins);
-        if (item == BonusLayer::kVideoItem) {
-            store.setIntegerForKey(keys::VIDEO_AD_SUCCESS,
-                                   store.getIntegerForKey(keys::VIDEO_AD_SUCCESS, 0) + 1);
-        }
-    }
-    storeBalance();
-    updateCoinLabel();
 }
 
 void Game::onBonusFail() {
@@ -183,11 +156,9 @@ void Game::onHelpSuccessful(int item) {
         SettingsStore& store = SettingsStore::getInstance();
         if (!store.getBoolForKey(asked, false)) {
             store.setBoolForKey(asked, true);
-            mTotalCoinCount += HelpLayer::kReward;
+            CoinLedger::credit(HelpLayer::kReward, "help");
         }
     }
-    storeBalance();
-    updateCoinLabel();
 }
 
 void Game::onHelpFail() {

@@ -14,6 +14,7 @@
 #include "engine/widgets/ControlButton.h"
 #include "puzzle/Game.h"
 #include "puzzle/PuzzleRules.h"
+#include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Shake.h"
@@ -43,7 +44,7 @@ std::string titleOf(const ControlButton* button) {
 // --------------------------------------------------------------------------
 
 bool Game::hintRefused() {
-    return isAnyDialogLayerVisible() || mIsBusy || mIsCapturing;
+    return tapRefused();
 }
 
 bool Game::canAfford(const char* key, int fallback) {
@@ -60,12 +61,7 @@ void Game::chargeHint(const char* key, int fallback) {
         log("hint price %s of %d ignored", key, cost);
         cost = 0;
     }
-    mTotalCoinCount = std::max(0, mTotalCoinCount - cost);
-    SettingsStore& store = SettingsStore::getInstance();
-    store.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
-    store.flush();
-    if (mCoinLabel)
-        mCoinLabel->setString(std::to_string(mTotalCoinCount));
+    CoinLedger::charge(cost, key);
 }
 
 void Game::onRevealBtn(Ref*, EventType) {
@@ -83,11 +79,11 @@ void Game::onSkipBtn(Ref*, EventType) {
 
 // --- Reveal -------------------------------------------------------------------------------------
 
-std::string Game::boardString() const {
-    std::string board;
+std::vector<std::string> Game::boardLetters() const {
+    std::vector<std::string> board;
     for (const SolutionBtn& record : mSolutionBtns) {
         Label* label = boxLabel(record);
-        board += label && !label->getString().empty() ? label->getString() : std::string(" ");
+        board.push_back(label && !label->getString().empty() ? label->getString() : " ");
     }
     return board;
 }
@@ -138,9 +134,11 @@ bool Game::revealFromPool(int box, const std::string& letter) {
     return false;
 }
 
-bool Game::revealFromBoard(int box, const std::string& answer, const std::string& board,
-                           const std::string& letter) {
-    for (size_t k = board.find(letter); k != std::string::npos; k = board.find(letter, k + 1)) {
+bool Game::revealFromBoard(int box, const std::vector<std::string>& answer,
+                           const std::vector<std::string>& board, const std::string& letter) {
+    for (size_t k = 0; k < board.size(); ++k) {
+        if (board[k] != letter)
+            continue;
         if (k < answer.size() && board[k] == answer[k]) {
             log("nope look for another one");
             continue;
@@ -163,8 +161,38 @@ void Game::onRevealBtn() {
         return;
     if (!mIsSolving && !canAfford(keys::REVEAL_COST_VALUE, keys::kDefaultRevealCost))
         return;
+    if (!revealLetter()) {
+        // A solve that finds nothing more to place has ended; it must not go on by itself.
+        mIsSolving = false;
+        return;
+    }
+    playGameSound("push_letter.wav");
+    if (!mIsSolving)
+        chargeHint(keys::REVEAL_COST_VALUE, keys::kDefaultRevealCost);
+}
+
+void Game::continueSolve() {
+    if (revealLetter()) {
+        playGameSound("push_letter.wav");
+        return;
+    }
+    log("The solve found no letter to place; it ends here");
+    mIsSolving = false;
+    // Remove waits for a solve to end; it must not stay blocked for the rest of the puzzle.
+    if (mSolveBtn)
+        mSolveBtn->setEnabled(true);
+}
+
+bool Game::canBeCompleted() const {
     const std::string answer = GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex);
-    const std::string board = boardString();
+    const size_t letters = PuzzleRules::letterList(PuzzleRules::lettersOf(answer)).size();
+    return letters >= 1 && letters <= static_cast<size_t>(PuzzleRules::kPoolSize);
+}
+
+bool Game::revealLetter() {
+    const std::vector<std::string> answer =
+        PuzzleRules::letterList(GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex));
+    const std::vector<std::string> board = boardLetters();
     const size_t length = std::min(answer.size(), mSolutionBtns.size());
     // The first real box whose letter is not the answer's; spaces and underscores have no box
     // and are never a place to put a letter.
@@ -172,15 +200,10 @@ void Game::onRevealBtn() {
     while (i < length && (!mSolutionBtns[i].isBox() || answer[i] == board[i]))
         ++i;
     if (i >= length)
-        return;
-    const std::string letter(1, answer[i]);
-    const bool placed = revealFromPool(static_cast<int>(i), letter) ||
-                        revealFromBoard(static_cast<int>(i), answer, board, letter);
-    if (!placed)
-        return;
-    playGameSound("push_letter.wav");
-    if (!mIsSolving)
-        chargeHint(keys::REVEAL_COST_VALUE, keys::kDefaultRevealCost);
+        return false;
+    const std::string& letter = answer[i];
+    return revealFromPool(static_cast<int>(i), letter) ||
+           revealFromBoard(static_cast<int>(i), answer, board, letter);
 }
 
 // --- Remove, Solve, Skip ------------------------------------------------------------------------
@@ -238,12 +261,26 @@ void Game::onRemoveBtn() {
 }
 
 void Game::onSolveBtn() {
-    if (hintRefused() || !canAfford(keys::SOLVE_COST_VALUE, keys::kDefaultSolveCost))
+    if (hintRefused())
         return;
+    // An answer the pool cannot hold (no letters, more than twenty) is never completed: the
+    // solve would take the coins and stall.
+    if (!canBeCompleted()) {
+        log("Solve refused: the answer cannot be completed from the pool");
+        return;
+    }
+    if (!canAfford(keys::SOLVE_COST_VALUE, keys::kDefaultSolveCost))
+        return;
+    mIsSolving = true;
+    // Nothing to place (every box already right, or the letter nowhere to be found): no solve
+    // runs and nothing is charged.
+    if (!revealLetter()) {
+        mIsSolving = false;
+        return;
+    }
     if (mSolveBtn)
         mSolveBtn->setEnabled(false);
-    mIsSolving = true;
-    onRevealBtn();
+    playGameSound("push_letter.wav");
     playGameSound("click.wav");
     chargeHint(keys::SOLVE_COST_VALUE, keys::kDefaultSolveCost);
 }
@@ -272,8 +309,7 @@ void Game::onSkipBtn() {
         store.setIntegerForKey(levelKey, mCurrentPuzzleIndex - 1);
     }
     store.setIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, mCurrentPuzzleLevel);
-    if (mCurrentPuzzleLevel > mTotalLevelSolved)
-        store.setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, mCurrentPuzzleLevel);
+    GameState::raiseTotalLevelSolved(mCurrentPuzzleLevel);
     store.setIntegerForKey(keys::CURRENT_PUZZLE_INDEX, mCurrentPuzzleIndex);
     playGameSound("click.wav");
     chargeHint(keys::SKIP_COST_VALUE, keys::kDefaultSkipCost);

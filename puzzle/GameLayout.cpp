@@ -26,6 +26,7 @@
 #include "puzzle/Game.h"
 #include "puzzle/GameParts.h"
 #include "shell/JniURL.h"
+#include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/QZXNodeAnimator.h"
@@ -92,6 +93,7 @@ Game* Game::create() {
 }
 
 Game::~Game() {
+    CoinLedger::removeListener(this);
     // A screen that never reached the stage was never cleaned up; its buttons must not stay in
     // the animator's group.
     if (!mCleanedUp)
@@ -105,6 +107,13 @@ bool Game::init() {
     mVisibleSize = director->getVisibleSize();
     mVisibleOrigin = director->getVisibleOrigin();
     mIsBusy = mIsCapturing = mIsWinShown = mIsSolving = mIsContinuing = false;
+    // The coin label follows every change of the balance; a coin flying to it refreshes it when
+    // it lands.
+    CoinLedger::addListener(this, [this](int, CoinLedger::Refresh refresh) {
+        if (refresh == CoinLedger::Refresh::Now)
+            updateCoinLabel();
+    });
+    mIsSettingUp = true;
     mScreenScale = 1.0f;
     mFontUnit = 1.0f / 65;
     if (static_cast<int>(director->getFrameSize().width) % 768 != 0) {
@@ -356,6 +365,7 @@ void Game::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
     QZXNodeAnimator::getInstance()->onClearNodesForKey(kSpecialButtons);
+    CoinLedger::removeListener(this);
     mCleanedUp = true;
     Layer::cleanup();
 }
@@ -392,8 +402,12 @@ bool Game::isAnyDialogLayerVisible() {
     return false;
 }
 
+bool Game::tapRefused() {
+    return isAnyDialogLayerVisible() || mIsBusy || mIsSettingUp || mIsCapturing;
+}
+
 void Game::onBackBtn(Ref*) {
-    if (isAnyDialogLayerVisible() || mIsBusy || mIsCapturing)
+    if (tapRefused())
         return;
     // Only the puzzle scene on top of the stack leaves: a second back in the same frame would
     // otherwise pop the level list as well.

@@ -57,7 +57,7 @@ void Game::flyLetterToBox(ControlButton* letter, Label* label, Vec2 target) {
 }
 
 void Game::onQLetterButtonPush(Ref* sender, EventType) {
-    if (isAnyDialogLayerVisible() || mIsBusy || mIsCapturing)
+    if (tapRefused())
         return;
     auto* letter = dynamic_cast<ControlButton*>(sender);
     if (!letter)
@@ -110,7 +110,7 @@ void Game::movedToBox(Label* label, ControlButton* letter) {
     if (typed == answer) {
         onRightAnswer(rateGiven, rateOffer);
     } else if (mIsSolving) {
-        onRevealBtn();
+        continueSolve();
     } else if (typed.size() == answer.size()) {
         onWrongAnswer();
     }
@@ -128,7 +128,7 @@ void Game::onWrongAnswer() {
 }
 
 void Game::onSLetterButtonPop(Ref* sender, EventType) {
-    if (isAnyDialogLayerVisible() || mIsBusy || mIsCapturing)
+    if (tapRefused())
         return;
     auto* box = dynamic_cast<Node*>(sender);
     const int count = static_cast<int>(mSolutionBtns.size());

@@ -10,6 +10,7 @@
 #include "engine/widgets/ControlButton.h"
 #include "puzzle/Game.h"
 #include "shell/JniURL.h"
+#include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
@@ -39,8 +40,14 @@ void addToCounter(const char* key) {
 
 void Game::continueAfterOffer() {
     // Only the overlay the offer was tapped on moves on; a late answer leaves the next puzzle be.
-    if (mIsWinShown)
-        onContinueNext(false);
+    if (!mIsWinShown)
+        return;
+    // Answered while the buttons still move in: the overlay closes as soon as they are in.
+    if (!mIsWinMenuReady) {
+        mContinueWhenReady = true;
+        return;
+    }
+    onContinueNext(false);
 }
 
 void Game::onRateUsAndContinueNext(Ref*, EventType) {
@@ -78,12 +85,10 @@ void Game::onAddCoinForRate() {
     // The reward is paid once: the rating is given from then on.
     if (store.getBoolForKey(keys::GAME_RATE_GIVEN, false))
         return;
-    mTotalCoinCount +=
-        store.getIntegerForKey(keys::RATE_SP_OFFER_REWARD_AMOUNT, keys::kDefaultRateReward);
-    updateCoinLabel();
     store.setBoolForKey(keys::GAME_RATE_GIVEN, true);
-    store.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
-    store.flush();
+    CoinLedger::credit(
+        GameState::storedReward(keys::RATE_SP_OFFER_REWARD_AMOUNT, keys::kDefaultRateReward),
+        "rating");
 }
 
 void Game::onRateGivenForNoCoin() {
@@ -107,6 +112,9 @@ void Game::onCallNativeMethod(int code, int item) {
     std::int32_t data = item;
     miOSBridge->type = code;
     gVideoAdInFlight = true;
+    // The video's reward is on record before the host is asked, so it pays once whenever the
+    // host confirms it.
+    BonusLayer::beginOffer(item, kLayerTag);
     miOSBridge->onNativeCall(&Game::onVideoAdActionComplete, &data, code);
 }
 
@@ -118,22 +126,13 @@ void Game::onVideoAdActionComplete(void* status) {
     const int result = *static_cast<int*>(status);
     if (result != 0 && result != 1)
         return;
+    // The button shows the video's reward beside a coin, so a watched video pays it, once,
+    // whichever screen runs by then.
+    BonusLayer::settleOffer(result);
     Game* game = runningGame();
-    // An answer that finds another screen running changes nothing.
+    // An answer that finds another screen running continues nothing.
     if (!game)
         return;
     gVideoAdInFlight = false;
-    if (result == 1) {
-        addToCounter(keys::VIDEO_AD_SUCCESS);
-        // The button shows the video's reward beside a coin, so a watched video pays it.
-        SettingsStore& store = SettingsStore::getInstance();
-        const int reward = BonusLayer::coinsForItem(BonusLayer::kVideoItem);
-        mTotalCoinCount += reward;
-        store.setIntegerForKey(keys::TOTAL_BONUS_COIN,
-                               store.getIntegerForKey(keys::TOTAL_BONUS_COIN, 0) + reward);
-        store.setIntegerForKey(keys::TOTAL_COIN_COUNT, mTotalCoinCount);
-        store.flush();
-        game->updateCoinLabel();
-    }
     game->continueAfterOffer();
 }

@@ -9,6 +9,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
 #include "puzzle/Game.h"
+#include "puzzle/PuzzleRules.h"
 #include "state/GameState.h"
 #include "ui/VisibleRect.h"
 
@@ -30,16 +31,15 @@ std::string Game::puzzleImageFile(const std::string& baseName) {
     return {};
 }
 
-// Takes the oldest picture with the tag out of the frame. Its texture leaves the cache too once
-// nothing else shows it: every puzzle has its own picture, and a cache keeping them all would
-// grow by a picture per puzzle played.
-void Game::removePicture(int tag) {
-    auto* picture = dynamic_cast<Sprite*>(mPictureFrame->getChildByTag(tag));
+// The picture's texture leaves the cache too once nothing else shows it: every puzzle has its own
+// picture, and a cache keeping them all would grow by a picture per puzzle played.
+void Game::removePicture(Node* node) {
+    auto* picture = dynamic_cast<Sprite*>(node);
     RefPtr<Texture> texture = picture ? picture->getTexture() : nullptr;
     // The sprite itself lives on until its running action (this removal) has ended.
     if (picture)
         picture->setTexture(nullptr);
-    mPictureFrame->removeChildByTag(tag);
+    mPictureFrame->removeChild(node);
     TextureCache* cache = TextureCache::getInstance();
     // The cache and this function hold the last two references.
     if (texture && texture->getReferenceCount() == 2 &&
@@ -52,16 +52,14 @@ void Game::onChangePuzzleImage(int level, int index, bool rebuild) {
     if (rebuild)
         onRemoveNode(nullptr, -1);
     puzzlechanging = false;
-    const int count = static_cast<int>(mPictureFrame->getChildrenCount());
-    for (int i = 0; i < count; ++i) {
-        Node* old = mPictureFrame->getChildByTag(kPictureTag + i);
-        if (!old)
+    // Every picture in the frame leaves, however many changes came before this one has gone: each
+    // shrinks and then removes exactly itself. A picture still leaving starts its way out again.
+    for (Node* old : mPictureFrame->getChildren()) {
+        if (old->getTag() != kPictureTag)
             continue;
-        // The removal looks the tag up again, so it takes the oldest picture with that tag: the
-        // old one, even once the new picture (same tag) is in the frame.
-        old->runAction(Sequence::create(ScaleTo::create(0.2f, 0.0f), CallFunc::create([this, i] {
-                                            removePicture(kPictureTag + i);
-                                        })));
+        old->stopAllActions();
+        old->runAction(Sequence::create(ScaleTo::create(0.2f, 0.0f),
+                                        CallFunc::create([this, old] { removePicture(old); })));
     }
     doChangePuzzleImageWithAnimation(level, index);
 }
@@ -118,8 +116,10 @@ void Game::onRevealSolWithAnimation(Ref*, int index) {
 
 void Game::onRevealQuestionWithForwardAnimation(Ref*, int index) {
     const int count = static_cast<int>(mQuestionBtns.size());
-    if (index >= count)
+    if (index >= count) {
+        mIsSettingUp = false;
         return;
+    }
     if (index == count - 1)
         mIsBusy = false;
     ControlButton* button = mQuestionBtns[index].button;
@@ -127,9 +127,12 @@ void Game::onRevealQuestionWithForwardAnimation(Ref*, int index) {
         onRevealQuestionWithForwardAnimation(nullptr, index + 1);
         return;
     }
-    if (button->getTitleLabel() && index < static_cast<int>(mLetterPoolText.size())) {
-        button->setTitleForState(std::string(1, mLetterPoolText[index]), Control::State::NORMAL);
-    }
+    const std::vector<std::string> letters = PuzzleRules::letterList(mLetterPoolText);
+    if (button->getTitleLabel() && index < static_cast<int>(letters.size()))
+        button->setTitleForState(letters[index], Control::State::NORMAL);
+    // Every pool letter now shows the new puzzle's letter: taps may act on it.
+    if (index == count - 1)
+        mIsSettingUp = false;
     auto pop = [](float scale) {
         return EaseElasticInOut::create(ScaleTo::create(0.02f, scale), 0.3f);
     };

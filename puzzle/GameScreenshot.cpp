@@ -16,7 +16,7 @@ void Game::onOpenHelp(Ref*, EventType) {
 }
 
 void Game::onOpenHelp() {
-    if (isAnyDialogLayerVisible() || mIsBusy || mIsCapturing)
+    if (tapRefused())
         return;
     mWinButtons->setVisible(false);
     saveScreenshot("quizgame.png", [this](const std::string& fullPath) {

@@ -16,6 +16,7 @@
 #include "puzzle/Game.h"
 #include "puzzle/GameParts.h"
 #include "puzzle/PuzzleRules.h"
+#include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
@@ -110,7 +111,6 @@ void Game::buildWinLayer() {
 void Game::buildWinButtons() {
     const Vec2 center = VisibleRect::center();
     const Vec2 offScreen(center.x, center.y - 600);
-    auto& store = SettingsStore::getInstance();
 
     mContinueBtn = overlayButton("", 36);
     mContinueBtn->setScale(0.8f);
@@ -123,7 +123,7 @@ void Game::buildWinButtons() {
     mRateUsBtn = overlayButton("Rate Us!!!", 34);
     addRewardBadge(
         mRateUsBtn, mRateUsCoin, mRateUsRewardLabel,
-        store.getIntegerForKey(keys::RATE_SP_OFFER_REWARD_AMOUNT, keys::kDefaultRateReward), 0.6f);
+        GameState::storedReward(keys::RATE_SP_OFFER_REWARD_AMOUNT, keys::kDefaultRateReward), 0.6f);
     mRateUsCoin->setVisible(false);
     mRateUsRewardLabel->setVisible(false);
     mRateUsBtn->setPosition(offScreen);
@@ -135,7 +135,7 @@ void Game::buildWinButtons() {
     mVideoAdBtn = overlayButton("Video Ad", 34);
     mVideoAdBtn->setTag(407);
     addRewardBadge(mVideoAdBtn, mVideoAdCoin, mVideoAdRewardLabel,
-                   store.getIntegerForKey(keys::VIDEO_AD_REWARD_VALUE, keys::kDefaultVideoReward),
+                   GameState::storedReward(keys::VIDEO_AD_REWARD_VALUE, keys::kDefaultVideoReward),
                    0.8f);
     mVideoAdBtn->setPosition(offScreen);
     mVideoAdBtn->setVisible(false);
@@ -169,6 +169,7 @@ void Game::buildCoinPopup() {
 
 void Game::onRightAnswer(bool rateGiven, bool rateOffer) {
     mIsSolving = false;
+    mIsWinMenuReady = mContinueWhenReady = false;
     if (rateOffer && !rateGiven) {
         onMakeVisibleRateUsCoin();
     } else {
@@ -251,7 +252,7 @@ void Game::onWinMenuShown(int kind) {
     mSolveBtn->setEnabled(true);
     mRemoveBtn->setEnabled(true);
     auto& store = SettingsStore::getInstance();
-    int level = mCurrentPuzzleLevel, index = mCurrentPuzzleIndex, coins = mTotalCoinCount;
+    int level = mCurrentPuzzleLevel, index = mCurrentPuzzleIndex;
     const bool done =
         store.getBoolForKey(keys::numbered(keys::LEVEL_COMPLETE_PREFIX, level), false);
 
@@ -294,19 +295,17 @@ void Game::onWinMenuShown(int kind) {
         index += 1;
         store.setIntegerForKey(levelKey, index - 1);
     }
-    if (!done) {
-        reward = PuzzleRules::rewardFor(static_cast<PuzzleRules::WinKind>(kind));
-        coins += reward;
-        amount->setString(GameParts::format("+%d", reward));
-    }
     mCurrentPuzzleLevel = level;
     mCurrentPuzzleIndex = index;
-    mTotalCoinCount = coins;
     store.setIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, level);
-    if (mTotalLevelSolved < level)
-        store.setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, level);
+    GameState::raiseTotalLevelSolved(level);
     store.setIntegerForKey(keys::CURRENT_PUZZLE_INDEX, index);
-    store.setIntegerForKey(keys::TOTAL_COIN_COUNT, coins);
+    // The ledger flushes the progress written above together with the reward.
+    if (!done) {
+        reward = PuzzleRules::rewardFor(static_cast<PuzzleRules::WinKind>(kind));
+        CoinLedger::credit(reward, "win", CoinLedger::Refresh::AfterFlight);
+        amount->setString(GameParts::format("+%d", reward));
+    }
     store.flush();
 
     if (!done && mCoinLabel->getParent()) {
@@ -316,6 +315,9 @@ void Game::onWinMenuShown(int kind) {
         mRewardFly->runAction(Sequence::create(
             BezierTo::create(1.2f, path), CallFunc::create([this] { onUpdateCoinStatusLebel(); })));
     }
+    mIsWinMenuReady = true;
+    if (mContinueWhenReady)
+        onContinueNext(false);
 }
 
 void Game::onContinueNext(Ref*, EventType) {
@@ -323,8 +325,11 @@ void Game::onContinueNext(Ref*, EventType) {
 }
 
 void Game::onContinueNext(bool withSound) {
-    if (mIsContinuing)
+    // Before its buttons are in, the win has not moved the progress on yet; closing the overlay
+    // then would set up the same puzzle again under the next one's number.
+    if (mIsContinuing || !mIsWinMenuReady)
         return;
+    mIsWinMenuReady = mContinueWhenReady = false;
     if (withSound)
         playGameSound("click.wav");
     onUpdateCurrentQLabel();

@@ -1,5 +1,7 @@
 #include "shell/AppDelegate.h"
 
+#include "dialogs/BonusLayer.h"
+#include "dialogs/ShopLayer.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
@@ -9,6 +11,7 @@
 #include "shell/JniURL.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
+#include "ui/QZXButton.h"
 
 using engine::Director;
 
@@ -69,6 +72,11 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     if (miOSBridge == nullptr)
         miOSBridge = new NativeBridge::NativeHelper();
+    // A purchase or an offer in flight hears its answer even after a newer request, or a new
+    // process, has replaced it in the shared record.
+    NativeBridge::setLateAnswerHandler(ShopLayer::kRequestCode, &ShopLayer::onLatePurchaseAnswer);
+    NativeBridge::setLateAnswerHandler(BonusLayer::kRequestCode, &BonusLayer::onLateOfferAnswer);
+    QZXButton::registerWithFactory();
 
     director->runWithScene(MainMenu::scene());
     return true;

@@ -17,6 +17,12 @@ namespace {
 // The request codes the exit and alert entry points wait for.
 constexpr std::int32_t kExitCode = 989;
 constexpr std::int32_t kAlertCode = 32;
+// The codes of the two status entry points' own kinds, and those either may answer.
+constexpr std::int32_t kPurchaseCode = 188, kOfferCode = 288;
+constexpr std::int32_t kAnsweredByEither[] = {144, 244, 388};
+
+NativeBridge::LateAnswerHandler gLatePurchase = nullptr;
+NativeBridge::LateAnswerHandler gLateOffer = nullptr;
 
 struct ItemArgument {
     std::int32_t code;
@@ -73,6 +79,18 @@ void answerPending(int value) {
     if (staticPointer && staticPointer->callback) staticPointer->callback(&value);
 }
 
+// A status entry point: the pending request hears it when it is of the entry point's kind or one
+// either may answer; otherwise a request of its kind still in flight does.
+void answerStatus(std::int32_t ownCode, NativeBridge::LateAnswerHandler late, int status) {
+    const std::int32_t pending = staticPointer ? staticPointer->type : 0;
+    bool pendingHears = pending == ownCode;
+    for (std::int32_t code : kAnsweredByEither)
+        pendingHears = pendingHears || pending == code;
+    if (!pendingHears && late && late(status))
+        return;
+    answerPending(status);
+}
+
 void callBanner(const char* name, const char* signature, std::vector<HostArg> args) {
     MethodInfo method;
     if (CallInterface::getInstance().getStaticMethodInfo(method, kHostActivityClass, name,
@@ -94,8 +112,17 @@ void NativeBridge::NativeHelper::onNativeCall(Callback newCallback, std::int32_t
                                               std::int32_t newType) {
     type = newType;
     callback = newCallback;
-    data = newData;
+    // The record outlives the requesting function: it keeps its own copy of the item.
+    item = newData ? *newData : 0;
+    data = newData ? &item : nullptr;
     onJniNativeMethodCall(this);
+}
+
+void NativeBridge::setLateAnswerHandler(std::int32_t code, LateAnswerHandler handler) {
+    if (code == kPurchaseCode)
+        gLatePurchase = handler;
+    else if (code == kOfferCode)
+        gLateOffer = handler;
 }
 
 extern "C" int onJniNativeMethodCall(NativeBridge::NativeHelper* record) {
@@ -144,9 +171,13 @@ extern "C" int onJniNativeMethodCall(NativeBridge::NativeHelper* record) {
     return 1;
 }
 
-extern "C" void purchaseStatusFromJava(void*, void*, int status) { answerPending(status); }
+extern "C" void purchaseStatusFromJava(void*, void*, int status) {
+    answerStatus(kPurchaseCode, gLatePurchase, status);
+}
 
-extern "C" void bonusStatusFromJava(void*, void*, int status) { answerPending(status); }
+extern "C" void bonusStatusFromJava(void*, void*, int status) {
+    answerStatus(kOfferCode, gLateOffer, status);
+}
 
 extern "C" void nativeExitCallBack(void*, void*, int buttonIndex) {
     if (staticPointer && staticPointer->type == kExitCode) answerPending(buttonIndex);

@@ -8,16 +8,24 @@ namespace NativeBridge {
 
 using Callback = void (*)(void* result);
 
-// The request record. `data` points at the requesting function's local copy of the item and is
-// read only while the dispatcher runs.
+// The request record. The item is copied into the record itself, so `data` points at `item` (or
+// is null when the request has none) and never at the requesting function's local copy.
 struct NativeHelper {
     std::int32_t type = 0;
     Callback callback = nullptr;
     std::int32_t* data = nullptr;
+    std::int32_t item = 0;
 
     // Stores the request and runs the dispatcher on it.
     void onNativeCall(Callback callback, std::int32_t* data, std::int32_t type);
 };
+
+// Hears an answer for a request the shared record no longer holds: a purchase (188) or a
+// free-coin offer (288) that is still in flight in its own record although a newer request has
+// replaced it in the shared one. Returns false when nothing of its kind was in flight, and the
+// answer then goes to the pending request as before.
+using LateAnswerHandler = bool (*)(int status);
+void setLateAnswerHandler(std::int32_t code, LateAnswerHandler handler);
 
 }  // namespace NativeBridge
 
@@ -39,7 +47,10 @@ extern "C" {
 int onJniNativeMethodCall(NativeBridge::NativeHelper* record);
 
 // Answers from the host, called on the engine's main thread. The environment and class arguments
-// of the platform's native-method convention are accepted and unused.
+// of the platform's native-method convention are accepted and unused. Each status entry point
+// answers the pending request when it is the entry point's own kind (188 for purchases, 288 for
+// offers) or one either may answer (144, 244, 388); otherwise its own kind's request in flight
+// hears it (the late-answer handler), and failing that the pending request.
 void purchaseStatusFromJava(void* env, void* clazz, int status);
 void bonusStatusFromJava(void* env, void* clazz, int status);
 void nativeExitCallBack(void* env, void* clazz, int buttonIndex);

@@ -3,8 +3,10 @@
 #include <climits>
 
 #include "engine/base/Log.h"
+#include "engine/base/Utf8.h"
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
+#include "state/CoinLedger.h"
 #include "state/SettingsKeys.h"
 
 int mTotalCoinCount = keys::kDefaultCoins;
@@ -66,7 +68,57 @@ void loadPuzzleCatalogue() {
     }
     engine::ValueVector levels =
         path.empty() ? engine::ValueVector{} : files.getValueVectorFromFile(path);
-    mPuzzleLevels = std::move(levels);
+    mPuzzleLevels = playableLevels(std::move(levels));
+}
+
+const char* unplayableReason(const engine::Value& puzzle) {
+    if (!puzzle.isMap())
+        return "not a puzzle";
+    const engine::ValueMap& entry = puzzle.asValueMap();
+    auto answer = entry.find("answer");
+    int letters = 0;
+    if (answer != entry.end()) {
+        for (const std::string& c : engine::utf8Characters(answer->second.asString()))
+            letters += c == " " || c == "_" ? 0 : 1;
+    }
+    if (letters == 0)
+        return "the answer has no letters";
+    if (letters > kMaxAnswerLetters)
+        return "the answer has more letters than the pool's twenty";
+    auto images = entry.find("questionimages");
+    if (images == entry.end() || !images->second.isVector() ||
+        images->second.asValueVector().empty() ||
+        images->second.asValueVector().front().asString().empty()) {
+        return "no picture name";
+    }
+    return nullptr;
+}
+
+engine::ValueVector playableLevels(engine::ValueVector levels) {
+    engine::ValueVector kept;
+    kept.reserve(levels.size());
+    for (size_t l = 0; l < levels.size(); ++l) {
+        engine::ValueVector puzzles;
+        if (levels[l].isVector()) {
+            engine::ValueVector& all = levels[l].asValueVector();
+            puzzles.reserve(all.size());
+            for (size_t p = 0; p < all.size(); ++p) {
+                if (const char* reason = unplayableReason(all[p])) {
+                    engine::log("Catalogue level %d puzzle %d cannot be played (%s); skipped",
+                                static_cast<int>(l + 1), static_cast<int>(p + 1), reason);
+                    continue;
+                }
+                puzzles.push_back(std::move(all[p]));
+            }
+        }
+        if (puzzles.empty()) {
+            engine::log("Catalogue level %d has no playable puzzle; skipped",
+                        static_cast<int>(l + 1));
+            continue;
+        }
+        kept.emplace_back(std::move(puzzles));
+    }
+    return kept;
 }
 
 void loadQuizData(bool reloaded) {
@@ -89,6 +141,7 @@ void loadQuizData(bool reloaded) {
     mCurrentPuzzleIndex = s.getIntegerForKey(keys::CURRENT_PUZZLE_INDEX, 1);
     mTotalLevelSolved = storedTotalLevelSolved();
     mTotalCoinCount = storedCoinCount();
+    CoinLedger::resetTotals();
     keepProgressInsideCatalogue();
 }
 
@@ -150,8 +203,27 @@ int storedTotalLevelSolved() {
     return storedInRange(keys::TOTAL_LEVEL_SOLVED, 1, 1, INT_MAX);
 }
 
+void raiseTotalLevelSolved(int level) {
+    const int stored = storedTotalLevelSolved();
+    if (level > stored)
+        store().setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, level);
+    mTotalLevelSolved = level > stored ? level : stored;
+}
+
+bool isLevelComplete(int level) {
+    return store().getBoolForKey(keys::numbered(keys::LEVEL_COMPLETE_PREFIX, level), false);
+}
+
 int storedCoinCount() {
     return storedInRange(keys::TOTAL_COIN_COUNT, keys::kDefaultCoins, 0, kMaxCoins);
+}
+
+int storedReward(const std::string& key, int fallback) {
+    const int value = store().getIntegerForKey(key, fallback);
+    if (value >= 1 && value <= kMaxCoins)
+        return value;
+    engine::log("%s %d is no coin amount; %d is used", key.c_str(), value, fallback);
+    return fallback;
 }
 
 int storedPackFolderCount() {

@@ -6,12 +6,12 @@
 
 using namespace engine;
 
-namespace {
-
-// Layouts that name the class "QZXButton" get one from the widget factory.
-const WidgetRegistration kRegistration("QZXButton", [] { return QZXButton::create(); });
-
-}  // namespace
+void QZXButton::registerWithFactory() {
+    // Layouts that name the class "QZXButton" get one from the widget factory.
+    WidgetFactory& factory = WidgetFactory::getInstance();
+    if (!factory.isRegistered("QZXButton"))
+        factory.registerType("QZXButton", [] { return QZXButton::create(); });
+}
 
 QZXButton* QZXButton::create() {
     return makeRef<QZXButton>();

@@ -13,6 +13,11 @@ public:
     static constexpr float kJellyTime = 0.5f;
     static constexpr float kJellyPeriod = 0.3f;
 
+    // Makes the widget factory know the class as "QZXButton". Start-up calls it: a registration
+    // by a static object beside the class would be dropped by the linker from a program that
+    // names the class nowhere else.
+    static void registerWithFactory();
+
     static QZXButton* create();
     static QZXButton* create(const std::string& normal, const std::string& pressed = "",
                              const std::string& disabled = "",

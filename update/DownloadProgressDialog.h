@@ -3,6 +3,7 @@
 // the progress dialog with a message, open it, show a percentage (closing it at 100) and turn it
 // into the failure message with its close button. The dialog layer implements this; the main menu
 // finds it by tag, so the download works (without a dialog) on a scene that has none.
+#include <functional>
 #include <string>
 
 class DownloadProgressDialog {
@@ -12,4 +13,6 @@ public:
     virtual void onOpenExtraLayer() = 0;
     virtual void onDownloadProgress(int percent) = 0;
     virtual void onDownloadFailed() = 0;
+    // What the dialog's Cancel button does (before the dialog closes) while the download runs.
+    virtual void setCancelHandler(std::function<void()> handler) {}
 };

@@ -10,15 +10,51 @@ namespace PackArchive {
 
 namespace {
 
-bool isReservedTopLevel(std::string_view name) {
-    // A pack must never replace the player's progress or the archive being read.
-    std::string_view store = engine::SettingsStore::kFileName;
-    if (name.substr(0, store.size()) == store)
-        return true;
-    return name == QZXAssetsManager::kTempPackageName;
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    }
+    return true;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && startsWithNoCase(a, b);
 }
 
 }  // namespace
+
+std::string normalise(const std::string& name) {
+    std::string out;
+    std::string_view rest = name;
+    while (!rest.empty()) {
+        std::size_t slash = rest.find('/');
+        std::string_view part = rest.substr(0, slash);
+        if (!part.empty() && part != ".") {
+            if (!out.empty())
+                out += '/';
+            out.append(part);
+        }
+        if (slash == std::string_view::npos)
+            break;
+        rest.remove_prefix(slash + 1);
+    }
+    if (!out.empty() && !name.empty() && name.back() == '/')
+        out += '/';
+    return out;
+}
+
+bool isReservedName(const std::string& normalised) {
+    std::string_view first = std::string_view(normalised).substr(0, normalised.find('/'));
+    // The store's file, its -wal, -shm and -journal companions and its moved-aside copies all
+    // start with its name; so do the temporary archive and its resume record.
+    return startsWithNoCase(first, engine::SettingsStore::kFileName) ||
+           startsWithNoCase(first, QZXAssetsManager::kTempPackageName) ||
+           equalsNoCase(first, kScreenshotName) || equalsNoCase(first, kStagingFolder);
+}
 
 NameProblem checkEntryName(const std::string& name, std::size_t storedLength) {
     if (storedLength >= kNameBufferSize || name.size() >= kNameBufferSize) {
@@ -35,8 +71,9 @@ NameProblem checkEntryName(const std::string& name, std::size_t storedLength) {
     }
     if (name.find('\\') != std::string::npos)
         return NameProblem::Backslash;
-    std::string_view rest = name;
-    while (true) {
+    const std::string clean = normalise(name);
+    std::string_view rest = clean;
+    while (!rest.empty()) {
         std::size_t slash = rest.find('/');
         if (rest.substr(0, slash) == "..")
             return NameProblem::ParentFolder;
@@ -44,9 +81,8 @@ NameProblem checkEntryName(const std::string& name, std::size_t storedLength) {
             break;
         rest.remove_prefix(slash + 1);
     }
-    if (name.find('/') == std::string::npos && isReservedTopLevel(name)) {
+    if (isReservedName(clean))
         return NameProblem::Reserved;
-    }
     return NameProblem::None;
 }
 

@@ -20,13 +20,29 @@ enum class NameProblem {
     DriveLetter,   // "C:..."
     Backslash,     // a "\" anywhere
     ParentFolder,  // a ".." component
-    Reserved,      // the settings store or the temporary archive at the top level
+    Reserved,      // creates, replaces or passes through a file the game keeps for itself
 };
 
+// The folder a pack is unpacked into and checked in before anything installed moves; it lives in
+// the writable path and is never part of a pack.
+constexpr const char* kStagingFolder = "stagekit-update-staging";
+// The game's own picture, written into the writable path on request.
+constexpr const char* kScreenshotName = "quizgame.png";
+
+// The name as it is written: "." components and empty components (a leading "./", doubled or
+// trailing separators) removed; a folder entry keeps one trailing "/". "./" gives "".
+std::string normalise(const std::string& name);
+
 // `storedLength` is the length the archive declares for the name, which may differ from the
-// length of the text read back when the name holds a zero byte or did not fit the buffer.
+// length of the text read back when the name holds a zero byte or did not fit the buffer. The
+// folder and reserved-name rules apply to the normalised name, so no spelling slips past them.
 NameProblem checkEntryName(const std::string& name, std::size_t storedLength);
 const char* describe(NameProblem problem);
+
+// True when the first folder of a normalised name is one of the writable path's own files (the
+// settings store with its -wal, -shm and -journal files and moved-aside copies, the temporary
+// archive and what belongs to it, the screenshot, the staging folder), in any letter case.
+bool isReservedName(const std::string& normalised);
 
 // True for an entry made on a Unix system whose mode marks it as a symbolic link.
 bool isSymlinkEntry(unsigned long versionMadeBy, unsigned long externalAttributes);

@@ -4,9 +4,16 @@
 #include "update/QZXAssetsManager.h"
 
 #include <curl/curl.h>
+#include <openssl/evp.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -75,31 +82,215 @@ std::size_t appendToText(char* data, std::size_t size, std::size_t count, void* 
     return bytes;
 }
 
-struct FileSink {
-    std::FILE* file;
-    std::int64_t written;
-    std::int64_t cap;
-};
-
-std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* sink = static_cast<FileSink*>(user);
-    std::size_t bytes = size * count;
-    sink->written += static_cast<std::int64_t>(bytes);
-    if (sink->written > sink->cap) {
-        log("pack larger than %lld bytes, abandoned", static_cast<long long>(sink->cap));
-        return 0;
-    }
-    return std::fwrite(data, 1, bytes, sink->file);
+bool startsWithNoCase(const std::string& text, const char* prefix) {
+    return strncasecmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
 }
 
-int progressAdapter(void* manager, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    if (gCancelling.load())
-        return 1;
-    return QZXAssetsManagerProgressFunc(manager, static_cast<double>(total),
-                                        static_cast<double>(now), 0, 0);
+std::string trimmed(const std::string& text) {
+    std::size_t begin = text.find_first_not_of(" \t\r\n");
+    std::size_t end = text.find_last_not_of(" \t\r\n");
+    return begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
+}
+
+std::string sha256OfFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return "";
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    bool ok = context && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
+    std::vector<unsigned char> block(1 << 16);
+    while (ok) {
+        std::size_t read = std::fread(block.data(), 1, block.size(), file);
+        if (read == 0)
+            break;
+        ok = EVP_DigestUpdate(context, block.data(), read) == 1;
+    }
+    ok = ok && !std::ferror(file);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1;
+    EVP_MD_CTX_free(context);
+    std::fclose(file);
+    if (!ok)
+        return "";
+    std::string hex;
+    char pair[3];
+    for (unsigned i = 0; i < length; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
 }
 
 }  // namespace
+
+// --- one pack transfer ---------------------------------------------------------------------------
+
+// The temporary archive, the resume record beside it and what the answer's headers said. A kept
+// download is resumed with a range request made conditional on the entity tag it was served with
+// (If-Range): a server whose archive changed, or that serves no ranges, answers with the whole
+// archive, which then replaces the kept bytes.
+struct PackTransfer {
+    QZXAssetsManager& manager;
+    std::string path, recordPath;
+    std::FILE* file = nullptr;
+    std::int64_t offset = 0;   // bytes kept from an interrupted download
+    std::int64_t written = 0;  // bytes of the archive in the file
+    long status = 0;
+    std::string etag;
+    std::int64_t rangeStart = -1;
+
+    PackTransfer(QZXAssetsManager& m, std::string p, std::string r)
+        : manager(m), path(std::move(p)), recordPath(std::move(r)) {}
+
+    bool openFile() {
+        std::ifstream in(recordPath);
+        std::string url, tag;
+        std::getline(in, url);
+        std::getline(in, tag);
+        struct stat info {};
+        if (url == manager.mPackageUrl && !tag.empty() && ::stat(path.c_str(), &info) == 0 &&
+            info.st_size > 0) {
+            file = std::fopen(path.c_str(), "r+b");
+            if (file && std::fseek(file, 0, SEEK_END) == 0) {
+                offset = info.st_size;
+                etag = tag;
+            }
+        }
+        if (offset == 0) {
+            if (file)
+                std::fclose(file);
+            std::remove(recordPath.c_str());
+            file = std::fopen(path.c_str(), "wb");
+        }
+        manager.mResumeOffset = offset;
+        return file != nullptr;
+    }
+
+    void startAfresh() {
+        std::remove(recordPath.c_str());
+        truncate();
+    }
+
+    void truncate() {
+        std::fflush(file);
+        if (::ftruncate(fileno(file), 0) != 0)
+            log("can not empty %s", path.c_str());
+        std::fseek(file, 0, SEEK_SET);
+        offset = 0;
+        manager.mResumeOffset = 0;
+    }
+
+    bool closeFile() { return std::fclose(file) == 0; }
+
+    CURLcode perform() {
+        CURL* curl = curl_easy_init();
+        if (!curl) {
+            // Reported, so that the progress dialog can offer its close button.
+            log("can not init curl");
+            return CURLE_FAILED_INIT;
+        }
+        const QZXAssetsManager::Limits& limits = manager.mLimits;
+        setCommonOptions(curl, manager.mPackageUrl, limits);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.packLowSpeedLimit);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.packLowSpeedTime);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.packConnectTimeout);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        // A server error is a failed download, not an archive to unpack.
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects);
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(limits.maxPackBytes));
+        curl_slist* headers = nullptr;
+        const std::string range = std::to_string(offset) + "-";
+        if (offset > 0) {
+            curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
+            headers = curl_slist_append(headers, ("If-Range: " + etag).c_str());
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        }
+        written = offset;
+        CURLcode result = curl_easy_perform(curl);
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_cleanup(curl);
+        curl_slist_free_all(headers);
+        return result;
+    }
+
+    // The end of a final answer's headers: keep the bytes for a range answer that starts where
+    // they end, start afresh for a whole archive, and note the tag a later resume will need.
+    bool onHeadersEnd() {
+        if (status == 206) {
+            if (offset == 0 || rangeStart != offset) {
+                log("the server sent a range from %lld, not from %lld",
+                    static_cast<long long>(rangeStart), static_cast<long long>(offset));
+                return false;
+            }
+        } else if (offset > 0) {
+            truncate();
+            written = 0;
+        }
+        if (etag.empty()) {
+            std::remove(recordPath.c_str());
+            return true;
+        }
+        std::ofstream out(recordPath, std::ios::trunc);
+        out << manager.mPackageUrl << "\n" << etag << "\n";
+        return true;
+    }
+
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* self = static_cast<PackTransfer*>(user);
+        const std::size_t bytes = size * count;
+        const std::string line(data, bytes);
+        if (startsWithNoCase(line, "HTTP/")) {
+            // Each answer of a redirect chain starts its own headers.
+            std::size_t space = line.find(' ');
+            self->status = space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1);
+            self->etag.clear();
+            self->rangeStart = -1;
+        } else if (startsWithNoCase(line, "ETag:")) {
+            std::string tag = trimmed(line.substr(5));
+            // A weak tag cannot make a range request conditional.
+            if (tag.rfind("W/", 0) != 0)
+                self->etag = tag;
+        } else if (startsWithNoCase(line, "Content-Range:")) {
+            std::string value = trimmed(line.substr(14));
+            if (startsWithNoCase(value, "bytes "))
+                self->rangeStart = std::atoll(value.c_str() + 6);
+        } else if (trimmed(line).empty() && (self->status == 200 || self->status == 206)) {
+            if (!self->onHeadersEnd())
+                return 0;
+        }
+        return bytes;
+    }
+
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* self = static_cast<PackTransfer*>(user);
+        std::size_t bytes = size * count;
+        self->written += static_cast<std::int64_t>(bytes);
+        if (self->written > self->manager.mLimits.maxPackBytes) {
+            log("pack larger than %lld bytes, abandoned",
+                static_cast<long long>(self->manager.mLimits.maxPackBytes));
+            return 0;
+        }
+        return std::fwrite(data, 1, bytes, self->file);
+    }
+
+    static int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+        auto* self = static_cast<PackTransfer*>(user);
+        if (gCancelling.load() || self->manager.mCancelRequested.load())
+            return 1;
+        return QZXAssetsManagerProgressFunc(&self->manager, static_cast<double>(total),
+                                            static_cast<double>(now), 0, 0);
+    }
+};
 
 // --- workers and posting -------------------------------------------------------------------------
 
@@ -153,6 +344,9 @@ void QZXAssetsManager::post(std::function<void()> task) {
 }
 
 void QZXAssetsManager::reportError(ErrorCode code) {
+    // Every error ends the download. The flag is clear before the report can run, so the main
+    // menu, told of the failure, finds the manager idle and offers Update again.
+    mDownloading = false;
     post([this, code] {
         if (mDownloaderDelegate)
             mDownloaderDelegate->onError(code);
@@ -226,64 +420,66 @@ void QZXAssetsManager::update() {
         mDownloading = false;
         return;
     }
-    if (!startWorker(&QZXAssetsManager::downloadAndUncompress)) {
-        mDownloading = false;
+    mCancelRequested = false;
+    if (!startWorker(&QZXAssetsManager::downloadAndUncompress))
         reportError(ErrorCode::DownloadError);
-    }
 }
 
 void QZXAssetsManager::downloadAndUncompress() {
-    if (downLoad()) {
-        if (!uncompress()) {
-            reportError(ErrorCode::UnpackError);
-        } else {
-            post([this] {
-                setSearchPath();
-                engine::FileService::getInstance().removeFile(mStoragePath + kTempPackageName);
-                if (mDownloaderDelegate)
-                    mDownloaderDelegate->onSuccess();
-            });
-        }
+    // A failure has reported itself, which ends the download.
+    if (!downLoad())
+        return;
+    if (!uncompress()) {
+        reportError(ErrorCode::UnpackError);
+        return;
     }
-    mDownloading = false;
+    // The downloading flag stays set until the pack is in place, so no second download of the
+    // same link can start in the frames before this task runs.
+    post([this] {
+        bool installed = installStaged();
+        if (installed) {
+            setSearchPath();
+            engine::FileService::getInstance().removeFile(mStoragePath + kTempPackageName);
+        }
+        mDownloading = false;
+        if (!mDownloaderDelegate)
+            return;
+        if (installed)
+            mDownloaderDelegate->onSuccess();
+        else
+            mDownloaderDelegate->onError(ErrorCode::UnpackError);
+    });
 }
 
 bool QZXAssetsManager::downLoad() {
     const std::string path = mStoragePath + kTempPackageName;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+    const std::string record = mStoragePath + kResumeRecordName;
+    PackTransfer transfer(*this, path, record);
+    if (!transfer.openFile()) {
         log("can not create file %s", path.c_str());
         reportError(ErrorCode::TempFileError);
         return false;
     }
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        // Reported, so that the progress dialog can offer its close button.
-        log("can not init curl");
-        std::fclose(file);
+    mReportedEnd = false;
+    CURLcode result = transfer.perform();
+    // A server that cannot serve the range asked for is asked once more for the whole archive.
+    if (result == CURLE_HTTP_RETURNED_ERROR && transfer.status == 416 && transfer.offset > 0) {
+        transfer.startAfresh();
+        result = transfer.perform();
+    }
+    bool closed = transfer.closeFile();
+    if (result != CURLE_OK || !closed) {
+        log("error when download package: %s",
+            result == CURLE_ABORTED_BY_CALLBACK && mCancelRequested ? "cancelled"
+            : result != CURLE_OK                                    ? curl_easy_strerror(result)
+                                                                    : "cannot write the file");
         reportError(ErrorCode::DownloadError);
         return false;
     }
-    FileSink sink{file, 0, mLimits.maxPackBytes};
-    mReportedEnd = false;
-    setCommonOptions(curl, mPackageUrl, mLimits);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progressAdapter);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-    // A server error is a failed download, not an archive to unpack.
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, mLimits.maxRedirects);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(mLimits.maxPackBytes));
-    CURLcode result = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    bool closed = std::fclose(file) == 0;
-    if (result != CURLE_OK || !closed) {
-        log("error when download package: %s",
-            result != CURLE_OK ? curl_easy_strerror(result) : "cannot write the file");
+    // The archive is whole: nothing is left to resume.
+    std::remove(record.c_str());
+    if (!mPackageSha256.empty() && !verifyChecksum(path)) {
+        std::remove(path.c_str());
         reportError(ErrorCode::DownloadError);
         return false;
     }
@@ -300,11 +496,27 @@ bool QZXAssetsManager::downLoad() {
     return true;
 }
 
+bool QZXAssetsManager::verifyChecksum(const std::string& path) {
+    std::string actual = sha256OfFile(path);
+    std::string expected = mPackageSha256;
+    for (char& c : expected)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (actual == expected)
+        return true;
+    log("the pack's SHA-256 is %s, not %s as offered",
+        actual.empty() ? "unreadable" : actual.c_str(), expected.c_str());
+    return false;
+}
+
 int QZXAssetsManagerProgressFunc(void* data, double total, double now, double, double) {
     auto* manager = static_cast<QZXAssetsManager*>(data);
     // Until the server has given the size there is no percentage to report.
     if (!(total > 0) || now < 0)
         return 0;
+    // A resumed download counts the bytes it kept.
+    const double kept = static_cast<double>(manager->mResumeOffset);
+    total += kept;
+    now += kept;
     double ratio = now > total ? 1.0 : now / total;
     int percent = static_cast<int>(ratio * 100);
     if (gLastReportedPercent.exchange(percent) != percent) {
@@ -319,6 +531,10 @@ int QZXAssetsManagerProgressFunc(void* data, double total, double now, double, d
 }
 
 // --- the install ---------------------------------------------------------------------------------
+
+bool QZXAssetsManager::installStaged() {
+    return PackInstall::commit(mStoragePath, mPlan);
+}
 
 void QZXAssetsManager::setSearchPath() {
     auto& files = engine::FileService::getInstance();

@@ -1,69 +1,147 @@
-// The unpack of a downloaded pack: entry by entry into the storage path, recording every folder
-// it creates. Nothing is written for an entry before its name has passed PackArchive's rules, so
-// no file lands outside the storage path; the catalogue folder is recorded only once the whole
-// archive is unpacked and its catalogue reads back.
+// The unpack of a downloaded pack into the staging folder, in two passes over the archive: the
+// first reads every entry's name and sizes and refuses the archive before anything is written
+// (names, links, the folder count, the unpacked total against its cap and the free space, the
+// inflation ratio); the second writes the entries, each held to the size it declares and to its
+// checksum. The staged catalogue is then checked. Nothing installed is touched here: the main
+// thread moves the staged pack into place (PackInstall).
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <unzip.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
-#include "engine/io/SettingsStore.h"
-#include "state/GameState.h"
-#include "state/SettingsKeys.h"
 #include "update/PackArchive.h"
+#include "update/PackCatalogue.h"
+#include "update/PackUnpack.h"
 #include "update/QZXAssetsManager.h"
 
 using engine::log;
 
 namespace {
 
-enum class PathKind { Missing, Folder, Other };
+struct Entry {
+    std::string name;  // normalised; a folder ends with "/"
+    std::uint64_t size = 0;
+};
 
-PathKind kindOf(const std::string& path) {
+// What the first pass found.
+struct Contents {
+    std::vector<Entry> entries;
+    PackInstall::Plan plan;
+    std::uint64_t total = 0;
+};
+
+bool isFolder(const std::string& path) {
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0)
-        return PathKind::Missing;
-    return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::Other;
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Counts the folder as the next installed pack folder.
-void recordFolder(const std::string& relative) {
-    auto& store = engine::SettingsStore::getInstance();
-    int count = GameState::storedPackFolderCount() + 1;
-    store.setIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT, count);
-    store.setStringForKey(keys::numbered(keys::DOWNLOADED_FOLDER_PREFIX, count), relative);
-}
-
-// Creates the folder `relative` (no trailing "/") under root. A real folder already there counts
-// as created; anything else there (a file, a link) is a failure.
-bool makeFolder(const std::string& root, const std::string& relative) {
-    std::string full = root + relative;
-    if (mkdir(full.c_str(), 0777) == 0)
-        return true;
-    return errno == EEXIST && kindOf(full) == PathKind::Folder;
-}
-
-// Every folder on the way to the entry: those missing are created and recorded.
-bool makeParents(const std::string& root, const std::string& name) {
+// Adds the entry's folders (each prefix ending at a "/") and its top-level name to the plan.
+void noteFolders(const std::string& name, PackInstall::Plan& plan, std::set<std::string>& seen) {
+    std::string top = name.substr(0, name.find('/'));
+    if (seen.insert("/" + top).second)
+        plan.topLevel.push_back(top);
     for (std::size_t slash = name.find('/'); slash != std::string::npos;
          slash = name.find('/', slash + 1)) {
         std::string folder = name.substr(0, slash);
-        if (folder.empty())
-            continue;
-        PathKind kind = kindOf(root + folder);
-        if (kind == PathKind::Folder)
-            continue;
-        if (kind == PathKind::Other || !makeFolder(root, folder)) {
-            log("can not create directory %s%s", root.c_str(), folder.c_str());
+        if (seen.insert(folder).second)
+            plan.folders.push_back(folder);
+    }
+}
+
+// The current entry's name and sizes, refused with a log line when it may not be unpacked.
+bool readEntry(unzFile zip, const QZXAssetsManager::Limits& limits, Entry& entry) {
+    unz_file_info info{};
+    char name[PackArchive::kNameBufferSize] = {};
+    if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        log("can not read file info");
+        return false;
+    }
+    // minizip leaves the buffer unterminated when the name fills it.
+    std::string raw(name, strnlen(name, sizeof name));
+    PackArchive::NameProblem problem = PackArchive::checkEntryName(raw, info.size_filename);
+    if (problem != PackArchive::NameProblem::None) {
+        log("refused an entry name %s: %.80s", PackArchive::describe(problem), raw.c_str());
+        return false;
+    }
+    if (PackArchive::isSymlinkEntry(info.version, info.external_fa)) {
+        log("refused the symbolic link %s", raw.c_str());
+        return false;
+    }
+    // A bomb declares an inflated size far above the data it carries.
+    if (info.uncompressed_size >
+        limits.maxInflateRatio * std::max<uLong>(info.compressed_size, 1)) {
+        log("refused %s: it inflates more than %llu times", raw.c_str(),
+            static_cast<unsigned long long>(limits.maxInflateRatio));
+        return false;
+    }
+    entry.name = PackArchive::normalise(raw);
+    entry.size = info.uncompressed_size;
+    return true;
+}
+
+// The first pass: every entry is read and checked, and the archive as a whole is bounded.
+bool scanArchive(unzFile zip, uLong count, const QZXAssetsManager::Limits& limits,
+                 Contents& contents) {
+    std::set<std::string> seen;
+    for (uLong i = 0; i < count; ++i) {
+        Entry entry;
+        if (!readEntry(zip, limits, entry))
+            return false;
+        contents.total += entry.size;
+        if (contents.total > limits.maxUnpackedBytes) {
+            log("refused the pack: it unpacks to more than %llu bytes",
+                static_cast<unsigned long long>(limits.maxUnpackedBytes));
             return false;
         }
-        recordFolder(folder);
+        // "./" names the pack's root itself.
+        if (!entry.name.empty()) {
+            noteFolders(entry.name, contents.plan, seen);
+            if (PackArchive::catalogueFolderOf(entry.name, contents.plan.catalogueFolder))
+                contents.plan.hasCatalogue = true;
+        }
+        if (contents.plan.folders.size() > limits.maxPackFolders) {
+            log("refused the pack: it holds more than %zu folders", limits.maxPackFolders);
+            return false;
+        }
+        contents.entries.push_back(std::move(entry));
+        if (i + 1 < count && unzGoToNextFile(zip) != UNZ_OK) {
+            log("can not read next file");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool enoughSpace(const std::string& folder, std::uint64_t needed, std::uint64_t margin) {
+    struct statvfs info {};
+    if (statvfs(folder.c_str(), &info) != 0)
+        return true;  // unknown: the writes themselves will tell
+    std::uint64_t available = std::uint64_t{info.f_bavail} * info.f_frsize;
+    if (available >= needed + margin)
+        return true;
+    log("refused the pack: it needs %llu bytes and %llu are free",
+        static_cast<unsigned long long>(needed + margin),
+        static_cast<unsigned long long>(available));
+    return false;
+}
+
+bool makeFolders(const std::string& root, const std::string& name) {
+    for (std::size_t slash = name.find('/'); slash != std::string::npos;
+         slash = name.find('/', slash + 1)) {
+        std::string folder = root + name.substr(0, slash);
+        if (mkdir(folder.c_str(), 0777) != 0 && !(errno == EEXIST && isFolder(folder))) {
+            log("can not create directory %s", folder.c_str());
+            return false;
+        }
     }
     return true;
 }
@@ -81,9 +159,8 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// Copies the open entry to fullPath; the output never follows a link left in the way. The entry
-// must give exactly the size it declares and pass its checksum.
-bool copyEntry(unzFile zip, const std::string& fullPath, uLong declaredSize) {
+// Copies the current entry to fullPath, never beyond the size it declares, and checks its CRC.
+bool copyEntry(unzFile zip, const std::string& fullPath, std::uint64_t declaredSize) {
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
         log("can not open file %s", fullPath.c_str());
         return false;
@@ -96,21 +173,28 @@ bool copyEntry(unzFile zip, const std::string& fullPath, uLong declaredSize) {
     }
     char buffer[PackArchive::kCopyBlockSize];
     bool ok = true;
-    uLong written = 0;
-    while (true) {
+    std::uint64_t written = 0;
+    while (ok) {
         int read = unzReadCurrentFile(zip, buffer, sizeof buffer);
         if (read == 0)
             break;
-        written += read > 0 ? static_cast<uLong>(read) : 0;
-        if (read < 0 || !writeAll(fd, buffer, static_cast<std::size_t>(read))) {
+        if (read < 0) {
             log("can not read zip file %s, error code is %d", fullPath.c_str(), read);
             ok = false;
-            break;
+        } else if ((written += static_cast<std::uint64_t>(read)) > declaredSize) {
+            log("%s gives more than the %llu bytes it declares", fullPath.c_str(),
+                static_cast<unsigned long long>(declaredSize));
+            ok = false;
+        } else if (!writeAll(fd, buffer, static_cast<std::size_t>(read))) {
+            log("can not write %s: %s", fullPath.c_str(), std::strerror(errno));
+            ok = false;
         }
     }
     ok = (::close(fd) == 0) && ok;
     if (ok && written != declaredSize) {
-        log("%s gave %lu bytes of the %lu it declares", fullPath.c_str(), written, declaredSize);
+        log("%s gave %llu bytes of the %llu it declares", fullPath.c_str(),
+            static_cast<unsigned long long>(written),
+            static_cast<unsigned long long>(declaredSize));
         ok = false;
     }
     // Closing the entry checks its CRC once it was read to the end.
@@ -119,88 +203,164 @@ bool copyEntry(unzFile zip, const std::string& fullPath, uLong declaredSize) {
         log("%s failed its check (error %d)", fullPath.c_str(), closed);
         ok = false;
     }
-    // A broken entry leaves no half-written file behind.
-    if (!ok)
-        ::unlink(fullPath.c_str());
     return ok;
 }
 
-// One entry; false stops the unpack.
-// An entry naming a catalogue sets `catalogueFolder` and `hasCatalogue`.
-bool unpackEntry(unzFile zip, const std::string& root, std::string& catalogueFolder,
-                 bool& hasCatalogue) {
-    unz_file_info info{};
-    char name[PackArchive::kNameBufferSize] = {};
-    if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        log("can not read file info");
-        return false;
-    }
-    // minizip leaves the buffer unterminated when the name fills it.
-    std::string entry(name, strnlen(name, sizeof name));
-    PackArchive::NameProblem problem = PackArchive::checkEntryName(entry, info.size_filename);
-    if (problem != PackArchive::NameProblem::None) {
-        log("refused an entry name %s: %.80s", PackArchive::describe(problem), entry.c_str());
-        return false;
-    }
-    if (PackArchive::isSymlinkEntry(info.version, info.external_fa)) {
-        log("refused the symbolic link %s", entry.c_str());
-        return false;
-    }
-    if (PackArchive::catalogueFolderOf(entry, catalogueFolder))
-        hasCatalogue = true;
-    if (entry.back() == '/') {
-        std::string folder = entry.substr(0, entry.size() - 1);
-        if (!makeParents(root, folder) || !makeFolder(root, folder)) {
-            log("can not create directory %s%s", root.c_str(), entry.c_str());
-            return false;
+// The second pass writes the entries in the order of the first, one by one.
+bool writeEntry(const Entry& entry, unzFile zip, const std::string& root) {
+    const std::string& name = entry.name;
+    bool ok = name.empty() || makeFolders(root, name);
+    if (ok && !name.empty() && name.back() != '/')
+        ok = copyEntry(zip, root + name, entry.size);
+    return ok;
+}
+
+// A picture counts when the staged pack holds it in one of its folders or at its root, or when
+// the search paths find it outside the names the pack replaces.
+PackCatalogue::PictureLookup pictureLookup(const std::string& writable,
+                                           const PackInstall::Plan& plan) {
+    const std::string staged = PackInstall::stagedTreePath(writable);
+    return [staged, writable, plan](const std::string& file) {
+        auto& files = engine::FileService::getInstance();
+        struct stat info {};
+        if (stat((staged + file).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return true;
+        for (const std::string& folder : plan.folders) {
+            std::string path = staged + folder + "/" + file;
+            if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                return true;
         }
-        recordFolder(folder);
+        std::string found = files.fullPathForFilename(file);
+        if (found.empty())
+            return false;
+        for (const std::string& top : plan.topLevel) {
+            if (found.rfind(writable + top + "/", 0) == 0 || found == writable + top)
+                return false;
+        }
         return true;
+    };
+}
+
+bool checkCatalogue(const std::string& writable, const PackInstall::Plan& plan) {
+    if (!plan.hasCatalogue)
+        return true;
+    std::string path =
+        PackInstall::stagedTreePath(writable) + plan.catalogueFolder + "/puzzlelist.plist";
+    engine::ValueVector levels = engine::FileService::getInstance().getValueVectorFromFile(path);
+    std::string problem = PackCatalogue::problemWith(levels, pictureLookup(writable, plan));
+    if (!problem.empty()) {
+        log("the pack's catalogue cannot be used: %s", problem.c_str());
+        return false;
     }
-    return makeParents(root, entry) && copyEntry(zip, root + entry, info.uncompressed_size);
+    return true;
 }
 
 }  // namespace
 
-bool QZXAssetsManager::uncompress() {
-    const std::string archive = mStoragePath + kTempPackageName;
-    unzFile zip = unzOpen(archive.c_str());
-    if (!zip) {
-        log("can not open downloaded zip file %s", archive.c_str());
-        return false;
-    }
-    unz_global_info global{};
-    if (unzGetGlobalInfo(zip, &global) != UNZ_OK) {
-        log("can not read file global info of %s", archive.c_str());
-        unzClose(zip);
-        return false;
-    }
-    std::string catalogueFolder;
-    bool found = false;
-    for (uLong i = 0; i < global.number_entry; ++i) {
-        if (!unpackEntry(zip, mStoragePath, catalogueFolder, found)) {
-            unzClose(zip);
-            return false;
-        }
-        if (i + 1 < global.number_entry && unzGoToNextFile(zip) != UNZ_OK) {
-            log("can not read next file");
-            unzClose(zip);
-            return false;
-        }
-    }
-    unzClose(zip);
+// --- the steps -----------------------------------------------------------------------------------
 
-    auto& store = engine::SettingsStore::getInstance();
-    if (found) {
-        // The pack's catalogue replaces the packaged one only when it reads back whole.
-        std::string path = mStoragePath + catalogueFolder + "/puzzlelist.plist";
-        if (engine::FileService::getInstance().getValueVectorFromFile(path).empty()) {
-            log("the pack's catalogue %s cannot be read", path.c_str());
-            store.flush();
-            return false;
+struct PackUnpack::State {
+    std::string storagePath;
+    QZXAssetsManager::Limits limits;
+    unzFile zip = nullptr;
+    Contents contents;
+    std::size_t next = 0;  // the entry the next step writes
+    bool scanned = false;
+    bool finished = false;  // Done or Failed
+    bool done = false;
+};
+
+PackUnpack::PackUnpack(const std::string& storagePath, const QZXAssetsManager::Limits& limits)
+    : mState(std::make_unique<State>()) {
+    mState->storagePath = storagePath;
+    mState->limits = limits;
+}
+
+PackUnpack::~PackUnpack() {
+    if (mState->zip)
+        unzClose(mState->zip);
+    // Abandoned half way: nothing stays staged.
+    if (mState->scanned && !mState->finished)
+        PackInstall::recover(mState->storagePath);
+}
+
+PackUnpack::Step PackUnpack::fail() {
+    State& s = *mState;
+    if (s.zip)
+        unzClose(s.zip);
+    s.zip = nullptr;
+    PackInstall::recover(s.storagePath);
+    s.finished = true;
+    return Step::Failed;
+}
+
+PackUnpack::Step PackUnpack::step() {
+    State& s = *mState;
+    if (s.finished)
+        return s.done ? Step::Done : Step::Failed;
+    const std::string root = PackInstall::stagedTreePath(s.storagePath);
+    if (!s.scanned) {
+        s.scanned = true;
+        // A staging folder left by an earlier install is put right first.
+        if (!PackInstall::recover(s.storagePath))
+            return fail();
+        const std::string archive = s.storagePath + QZXAssetsManager::kTempPackageName;
+        s.zip = unzOpen(archive.c_str());
+        if (!s.zip) {
+            log("can not open downloaded zip file %s", archive.c_str());
+            return fail();
         }
-        store.setStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR, catalogueFolder);
+        unz_global_info global{};
+        bool ok = unzGetGlobalInfo(s.zip, &global) == UNZ_OK;
+        if (!ok)
+            log("can not read file global info of %s", archive.c_str());
+        ok = ok && scanArchive(s.zip, global.number_entry, s.limits, s.contents) &&
+             enoughSpace(s.storagePath, s.contents.total, s.limits.freeSpaceMargin);
+        const std::string staging = PackInstall::stagingPath(s.storagePath);
+        if (ok && mkdir(staging.c_str(), 0777) != 0 && !isFolder(staging))
+            ok = false;
+        ok = ok && (mkdir(root.c_str(), 0777) == 0 || isFolder(root));
+        ok = ok && unzGoToFirstFile(s.zip) == UNZ_OK;
+        return ok ? Step::More : fail();
     }
-    store.flush();
+    if (s.next < s.contents.entries.size()) {
+        if (!writeEntry(s.contents.entries[s.next], s.zip, root))
+            return fail();
+        ++s.next;
+        if (s.next < s.contents.entries.size() && unzGoToNextFile(s.zip) != UNZ_OK) {
+            log("can not read next file");
+            return fail();
+        }
+        return Step::More;
+    }
+    unzClose(s.zip);
+    s.zip = nullptr;
+    if (!checkCatalogue(s.storagePath, s.contents.plan))
+        return fail();
+    s.finished = s.done = true;
+    return Step::Done;
+}
+
+PackInstall::Plan PackUnpack::takePlan() {
+    return std::move(mState->contents.plan);
+}
+
+std::size_t PackUnpack::entriesWritten() const {
+    return mState->next;
+}
+
+std::size_t PackUnpack::entryCount() const {
+    return mState->contents.entries.size();
+}
+
+bool QZXAssetsManager::uncompress() {
+    mPlan = {};
+    PackUnpack unpack(mStoragePath, mLimits);
+    PackUnpack::Step step = PackUnpack::Step::More;
+    while (step == PackUnpack::Step::More)
+        step = unpack.step();
+    if (step != PackUnpack::Step::Done)
+        return false;
+    mPlan = unpack.takePlan();
     return true;
 }

@@ -3,10 +3,12 @@
 #include <rapidjson/document.h>
 
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
+#include "state/SettingsKeys.h"
 #include "ui/Utils.h"
 
 namespace SettingsDocument {
@@ -19,7 +21,12 @@ enum class Rule {
     Integer,   // a JSON integer
     Discount,  // a string whose ":"-separated parts become lines
     NonEmpty,  // only a non-empty string is stored
+    Reward,    // a JSON integer of coins, stored only when it lies in 1..kMaxReward
+    Sha256,    // only 64 hexadecimal digits are stored
 };
+
+// The most coins one pack or reward may pay: the most the balance can hold.
+constexpr int kMaxReward = 1000000000;
 
 struct EntryRule {
     std::string entryKey;
@@ -37,22 +44,31 @@ std::vector<EntryRule> ruleTable(int storedVersion) {
         {"GPLUS_TAG", "GPLUS_TAG", Rule::Text},
     };
     for (const char* key : {"SOLVE_COST_VALUE", "I_AD_COUNTER", "REVEAL_COST_VALUE",
-                            "REMOVE_COST_VALUE", "SKIP_COST_VALUE", "VIDEO_AD_REWARD_VALUE"}) {
+                            "REMOVE_COST_VALUE", "SKIP_COST_VALUE"}) {
         rules.push_back({key, key, Rule::Integer});
     }
+    rules.push_back({"VIDEO_AD_REWARD_VALUE", "VIDEO_AD_REWARD_VALUE", Rule::Reward});
     for (const char* suffix : {"_Amount", "_PRICE_STRING", "_Offer"}) {
         for (int pack = 1; pack <= 5; ++pack) {
             std::string key = "Coin" + std::to_string(pack) + suffix;
-            rules.push_back({key, key, suffix[1] == 'A' ? Rule::Integer : Rule::Text});
+            rules.push_back({key, key, suffix[1] == 'A' ? Rule::Reward : Rule::Text});
         }
     }
-    rules.push_back({"sp_enable_coin_amount", "RATE_SP_OFFER_REWARD_AMOUNT", Rule::Integer});
+    rules.push_back({"sp_enable_coin_amount", "RATE_SP_OFFER_REWARD_AMOUNT", Rule::Reward});
     rules.push_back({"discount_msg", "DISCOUNT_MSG_STRING", Rule::Discount});
     rules.push_back({messageKey(storedVersion), "RESOURCE_DOWNLOAD_MESSAGE", Rule::NonEmpty});
     rules.push_back({"resource_download_link", "RESOURCE_DOWNLOAD_LINK", Rule::NonEmpty});
     rules.push_back({"b_id", "ADMOB_B_ID", Rule::NonEmpty});
     rules.push_back({"i_id", "ADMOB_I_ID", Rule::NonEmpty});
+    rules.push_back({"resource_sha256", keys::RESOURCE_SHA256, Rule::Sha256});
     return rules;
+}
+
+bool isSha256(const rapidjson::Value& value) {
+    if (!value.IsString() || value.GetStringLength() != 64)
+        return false;
+    std::string_view text(value.GetString(), value.GetStringLength());
+    return text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
 }
 
 std::string joinLines(const std::string& text) {
@@ -77,6 +93,18 @@ void applyRule(const EntryRule& rule, const rapidjson::Value& value, engine::Set
             if (value.IsInt())
                 store.setIntegerForKey(rule.storeKey, value.GetInt());
             return;
+        case Rule::Reward:
+            // A pack or reward of no coins, or of more than a balance holds, is refused: the
+            // value stored before stays.
+            if (value.IsInt() && value.GetInt() >= 1 && value.GetInt() <= kMaxReward)
+                store.setIntegerForKey(rule.storeKey, value.GetInt());
+            else if (value.IsNumber())
+                engine::log("%s of %g coins refused", rule.entryKey.c_str(), value.GetDouble());
+            return;
+        case Rule::Sha256:
+            if (isSha256(value))
+                store.setStringForKey(rule.storeKey, value.GetString());
+            return;
         case Rule::Text:
         case Rule::Discount:
         case Rule::NonEmpty: {
@@ -92,10 +120,11 @@ void applyRule(const EntryRule& rule, const rapidjson::Value& value, engine::Set
     }
 }
 
-void applyEntry(const std::vector<EntryRule>& rules, const rapidjson::Value& entry,
-                engine::SettingsStore& store) {
+// The rule the entry was given to, or null when none applies.
+const EntryRule* applyEntry(const std::vector<EntryRule>& rules, const rapidjson::Value& entry,
+                            engine::SettingsStore& store) {
     if (!entry.IsObject())
-        return;
+        return nullptr;
     for (const EntryRule& rule : rules) {
         auto member =
             entry.FindMember(rapidjson::StringRef(rule.entryKey.data(), rule.entryKey.size()));
@@ -103,8 +132,17 @@ void applyEntry(const std::vector<EntryRule>& rules, const rapidjson::Value& ent
             continue;
         // An entry carries one setting: a second key in it is ignored.
         applyRule(rule, member->value, store);
-        return;
+        return &rule;
     }
+    return nullptr;
+}
+
+// An entry that offers a pack link: the checksum stored for an earlier offer no longer applies.
+bool offersLink(const EntryRule* rule, const rapidjson::Value& entry) {
+    if (!rule || rule->storeKey != keys::RESOURCE_DOWNLOAD_LINK)
+        return false;
+    const rapidjson::Value& value = entry.FindMember("resource_download_link")->value;
+    return value.IsString() && value.GetStringLength() > 0;
 }
 
 }  // namespace
@@ -169,8 +207,16 @@ Outcome apply(const std::string& text, int storedVersion, engine::SettingsStore&
     auto message = document.FindMember("message");
     if (message != document.MemberEnd() && message->value.IsArray()) {
         std::vector<EntryRule> rules = ruleTable(storedVersion);
-        for (const rapidjson::Value& entry : message->value.GetArray())
-            applyEntry(rules, entry, store);
+        bool link = false, checksum = false;
+        for (const rapidjson::Value& entry : message->value.GetArray()) {
+            const EntryRule* rule = applyEntry(rules, entry, store);
+            link = link || offersLink(rule, entry);
+            checksum = checksum || (rule && rule->rule == Rule::Sha256 &&
+                                    isSha256(entry.FindMember("resource_sha256")->value));
+        }
+        // The checksum belongs to the link of the same document.
+        if (link && !checksum)
+            store.setStringForKey(keys::RESOURCE_SHA256, "");
     }
     store.flush();
     return Outcome::Applied;

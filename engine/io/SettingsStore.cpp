@@ -184,8 +184,13 @@ SettingsStore::OpenResult SettingsStore::tryOpenLocked(const std::string& path,
     if (rc == SQLITE_OK)
         rc = loadEntriesLocked(reason);
     std::string journal;
-    if (rc == SQLITE_OK)
-        rc = execute(mDb, "PRAGMA journal_mode=WAL", &journal);
+    const char* wanted = mFileOptions.rollbackJournal ? "delete" : "wal";
+    if (rc == SQLITE_OK) {
+        rc = execute(
+            mDb,
+            mFileOptions.rollbackJournal ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL",
+            &journal);
+    }
     if (rc == SQLITE_OK)
         rc = execute(mDb, "PRAGMA synchronous=FULL");
     if (rc != SQLITE_OK) {
@@ -195,8 +200,8 @@ SettingsStore::OpenResult SettingsStore::tryOpenLocked(const std::string& path,
         releaseFileLocked();
         return unreadable ? OpenResult::Unreadable : OpenResult::Unavailable;
     }
-    if (journal != "wal")
-        log("settings: journal mode is %s, not wal", journal.c_str());
+    if (journal != wanted)
+        log("settings: journal mode is %s, not %s", journal.c_str(), wanted);
     return OpenResult::Ok;
 }
 
@@ -337,6 +342,11 @@ std::vector<SettingsEntry> SettingsStore::allEntries() {
 
 // ---- 4. flush ---------------------------------------------------------------------------------
 
+void SettingsStore::setFileOptions(FileOptions options) {
+    std::lock_guard lock(mMutex);
+    mFileOptions = std::move(options);
+}
+
 bool SettingsStore::flush() {
     std::lock_guard lock(mMutex);
     ensureOpenLocked();
@@ -378,6 +388,8 @@ bool SettingsStore::flushLocked() {
         return false;
     }
     mPending.clear();
+    if (mFileOptions.afterCommit)
+        mFileOptions.afterCommit();
     return true;
 }
 

@@ -9,6 +9,7 @@
 // never overwritten) and a fresh store is started; the event is logged.
 //
 // One mutex guards the store, so the main thread and a worker thread may use it at once.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -36,6 +37,16 @@ public:
     // The process-wide store; opened on the default file at its first use unless open() came
     // first.
     static SettingsStore& getInstance();
+
+    // How the platform's files behave; set before open(). The browser's file systems have no
+    // shared memory for the write-ahead log, so there the store runs on a rollback journal; and
+    // where files reach their disk only when told (the browser's storage), afterCommit is called
+    // after every commit, under the store's lock.
+    struct FileOptions {
+        bool rollbackJournal = false;
+        std::function<void()> afterCommit;
+    };
+    void setFileOptions(FileOptions options);
 
     // Opens the store at path, after flushing and closing the one open before. False when the
     // file could not be used at all: the store then keeps values in memory only.
@@ -81,6 +92,7 @@ private:
     const Value* findTypedLocked(const std::string& key, Value::Type wanted, const char* name);
 
     mutable std::mutex mMutex;
+    FileOptions mFileOptions;
     bool mOpened = false;
     std::string mPath;
     sqlite3* mDb = nullptr;

@@ -59,7 +59,7 @@ PixelRect unite(const PixelRect& a, const PixelRect& b) {
 
 // A pixel outside every unmatched box is written by the same entries, in the same order, with
 // the same pixels in both frames, so it keeps its value.
-PixelRect damageBetween(const DisplayList& before, const DisplayList& now) {
+ListChange compareLists(const DisplayList& before, const DisplayList& now) {
     const auto& old = before.entries;
     const auto& cur = now.entries;
     std::size_t shorter = std::min(old.size(), cur.size());
@@ -71,12 +71,13 @@ PixelRect damageBetween(const DisplayList& before, const DisplayList& now) {
            sameDrawing(old[old.size() - 1 - tail], before, cur[cur.size() - 1 - tail], now)) {
         ++tail;
     }
-    PixelRect damage;
+    ListChange change;
+    change.head = head;
     for (std::size_t i = head; i < old.size() - tail; ++i)
-        damage = unite(damage, old[i].box);
+        change.damage = unite(change.damage, old[i].box);
     for (std::size_t i = head; i < cur.size() - tail; ++i)
-        damage = unite(damage, cur[i].box);
-    return damage;
+        change.damage = unite(change.damage, cur[i].box);
+    return change;
 }
 
 }  // namespace engine

@@ -47,6 +47,10 @@ struct DisplayEntry {
     // texture or its tinted copy) is `drawn`.
     std::uint64_t textureSerial = 0, textureVersion = 0;
     const Texture* drawn = nullptr;
+    // The texture and tint the node gave, before any shortcut (a fill, a tinted copy): what a
+    // painter without them would sample, for comparisons.
+    const Texture* given = nullptr;
+    Color3B givenTint = Color3B::WHITE;
     PixelRect source;
     QuadMapping map;
     // Sprites: the batch's squares in the renderer's store.
@@ -73,8 +77,17 @@ bool sameDrawing(const DisplayEntry& a, const DisplayList& as, const DisplayEntr
 // The smallest rectangle holding both; an empty one adds nothing.
 PixelRect unite(const PixelRect& a, const PixelRect& b);
 
-// The part of the frame where the two lists' pixels can differ: the boxes of the entries that
-// are not matched once the common start and the common end of the lists are set aside.
-PixelRect damageBetween(const DisplayList& before, const DisplayList& now);
+// How a frame's list differs from the last one's.
+struct ListChange {
+    // The part of the frame where the two lists' pixels can differ: the boxes of the entries that
+    // are not matched once the common start and the common end of the lists are set aside.
+    PixelRect damage;
+    // How many entries the lists share from their start.
+    std::size_t head = 0;
+};
+ListChange compareLists(const DisplayList& before, const DisplayList& now);
+inline PixelRect damageBetween(const DisplayList& before, const DisplayList& now) {
+    return compareLists(before, now).damage;
+}
 
 }  // namespace engine

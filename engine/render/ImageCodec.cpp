@@ -1,13 +1,17 @@
 // Sections: header probes (PNG, JPEG, WebP) - decoding - encoding - writing files.
 #include "engine/render/ImageCodec.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
+// jpeglib.h uses FILE without including its header.
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstdio>
+#include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/base/Log.h"
@@ -147,19 +151,6 @@ ImageHeader readWebP(const std::uint8_t* d, std::size_t n) {
     return h;
 }
 
-const char* formatName(ImageFormat f) {
-    switch (f) {
-        case ImageFormat::Png:
-            return "PNG";
-        case ImageFormat::Jpeg:
-            return "JPG";
-        case ImageFormat::WebP:
-            return "WEBP";
-        default:
-            return "unknown";
-    }
-}
-
 }  // namespace
 
 ImageHeader readImageHeader(const std::uint8_t* data, std::size_t size) {
@@ -200,31 +191,6 @@ ImageFormat imageFormatForFileName(const std::string& fileName) {
 
 // --- decoding -----------------------------------------------------------------------------------
 
-namespace {
-
-// Copies an ARGB8888 surface into the texture, premultiplying each pixel.
-void copyPremultiplied(SDL_Surface* argb, Texture& texture) {
-    for (int y = 0; y < argb->h; ++y) {
-        auto* row = reinterpret_cast<const std::uint32_t*>(
-            static_cast<const std::uint8_t*>(argb->pixels) + std::size_t(y) * argb->pitch);
-        std::uint32_t* out = texture.pixels() + std::size_t(y) * texture.getPixelsWide();
-        for (int x = 0; x < argb->w; ++x) {
-            std::uint32_t p = row[x];
-            std::uint8_t a = p >> 24;
-            if (a == 255) {
-                out[x] = p;
-            } else if (a == 0) {
-                out[x] = 0;
-            } else {
-                out[x] = Texture::premultiply(
-                    {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p), a});
-            }
-        }
-    }
-}
-
-}  // namespace
-
 Texture* decodeImage(const std::uint8_t* data, std::size_t size, const std::string& name) {
     ImageHeader header = readImageHeader(data, size);
     if (header.format == ImageFormat::Unknown) {
@@ -242,34 +208,17 @@ Texture* decodeImage(const std::uint8_t* data, std::size_t size, const std::stri
         log("image %s refused: the file is truncated", name.c_str());
         return nullptr;
     }
-    // PNG and JPEG go straight into the texture; the general decoder below is for WebP, for
-    // the rare kinds the direct ones leave to it, and for the refusal's reason.
-    Texture* direct = nullptr;
-    if (header.format == ImageFormat::Png) {
-        direct = decodePngDirect(data, size, header.width, header.height);
-    } else if (header.format == ImageFormat::Jpeg) {
-        direct = decodeJpegDirect(data, size, header.width, header.height);
-    }
-    if (direct)
-        return direct;
-    SDL_RWops* source = SDL_RWFromConstMem(data, int(size));
-    SDL_Surface* decoded =
-        source ? IMG_LoadTyped_RW(source, 1, formatName(header.format)) : nullptr;
-    if (decoded == nullptr) {
-        log("image %s refused: %s", name.c_str(), SDL_GetError());
-        return nullptr;
-    }
+    std::string error;
     Texture* texture = nullptr;
-    if (decoded->w == int(header.width) && decoded->h == int(header.height)) {
-        SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
-        texture = argb ? Texture::create(argb->w, argb->h) : nullptr;
-        if (texture)
-            copyPremultiplied(argb, *texture);
-        SDL_FreeSurface(argb);
+    if (header.format == ImageFormat::Png) {
+        texture = decodePngDirect(data, size, header.width, header.height, error);
+    } else if (header.format == ImageFormat::Jpeg) {
+        texture = decodeJpegDirect(data, size, header.width, header.height, error);
+    } else {
+        texture = decodeWebPDirect(data, size, header.width, header.height, error);
     }
-    SDL_FreeSurface(decoded);
     if (texture == nullptr)
-        log("image %s refused: it could not be converted", name.c_str());
+        log("image %s refused: %s", name.c_str(), error.c_str());
     return texture;
 }
 
@@ -277,82 +226,122 @@ Texture* decodeImage(const std::uint8_t* data, std::size_t size, const std::stri
 
 namespace {
 
-// An SDL stream that appends to a byte vector (the encoders write sequentially and may seek).
-struct VectorStream {
-    std::vector<std::uint8_t>* bytes;
-    std::size_t pos;
-};
-
-Sint64 streamSize(SDL_RWops* rw) {
-    return Sint64(static_cast<VectorStream*>(rw->hidden.unknown.data1)->bytes->size());
-}
-
-Sint64 streamSeek(SDL_RWops* rw, Sint64 offset, int whence) {
-    auto* s = static_cast<VectorStream*>(rw->hidden.unknown.data1);
-    Sint64 base = whence == RW_SEEK_SET   ? 0
-                  : whence == RW_SEEK_CUR ? Sint64(s->pos)
-                                          : Sint64(s->bytes->size());
-    if (base + offset < 0)
-        return SDL_SetError("seek before start");
-    s->pos = std::size_t(base + offset);
-    return Sint64(s->pos);
-}
-
-size_t streamRead(SDL_RWops*, void*, size_t, size_t) {
-    return 0;
-}
-
-size_t streamWrite(SDL_RWops* rw, const void* ptr, size_t size, size_t count) {
-    auto* s = static_cast<VectorStream*>(rw->hidden.unknown.data1);
-    std::size_t n = size * count;
-    if (s->pos + n > s->bytes->size())
-        s->bytes->resize(s->pos + n);
-    std::memcpy(s->bytes->data() + s->pos, ptr, n);
-    s->pos += n;
-    return count;
-}
-
-int streamClose(SDL_RWops* rw) {
-    SDL_FreeRW(rw);
-    return 0;
-}
-
-SDL_RWops* openVectorStream(VectorStream& state) {
-    SDL_RWops* rw = SDL_AllocRW();
-    if (rw == nullptr)
-        return nullptr;
-    rw->size = streamSize;
-    rw->seek = streamSeek;
-    rw->read = streamRead;
-    rw->write = streamWrite;
-    rw->close = streamClose;
-    rw->hidden.unknown.data1 = &state;
-    return rw;
-}
-
-// A straight-alpha copy of the texture: ARGB8888 with alpha, or RGB24 without.
-SDL_Surface* straightSurface(const Texture& texture, bool withAlpha) {
+// Straight-alpha rows of the texture: R, G, B, A with alpha, or R, G, B without.
+std::vector<std::uint8_t> straightRows(const Texture& texture, bool withAlpha) {
     int w = texture.getPixelsWide(), h = texture.getPixelsHigh();
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(
-        0, w, h, withAlpha ? 32 : 24, withAlpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB24);
-    if (s == nullptr)
-        return nullptr;
+    std::size_t channels = withAlpha ? 4 : 3;
+    std::vector<std::uint8_t> rows(std::size_t(w) * std::size_t(h) * channels);
+    std::uint8_t* out = rows.data();
     for (int y = 0; y < h; ++y) {
-        auto* row = static_cast<std::uint8_t*>(s->pixels) + std::size_t(y) * s->pitch;
         for (int x = 0; x < w; ++x) {
             Color4B c = texture.colorAt(x, y);
-            if (withAlpha) {
-                reinterpret_cast<std::uint32_t*>(row)[x] = (std::uint32_t(c.a) << 24) |
-                                                           (std::uint32_t(c.r) << 16) |
-                                                           (std::uint32_t(c.g) << 8) | c.b;
-            } else {
-                row[x * 3] = c.r;
-                row[x * 3 + 1] = c.g;
-                row[x * 3 + 2] = c.b;
-            }
+            *out++ = c.r;
+            *out++ = c.g;
+            *out++ = c.b;
+            if (withAlpha)
+                *out++ = c.a;
         }
     }
-    return s;
+    return rows;
+}
+
+struct PngSink {
+    std::vector<std::uint8_t>* bytes;
+    std::jmp_buf jump;
+    char reason[JMSG_LENGTH_MAX];
+};
+
+void pngWrite(png_structp png, png_bytep data, png_size_t count) {
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    sink->bytes->insert(sink->bytes->end(), data, data + count);
+}
+
+void pngFlush(png_structp) {}
+
+void pngWriteError(png_structp png, png_const_charp message) {
+    auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+    std::snprintf(sink->reason, sizeof sink->reason, "%s", message);
+    std::longjmp(sink->jump, 1);
+}
+
+void pngWriteWarning(png_structp, png_const_charp) {}
+
+// The rows are built before the jump's start, so the long jump skips no destructor.
+bool encodePng(const std::vector<std::uint8_t>& pixels, int w, int h, bool withAlpha,
+               std::vector<std::uint8_t>& bytes, std::string& error) {
+    PngSink sink{&bytes, {}, "no memory to encode"};
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, pngWriteError, pngWriteWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::size_t stride = std::size_t(w) * (withAlpha ? 4 : 3);
+    volatile bool done = false;
+    if (info && setjmp(sink.jump) == 0) {
+        png_set_write_fn(png, &sink, pngWrite, pngFlush);
+        png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8,
+                     withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < h; ++y)
+            png_write_row(png, pixels.data() + std::size_t(y) * stride);
+        png_write_end(png, nullptr);
+        done = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    if (!done)
+        error = sink.reason;
+    return done;
+}
+
+// The output buffer lives here, beside the jump: the library moves it as it grows, and it must be
+// freed after a long jump as well.
+struct JpegSinkErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char reason[JMSG_LENGTH_MAX];
+    unsigned char* buffer;
+    unsigned long size;
+};
+
+void jpegWriteError(j_common_ptr info) {
+    auto* errors = reinterpret_cast<JpegSinkErrors*>(info->err);
+    errors->manager.format_message(info, errors->reason);
+    std::longjmp(errors->jump, 1);
+}
+
+void jpegWriteMessage(j_common_ptr) {}
+
+bool encodeJpeg(const std::vector<std::uint8_t>& pixels, int w, int h, int quality,
+                std::vector<std::uint8_t>& bytes, std::string& error) {
+    jpeg_compress_struct info;
+    JpegSinkErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegWriteError;
+    errors.manager.output_message = jpegWriteMessage;
+    volatile bool done = false;
+    jpeg_create_compress(&info);
+    if (setjmp(errors.jump) == 0) {
+        jpeg_mem_dest(&info, &errors.buffer, &errors.size);
+        info.image_width = JDIMENSION(w);
+        info.image_height = JDIMENSION(h);
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, quality, TRUE);
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height) {
+            JSAMPROW row =
+                const_cast<JSAMPROW>(pixels.data() + std::size_t(info.next_scanline) * w * 3);
+            jpeg_write_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_compress(&info);
+        bytes.assign(errors.buffer, errors.buffer + errors.size);
+        done = true;
+    }
+    jpeg_destroy_compress(&info);
+    std::free(errors.buffer);
+    if (!done)
+        error = errors.reason;
+    return done;
 }
 
 }  // namespace
@@ -364,18 +353,14 @@ std::vector<std::uint8_t> encodeImage(const Texture& texture, ImageFormat format
         log("image %s not saved: only PNG and JPEG can be written", texture.getName().c_str());
         return bytes;
     }
-    SDL_Surface* surface = straightSurface(texture, format == ImageFormat::Png && keepAlpha);
-    VectorStream state{&bytes, 0};
-    SDL_RWops* out = surface ? openVectorStream(state) : nullptr;
-    int result = -1;
-    if (out && format == ImageFormat::Png) {
-        result = IMG_SavePNG_RW(surface, out, 1);
-    } else if (out) {
-        result = IMG_SaveJPG_RW(surface, out, 1, jpegQuality);
-    }
-    SDL_FreeSurface(surface);
-    if (result != 0) {
-        log("image %s could not be encoded: %s", texture.getName().c_str(), SDL_GetError());
+    bool withAlpha = format == ImageFormat::Png && keepAlpha;
+    int w = texture.getPixelsWide(), h = texture.getPixelsHigh();
+    std::vector<std::uint8_t> pixels = straightRows(texture, withAlpha);
+    std::string error;
+    bool done = format == ImageFormat::Png ? encodePng(pixels, w, h, withAlpha, bytes, error)
+                                           : encodeJpeg(pixels, w, h, jpegQuality, bytes, error);
+    if (!done) {
+        log("image %s could not be encoded: %s", texture.getName().c_str(), error.c_str());
         bytes.clear();
     }
     return bytes;

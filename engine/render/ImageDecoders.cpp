@@ -1,7 +1,8 @@
-// PNG and JPEG decoded straight into a texture's premultiplied ARGB rows: libpng and libjpeg write
-// the rows in the texture's own byte order (B, G, R, A in memory), so no intermediate picture is
-// allocated, converted and copied. Both libraries report errors by a long jump back to the
-// decoding function; nothing with a destructor lives between the jump's start and its target.
+// PNG, JPEG and WebP decoded straight into a texture's premultiplied ARGB rows: libpng, libjpeg and
+// libwebp write the rows in the texture's own byte order (B, G, R, A in memory), so no
+// intermediate picture is allocated, converted and copied. libpng and libjpeg report errors by a
+// long jump back to the decoding function; nothing with a destructor lives between the jump's
+// start and its target.
 #include "engine/render/ImageDecoders.h"
 
 // jpeglib.h uses FILE without including its header.
@@ -9,6 +10,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <webp/decode.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -45,6 +47,7 @@ struct PngSource {
     std::size_t size;
     std::size_t pos;
     std::jmp_buf jump;
+    char reason[JMSG_LENGTH_MAX];
 };
 
 void pngRead(png_structp png, png_bytep out, png_size_t count) {
@@ -55,8 +58,10 @@ void pngRead(png_structp png, png_bytep out, png_size_t count) {
     source->pos += count;
 }
 
-void pngError(png_structp png, png_const_charp) {
-    std::longjmp(static_cast<PngSource*>(png_get_error_ptr(png))->jump, 1);
+void pngError(png_structp png, png_const_charp message) {
+    auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+    std::snprintf(source->reason, sizeof source->reason, "%s", message);
+    std::longjmp(source->jump, 1);
 }
 
 void pngWarning(png_structp, png_const_charp) {}
@@ -95,10 +100,41 @@ Texture* readPng(png_structp png, png_infop info, Texture* volatile& texture,
 struct JpegErrors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    char reason[JMSG_LENGTH_MAX];
 };
 
 void jpegError(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    errors->manager.format_message(info, errors->reason);
+    std::longjmp(errors->jump, 1);
+}
+
+// CMYK rows (four bytes a pixel) turned into opaque B, G, R, A in place. Pictures written with an
+// Adobe marker store the inks inverted, as nearly every CMYK JPEG does.
+void cmykToBgra(std::uint8_t* row, unsigned width, bool inverted) {
+    for (unsigned x = 0; x < width; ++x, row += 4) {
+        unsigned c = row[0], m = row[1], y = row[2], k = row[3];
+        if (!inverted) {
+            c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        }
+        row[0] = std::uint8_t(y * k / 255);
+        row[1] = std::uint8_t(m * k / 255);
+        row[2] = std::uint8_t(c * k / 255);
+        row[3] = 0xff;
+    }
+}
+
+// Reads the scanlines into the texture; CMYK ones are converted row by row.
+void readJpegRows(jpeg_decompress_struct& info, Texture& texture, bool cmyk) {
+    unsigned width = info.output_width;
+    while (info.output_scanline < info.output_height) {
+        auto* out = reinterpret_cast<std::uint8_t*>(texture.pixels() +
+                                                    std::size_t(info.output_scanline) * width);
+        JSAMPROW row = out;
+        jpeg_read_scanlines(&info, &row, 1);
+        if (cmyk)
+            cmykToBgra(out, width, info.saw_Adobe_marker);
+    }
 }
 
 void jpegMessage(j_common_ptr) {}
@@ -106,8 +142,8 @@ void jpegMessage(j_common_ptr) {}
 }  // namespace
 
 Texture* decodePngDirect(const std::uint8_t* data, std::size_t size, unsigned width,
-                         unsigned height) {
-    PngSource source{data, size, 0, {}};
+                         unsigned height, std::string& error) {
+    PngSource source{data, size, 0, {}, "it is not the picture its header declares"};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, pngError, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
@@ -126,42 +162,67 @@ Texture* decodePngDirect(const std::uint8_t* data, std::size_t size, unsigned wi
     png_destroy_read_struct(&png, &info, nullptr);
     if (result)
         premultiplyRows(*result);
+    else
+        error = source.reason;
     return result;
 }
 
 Texture* decodeJpegDirect(const std::uint8_t* data, std::size_t size, unsigned width,
-                          unsigned height) {
+                          unsigned height, std::string& error) {
     jpeg_decompress_struct info;
     JpegErrors errors;
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = jpegError;
     errors.manager.output_message = jpegMessage;
+    std::snprintf(errors.reason, sizeof errors.reason, "it is not the picture its header declares");
     Texture* volatile texture = nullptr;
     volatile bool whole = false;
     jpeg_create_decompress(&info);
     if (setjmp(errors.jump) == 0) {
         jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
         jpeg_read_header(&info, TRUE);
-        // Grey and YCbCr pictures come out as B, G, R, A; CMYK ones are left to the other path.
-        if (info.jpeg_color_space != JCS_CMYK && info.jpeg_color_space != JCS_YCCK &&
-            info.image_width == width && info.image_height == height) {
-            info.out_color_space = JCS_EXT_BGRA;
+        // Grey and YCbCr pictures come out as B, G, R, A; CMYK ones as four inks to convert.
+        bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+        if (info.image_width == width && info.image_height == height) {
+            info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
             jpeg_start_decompress(&info);
             texture =
                 info.output_components == 4 ? Texture::create(int(width), int(height)) : nullptr;
             if (texture) {
-                while (info.output_scanline < info.output_height) {
-                    JSAMPROW row = reinterpret_cast<JSAMPROW>(
-                        texture->pixels() + std::size_t(info.output_scanline) * width);
-                    jpeg_read_scanlines(&info, &row, 1);
-                }
+                readJpegRows(info, *texture, cmyk);
                 jpeg_finish_decompress(&info);
                 whole = true;
             }
         }
     }
     jpeg_destroy_decompress(&info);
+    if (!whole)
+        error = errors.reason;
     return whole ? static_cast<Texture*>(texture) : nullptr;
+}
+
+Texture* decodeWebPDirect(const std::uint8_t* data, std::size_t size, unsigned width,
+                          unsigned height, std::string& error) {
+    int w = 0, h = 0;
+    if (!WebPGetInfo(data, size, &w, &h) || unsigned(w) != width || unsigned(h) != height) {
+        error = "it is not the picture its header declares";
+        return nullptr;
+    }
+    Texture* texture = Texture::create(w, h);
+    if (texture == nullptr) {
+        error = "no memory for its pixels";
+        return nullptr;
+    }
+    auto* out = reinterpret_cast<std::uint8_t*>(texture->pixels());
+    int stride = w * 4;
+    // The texture belongs to the autorelease pool: a refusal leaves nothing to free.
+    if (WebPDecodeBGRAInto(data, size, out, std::size_t(stride) * std::size_t(h), stride) ==
+        nullptr) {
+        error = "its compressed data is damaged";
+        return nullptr;
+    }
+    premultiplyRows(*texture);
+    return texture;
 }
 
 }  // namespace engine

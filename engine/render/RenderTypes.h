@@ -19,7 +19,7 @@ enum class BlendMode {
 struct Quad {
     const Texture* texture = nullptr;
     // The texture pixels shown (origin top-left); empty for the whole texture.
-    Rect source;
+    Rect source{};
     // Where they go, in the node's space (design points, origin bottom-left).
     Rect rect;
     // Tint and opacity multiply the texture's colour.

@@ -4,40 +4,6 @@
 
 namespace engine {
 
-std::vector<std::uint32_t> decodeUtf8(const std::string& text) {
-    std::vector<std::uint32_t> out;
-    out.reserve(text.size());
-    std::size_t i = 0, n = text.size();
-    while (i < n) {
-        auto c = static_cast<unsigned char>(text[i]);
-        std::size_t extra = 0;
-        std::uint32_t code = c;
-        if ((c & 0xe0) == 0xc0) {
-            extra = 1, code = c & 0x1f;
-        } else if ((c & 0xf0) == 0xe0) {
-            extra = 2, code = c & 0x0f;
-        } else if ((c & 0xf8) == 0xf0) {
-            extra = 3, code = c & 0x07;
-        } else if (c >= 0x80) {
-            extra = n;  // a stray continuation or invalid lead byte
-        }
-        bool valid = i + extra < n;
-        for (std::size_t k = 1; valid && k <= extra; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xc0) == 0x80;
-            code = (code << 6) | (next & 0x3f);
-        }
-        if (!valid || code > 0x10ffff) {
-            out.push_back(0xfffd);
-            ++i;
-        } else {
-            out.push_back(code);
-            i += extra + 1;
-        }
-    }
-    return out;
-}
-
 Label* Label::create() {
     return makeRef<Label>();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/base/Utf8.h"
 #include "engine/render/BitmapFont.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Node.h"
@@ -69,8 +70,5 @@ private:
     int mLineCount = 0;
     std::vector<PlacedGlyph> mPlaced;
 };
-
-// The code points of a UTF-8 text; a malformed sequence reads as U+FFFD.
-std::vector<std::uint32_t> decodeUtf8(const std::string& text);
 
 }  // namespace engine

@@ -103,9 +103,9 @@ void Control::onTouchEnded(Touch* touch, Event* event) {
     RefPtr<Control> keep(this);
     bool wasPushed = std::exchange(mPushed, false);
     setHighlighted(false);
-    // A control disabled while it was held (a handler of its touch-down, say) ends the touch
-    // as a cancel: a disabled control never reports a release.
-    if (!wasPushed || !isEnabled() || !isVisible()) {
+    // A control disabled or hidden while it was held (a handler of its touch-down, say, or a
+    // dialog hidden around it) ends the touch as a cancel: it never reports a release.
+    if (!wasPushed || !isEnabled() || !isVisible() || !isAncestorsVisible()) {
         sendActionsForControlEvents(EventType::TOUCH_CANCEL);
         return;
     }

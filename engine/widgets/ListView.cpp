@@ -168,6 +168,10 @@ void ListView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* 
         mCurSelectedIndex = index;
         dispatchListEvent(EventType::ON_SELECTED_ITEM_START);
     } else if (event == TouchEventType::ENDED || event == TouchEventType::CANCELED) {
+        // A list hidden while the finger was down ends the touch with no row chosen, as a drag
+        // does.
+        if (!isVisible() || !isAncestorsVisible())
+            mCurSelectedIndex = -1;
         dispatchListEvent(EventType::ON_SELECTED_ITEM_END);
     }
 }

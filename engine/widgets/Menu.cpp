@@ -132,8 +132,8 @@ void Menu::onTouchEnded(Touch* touch, Event* event) {
     RefPtr<MenuItem> item = mSelectedItem;
     select(nullptr);
     mTracking = false;
-    // An item that left the menu during the touch is not activated.
-    if (item && item->getParent() == this && mEnabled)
+    // An item that left the menu during the touch, or a menu hidden meanwhile, activates nothing.
+    if (item && item->getParent() == this && mEnabled && isShown())
         item->activate();
 }
 

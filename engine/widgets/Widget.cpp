@@ -167,6 +167,12 @@ void Widget::onTouchMoved(Touch* touch, Event* event) {
 void Widget::onTouchEnded(Touch* touch, Event* event) {
     RefPtr<Widget> keep(this);
     mTouchEndPosition = touch->getLocation();
+    // A widget hidden, or inside a layer hidden, while the finger was down ends the touch as a
+    // cancel: nothing the player can no longer see is activated.
+    if (!isVisible() || !isAncestorsVisible()) {
+        onTouchCancelled(touch, event);
+        return;
+    }
     // Parents hear of the end while the widget still shows whether the release is on it.
     propagateTouchEvent(TouchEventType::ENDED, this, touch);
     bool onWidget = mHighlighted && !mTouchYielded;

@@ -79,6 +79,14 @@ void GameSession::waitForNetwork() {
 
 void GameSession::tap(Vec2 point) { mDriver->tap(point); }
 
+void GameSession::touchDown(Vec2 point) {
+    mDriver->touchDown(point);
+}
+
+void GameSession::touchUp(Vec2 point) {
+    mDriver->touchUp(point);
+}
+
 void GameSession::drag(Vec2 from, Vec2 to, float seconds) {
     int frames = std::max(1, static_cast<int>(seconds * 60.0f + 0.5f));
     mDriver->touchDown(from);

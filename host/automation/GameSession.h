@@ -22,7 +22,7 @@ struct SessionOptions {
     std::string assetsDir;    // the packaged assets folder
     std::string dataDir;      // the writable path
     engine::Size frame{768, 1024};
-    std::string serverUrl;    // base address of the settings server; empty for none
+    std::string serverUrl{};  // base address of the settings server; empty for none
     bool render = true;       // composite frames (screenshots need it)
     bool echoLog = false;     // copy the platform log to standard error
 };
@@ -43,6 +43,10 @@ public:
     void waitForNetwork();
     void frame();
     void tap(engine::Vec2 designPoint);
+    // A finger put down and lifted again, each without running a frame: a tap taken apart, so
+    // that a test can look at the game between the two.
+    void touchDown(engine::Vec2 designPoint);
+    void touchUp(engine::Vec2 designPoint);
     void drag(engine::Vec2 from, engine::Vec2 to, float seconds);
     // The topmost node on screen whose label text or button title is exactly `text`; null when
     // none is shown.

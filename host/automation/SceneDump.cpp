@@ -5,6 +5,7 @@
 
 #include "engine/audio/SilentAudioEngine.h"
 #include "engine/base/Log.h"
+#include "engine/base/Utf8.h"
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"
@@ -18,7 +19,9 @@
 #include "engine/widgets/MenuItem.h"
 #include "engine/widgets/ProgressBar.h"
 #include "engine/widgets/TextBMFont.h"
+#include "engine/widgets/WidgetFactory.h"
 #include "host/ScriptedHost.h"
+#include "state/CoinLedger.h"
 
 using namespace engine;
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
@@ -47,9 +50,21 @@ bool shownImage(const Node* node, std::string& image) {
     return !image.empty();
 }
 
+// Every text goes out as valid UTF-8, whatever bytes a label, a setting or a log line holds, so
+// that the dump stays valid JSON.
+void writeText(Writer& w, const std::string& value) {
+    const std::string valid = validUtf8(value);
+    w.String(valid.c_str(), static_cast<rapidjson::SizeType>(valid.size()));
+}
+
+void writeKey(Writer& w, const std::string& key) {
+    const std::string valid = validUtf8(key);
+    w.Key(valid.c_str(), static_cast<rapidjson::SizeType>(valid.size()));
+}
+
 void writeString(Writer& w, const char* key, const std::string& value) {
     w.Key(key);
-    w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
+    writeText(w, value);
 }
 
 void writeNode(Writer& w, const Node* node) {
@@ -110,7 +125,7 @@ void writeNode(Writer& w, const Node* node) {
 void writeSettings(Writer& w) {
     w.StartObject();
     for (const auto& entry : SettingsStore::getInstance().allEntries()) {
-        w.Key(entry.key.c_str());
+        writeKey(w, entry.key);
         switch (entry.value.getType()) {
             case Value::Type::Bool:
                 w.Bool(entry.value.asBool());
@@ -120,7 +135,7 @@ void writeSettings(Writer& w) {
                 break;
             default: {
                 std::string s = entry.value.asString();
-                w.String(s.c_str(), static_cast<rapidjson::SizeType>(s.size()));
+                writeText(w, s);
             }
         }
     }
@@ -138,7 +153,7 @@ void writeHost(Writer& w, const ScriptedHost& host) {
         if (auto* b = std::get_if<bool>(&call.arg))
             w.Bool(*b);
         if (auto* s = std::get_if<std::string>(&call.arg)) {
-            w.String(s->c_str(), static_cast<rapidjson::SizeType>(s->size()));
+            writeText(w, *s);
         }
         w.EndObject();
     }
@@ -231,23 +246,38 @@ std::string toJson(const ScriptedHost& host, const CapturingLog& log) {
     writeSettings(w);
     w.Key("host");
     writeHost(w, host);
+    // What the coin ledger has credited and charged since the game state was loaded.
+    const CoinLedger::Totals totals = CoinLedger::totals();
+    w.Key("ledger");
+    w.StartObject();
+    w.Key("credited");
+    w.Int64(totals.credited);
+    w.Key("charged");
+    w.Int64(totals.charged);
+    w.EndObject();
     w.Key("log");
     w.StartArray();
     for (const std::string& line : log.lines()) {
-        w.String(line.c_str(), static_cast<rapidjson::SizeType>(line.size()));
+        writeText(w, line);
     }
+    w.EndArray();
+    // The widget kinds layouts can name, the game's own among them once start-up registered them.
+    w.Key("widgetClasses");
+    w.StartArray();
+    for (const std::string& name : WidgetFactory::getInstance().getClassNames())
+        w.String(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
     w.EndArray();
     w.Key("searchPaths");
     w.StartArray();
     for (const std::string& path : FileService::getInstance().getSearchPaths()) {
-        w.String(path.c_str(), static_cast<rapidjson::SizeType>(path.size()));
+        writeText(w, path);
     }
     w.EndArray();
     w.Key("sounds");
     w.StartArray();
     if (auto* silent = SilentAudioEngine::current()) {
         for (const std::string& name : silent->playedNames()) {
-            w.String(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
+            writeText(w, name);
         }
     }
     w.EndArray();

@@ -19,23 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "host/HostPolicy.h"
+#include "host/HostQuestions.h"
 #include "host/ScriptedHost.h"
 
 struct SDL_Window;
 
-// What the host asks the player: the affirmative button answers 1, the other 0. A notice has
-// no `no` button.
-struct HostQuestion {
-    std::string title;
-    std::string message;
-    std::string yes;
-    std::string no;
-};
-
 class DesktopHost : public ScriptedHost {
 public:
     // How a request is answered when no message box can be shown.
-    enum class Policy { Approve, Decline };
+    using Policy = HostPolicy;
     // Shows the question; 1 for the affirmative button, 0 for the other (or the box closed
     // without a choice), -1 when no box could be shown.
     using Prompt = std::function<int(const HostQuestion&)>;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "engine/audio/MixerAudioEngine.h"
 #include "engine/audio/SilentAudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
+#include "engine/platform/desktop/MixerAudioEngine.h"
 #include "shell/AppDelegate.h"
 #include "support/DesktopSupport.h"
 

@@ -190,12 +190,26 @@ TEST_F(WindowTest, PlayThenALevelThenTheFirstAnswerShowsTheWinOverlayAndPaysFive
         30))
         << "no win overlay\n"
         << game.log();
-    engine::RefPtr<engine::Texture> win = shot("win");
+    // The window shows the overlay once the display server has drawn what the game sent it; on
+    // a loaded machine that can come a little after the scene holds it, so the window is
+    // pictured again until it does (or 30 s have passed).
+    double before = brightness(puzzle.get(), filler), after = -1, shownButton = 0;
+    engine::RefPtr<engine::Texture> win;
+    waitFor(
+        [&] {
+            win = shot("win");
+            if (!win)
+                return false;
+            after = brightness(win.get(), filler);
+            shownButton =
+                std::abs(brightness(win.get(), proceed) - brightness(puzzle.get(), proceed));
+            engine::AutoreleasePool::drain();
+            return after < 0.8 * before && shownButton > 20;
+        },
+        30);
     ASSERT_TRUE(win);
-    double before = brightness(puzzle.get(), filler), after = brightness(win.get(), filler);
     EXPECT_LT(after, 0.8 * before) << "the overlay dims the pool: " << before << " -> " << after;
-    EXPECT_GT(std::abs(brightness(win.get(), proceed) - brightness(puzzle.get(), proceed)), 20)
-        << "the Continue button is drawn where the dump puts it";
+    EXPECT_GT(shownButton, 20) << "the Continue button is drawn where the dump puts it";
     ASSERT_TRUE(game.dump(dump));
     EXPECT_TRUE(hostCalled(dump, 24)) << "the host hears of the solved puzzle";
 

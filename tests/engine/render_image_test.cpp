@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <jpeglib.h>
 
 #include "engine/base/Log.h"
 #include "engine/render/ImageCodec.h"
@@ -157,6 +161,60 @@ TEST_F(ImageTest, JpegDecodesCloseToTheOriginal) {
     EXPECT_NEAR(c.b, 90, 4);
 }
 
+// A CMYK JPEG of one colour written with libjpeg itself, which stores the inks inverted under an
+// Adobe marker as nearly every CMYK JPEG does (255: no ink).
+std::vector<std::uint8_t> cmykJpeg(int width, int height, const std::uint8_t inks[4]) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> row(std::size_t(width) * 4);
+    for (int x = 0; x < width; ++x)
+        std::memcpy(&row[std::size_t(x) * 4], inks, 4);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
+TEST_F(ImageTest, CmykJpegDecodesToItsColours) {
+    struct Case {
+        const char* name;
+        std::uint8_t inks[4];  // inverted C, M, Y, K
+        Color4B expected;
+    } cases[] = {
+        {"red", {255, 0, 0, 255}, {255, 0, 0, 255}},
+        {"white", {255, 255, 255, 255}, {255, 255, 255, 255}},
+        {"black", {255, 255, 255, 0}, {0, 0, 0, 255}},
+        {"half grey", {255, 255, 255, 128}, {128, 128, 128, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture* decoded = decodeImage(cmykJpeg(8, 8, c.inks), c.name);
+        ASSERT_NE(decoded, nullptr);
+        Color4B got = decoded->colorAt(4, 4);
+        EXPECT_NEAR(got.r, c.expected.r, 4);
+        EXPECT_NEAR(got.g, c.expected.g, 4);
+        EXPECT_NEAR(got.b, c.expected.b, 4);
+        EXPECT_EQ(got.a, 255);
+    }
+}
+
 TEST_F(ImageTest, WebPDecodes) {
     Texture* decoded = decodeImage(WEBP_2X2, sizeof WEBP_2X2, "2x2.webp");
     ASSERT_NE(decoded, nullptr);
@@ -197,6 +255,9 @@ TEST_F(ImageTest, HostilePicturesAreRefusedWithALogLine) {
     std::vector<std::uint8_t> jpeg = encodeImage(*big, ImageFormat::Jpeg);
     std::vector<std::uint8_t> cutJpeg(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 3 / 4));
     std::vector<std::uint8_t> cutWebP(WEBP_2X2, WEBP_2X2 + sizeof WEBP_2X2 - 10);
+    std::vector<std::uint8_t> corruptWebP(WEBP_2X2, WEBP_2X2 + sizeof WEBP_2X2);
+    for (std::size_t i = 25; i < corruptWebP.size(); ++i)
+        corruptWebP[i] = 0xff;  // the compressed pixels after the size
     std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'p', 'n', 'g'};
 
     struct Case {
@@ -210,6 +271,7 @@ TEST_F(ImageTest, HostilePicturesAreRefusedWithALogLine) {
         {"corrupt.png", corrupt, "corrupt.png refused"},
         {"cut.jpg", cutJpeg, "truncated"},
         {"cut.webp", cutWebP, "truncated"},
+        {"corrupt.webp", corruptWebP, "corrupt.webp refused"},
         {"text.png", text, "not a PNG, JPEG or WebP"},
         {"empty.png", {}, "not a PNG, JPEG or WebP"},
     };

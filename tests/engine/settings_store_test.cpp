@@ -56,7 +56,10 @@ int rowCount(const std::string& path) {
 class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(store.open(path)); }
-    void TearDown() override { store.close(); }
+    void TearDown() override {
+        store.close();
+        store.setFileOptions({});
+    }
     void reopen() {
         store.close();
         ASSERT_TRUE(store.open(path));
@@ -256,4 +259,33 @@ TEST_F(SettingsStoreTest, AStoreThatCannotBeCreatedKeepsValuesInMemory) {
     EXPECT_FALSE(store.flush());
     EXPECT_TRUE(logged.contains("in memory only"));
     EXPECT_EQ(readFile(dir / "plain-file"), "x");
+}
+
+// The browser's file systems have no shared memory for a write-ahead log: there the store runs on
+// a rollback journal and tells the platform after each commit, so that it can write its files out.
+TEST_F(SettingsStoreTest, ARollbackJournalStoreKeepsNoLogAndReportsEachCommit) {
+    int commits = 0;
+    store.close();
+    store.setFileOptions({.rollbackJournal = true, .afterCommit = [&] { ++commits; }});
+    ASSERT_TRUE(store.open(path));
+    store.setIntegerForKey("TOTAL_COIN_COUNT", 105);
+    EXPECT_TRUE(store.flush());
+    EXPECT_TRUE(store.flush());  // nothing pending: nothing committed, nothing reported
+    store.setBoolForKey("SOUND_ENABLED", false);
+    store.setStringForKey("DOWNLOADED_FOLDER_1", "pack1");
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(commits, 2);
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
+    EXPECT_EQ(rowCount(path), 3);
+
+    // The desktop's default brings the write-ahead log back for the same file.
+    store.close();
+    store.setFileOptions({});
+    ASSERT_TRUE(store.open(path));
+    EXPECT_EQ(store.getIntegerForKey("TOTAL_COIN_COUNT"), 105);
+    store.setIntegerForKey("TOTAL_COIN_COUNT", 110);
+    EXPECT_TRUE(store.flush());
+    EXPECT_TRUE(std::filesystem::exists(path + "-wal"));
+    EXPECT_EQ(commits, 2);
 }

@@ -367,11 +367,12 @@ TEST(DialogsGame, RateAndVideoOnTheWinOverlayPayOnceAndContinueOnce) {
 TEST(DialogsGame, AnswersTwiceLateAndOutOfOrderNeverCreditTwiceNorGoBelowZero) {
     PuzzleFixture f(options([](SettingsStore& s) {
         s.setBoolForKey(keys::GAME_FIRST_RUN_COMPLETE, true);
-        s.setIntegerForKey(keys::TOTAL_COIN_COUNT, 45);
+        s.setIntegerForKey(keys::TOTAL_COIN_COUNT, 5);
     }));
     Game* game = f.open(1, 1);
-    // Free coins asked, then the shop asked before the offer's answer: the one answer that
-    // comes is the pending purchase's, whichever entry point brings it.
+    // Free coins asked, then the shop asked before the offer's answer: each entry point answers
+    // its own kind, the like through the bonus one and the purchase through the purchase one, and
+    // each pays once.
     openBonus(f);
     f.tapNode(bonus()->mFacebookButton);
     bonus()->onCloseBonusLayer();
@@ -383,7 +384,7 @@ TEST(DialogsGame, AnswersTwiceLateAndOutOfOrderNeverCreditTwiceNorGoBelowZero) {
     HostApplication::answerBonus(1);
     f.session().advance(1.2f);
     EXPECT_EQ(mTotalCoinCount, 145);
-    EXPECT_FALSE(f.storedBool(keys::LIKED_ON_FB)) << "the offer's answer never came";
+    EXPECT_TRUE(f.storedBool(keys::LIKED_ON_FB));
 
     // Spending down to the last coins never takes the balance below zero.
     for (int i = 0; i < 8; ++i) {

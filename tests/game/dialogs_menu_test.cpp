@@ -160,14 +160,8 @@ TEST(DialogsMenu, FailedLateAndForeignAnswersCreditNothing) {
              HostApplication::answerPurchase(1);
          },
          false},
-        {"success after the shop was closed",
-         [](MenuSession& s, ShopLayer* shop) {
-             shop->onCloseShopLayer();
-             s.game().advance(0.6f);
-             HostApplication::answerPurchase(1);
-         },
-         false},
-        {"success after another request replaced the purchase",
+        // The rating's return may come through either entry point: it is no purchase answer.
+        {"success while the rating request is pending",
          [](MenuSession& s, ShopLayer*) {
              s.menu()->onCallNativeMethod(244);
              HostApplication::answerPurchase(1);

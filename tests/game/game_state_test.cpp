@@ -123,8 +123,9 @@ TEST_F(GameStateTest, BrokenCataloguesGiveEmptyOrMissingValuesNeverACrash) {
     const Case cases[] = {
         {"not a plist", 0},
         {"<plist><dict><key>a</key><string>b</string></dict></plist>", 0},
-        {"<plist><array><string>level</string></array></plist>", 1},
-        {"<plist><array><array><string>x</string><dict/></array></array></plist>", 1},
+        // A level that is no list, and one of entries that are no playable puzzles: skipped.
+        {"<plist><array><string>level</string></array></plist>", 0},
+        {"<plist><array><array><string>x</string><dict/></array></array></plist>", 0},
     };
     for (const auto& c : cases) {
         packaged.write("graphics/images/puzzlelist.plist", c.xml);
@@ -136,4 +137,35 @@ TEST_F(GameStateTest, BrokenCataloguesGiveEmptyOrMissingValuesNeverACrash) {
             EXPECT_EQ(GameState::pictureOf(1, index), "");
         }
     }
+}
+
+TEST_F(GameStateTest, PuzzlesThatCannotBePlayedAndLevelsLeftEmptyAreSkippedWithALogLine) {
+    // Level 1: playable, no letters, only gaps, 21 letters, 20 letters, no picture name.
+    // Level 2: nothing playable. Level 3: empty. Level 4: UTF-8 letters count one each.
+    packaged.write("graphics/images/puzzlelist.plist",
+                   catalogueXml("CAT:cat,:dog,_ _:dog,ABCDEFGHIJKLMNOPQRSTU:dog,"
+                                "ABCDEFGHIJ KLMNOPQRST:dog,DOG|:x,COW||"
+                                "\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89"
+                                "\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89:sun"));
+    engine::CapturingLog log;
+    GameState::loadQuizData(false);
+    ASSERT_EQ(GameState::levelCount(), 2);
+    ASSERT_EQ(GameState::puzzleCount(1), 2);
+    EXPECT_EQ(GameState::answerOf(1, 1), "CAT");
+    EXPECT_EQ(GameState::answerOf(1, 2), "ABCDEFGHIJ KLMNOPQRST");
+    ASSERT_EQ(GameState::puzzleCount(2), 1);
+    EXPECT_EQ(GameState::pictureOf(2, 1), "sun");
+    const char* const lines[] = {
+        "level 1 puzzle 2 cannot be played (the answer has no letters)",
+        "level 1 puzzle 3 cannot be played (the answer has no letters)",
+        "level 1 puzzle 4 cannot be played (the answer has more letters than the pool's twenty)",
+        "level 1 puzzle 6 cannot be played (no picture name)",
+        "level 2 puzzle 1 cannot be played",
+        "level 2 puzzle 2 cannot be played (no picture name)",
+        "level 2 has no playable puzzle; skipped",
+        "level 3 has no playable puzzle; skipped",
+    };
+    for (const char* line : lines)
+        EXPECT_TRUE(log.contains(line)) << line;
+    EXPECT_FALSE(log.contains("level 4"));
 }

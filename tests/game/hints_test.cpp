@@ -210,8 +210,9 @@ TEST(HintsSkip, MovesOnWithinALevelToTheNextLevelAndBackToTheStart) {
         EXPECT_EQ(f.storedInt(keys::CURRENT_PUZZLE_LEVEL), c.nextLevel);
         EXPECT_EQ(f.storedInt(keys::CURRENT_PUZZLE_INDEX), c.nextIndex);
         EXPECT_EQ(f.storedInt(keys::TOTAL_LEVEL_SOLVED), c.unlocked);
-        if (c.completeKey)
+        if (c.completeKey) {
             EXPECT_TRUE(f.storedBool(c.completeKey));
+        }
         EXPECT_EQ(mTotalCoinCount, 80) << "no reward, the price paid";
         EXPECT_FALSE(game->mIsWinShown);
         f.session().advance(2.5f);
@@ -254,4 +255,70 @@ TEST(HintsGuards, NoHintActsWhileALetterFliesDuringACaptureOrBehindADialog) {
             EXPECT_TRUE(game->mRemoveBtn->isEnabled());
         }
     }
+}
+
+TEST(HintsSolve, AnAnswerThatCannotBeCompletedIsRefusedFreeAndNoSolveOutlivesItsPuzzle) {
+    // Answers the pool cannot hold, put in the catalogue behind the loader's back (a damaged
+    // catalogue in memory): Solve must neither charge nor start, and the next puzzle after a
+    // Skip must not solve itself.
+    const char* const answers[] = {"", "_ _", "ABCDEFGHIJKLMNOPQRSTU"};
+    for (const char* answer : answers) {
+        SCOPED_TRACE(std::string("answer \"") + answer + "\"");
+        PuzzleFixture f(withCoins("CAT:cat,DOG:dog", 100));
+        mPuzzleLevels[0].asValueVector()[0].asValueMap()["answer"] = Value(answer);
+        Game* game = f.open(1, 1);
+        f.tapNode(game->mSolveBtn);
+        f.session().advance(1.0f);
+        EXPECT_EQ(mTotalCoinCount, 100);
+        EXPECT_FALSE(game->mIsSolving);
+        EXPECT_TRUE(game->mSolveBtn->isEnabled());
+        EXPECT_FALSE(shop()->isVisible());
+        f.tapNode(game->mSkipBtn);
+        f.session().advance(2.5f);
+        ASSERT_EQ(game->mAnswer, "DOG");
+        EXPECT_EQ(mTotalCoinCount, 80);
+        // A solve left running would take over at the first letter typed.
+        ASSERT_TRUE(f.tapLetter('D'));
+        f.session().advance(1.0f);
+        EXPECT_EQ(f.boxText(0) + f.boxText(1) + f.boxText(2), "D") << "solved itself";
+        EXPECT_FALSE(game->mIsWinShown);
+    }
+}
+
+TEST(HintsSkip, NoLevelLeftEmptyOrPuzzleThatCannotBePlayedTrapsTheSkips) {
+    // Level 2 is empty and level 3 holds only puzzles that cannot be played: skipping the last
+    // puzzle of level 1 lands on the cow, and the next skip goes round to the cat again.
+    PuzzleFixture f(withCoins("CAT:cat||:dog,ABCDEFGHIJKLMNOPQRSTU:dog,DOG|COW:cow", 100));
+    ASSERT_EQ(GameState::levelCount(), 2);
+    Game* game = f.open(1, 1);
+    f.tapNode(game->mSkipBtn);
+    f.session().advance(2.5f);
+    EXPECT_EQ(mCurrentPuzzleLevel, 2);
+    EXPECT_EQ(game->mAnswer, "COW");
+    f.tapNode(game->mSkipBtn);
+    f.session().advance(2.5f);
+    EXPECT_EQ(mCurrentPuzzleLevel, 1);
+    EXPECT_EQ(game->mAnswer, "CAT");
+    EXPECT_EQ(mTotalCoinCount, 60);
+    ASSERT_TRUE(f.type("CAT"));
+    EXPECT_TRUE(game->mIsWinShown);
+}
+
+TEST(HintsRemove, ASkipGivesTheNextPuzzleItsRemoveBack) {
+    PuzzleFixture f(withCoins("CAT:cat,DOG:dog", 500));
+    Game* game = f.open(1, 1);
+    setPool(game, "CAT", 'Z');
+    for (int tap = 0; tap < 18; ++tap) {
+        f.tapNode(game->mRemoveBtn);
+        f.session().advance(0.4f);
+    }
+    ASSERT_FALSE(game->mRemoveBtn->isEnabled()) << "only the answer is left";
+    f.tapNode(game->mSkipBtn);
+    f.session().advance(2.5f);
+    ASSERT_EQ(game->mAnswer, "DOG");
+    EXPECT_TRUE(game->mRemoveBtn->isEnabled());
+    const int coins = mTotalCoinCount;
+    f.tapNode(game->mRemoveBtn);
+    f.session().advance(0.4f);
+    EXPECT_EQ(mTotalCoinCount, coins - 5);
 }

@@ -75,8 +75,9 @@ TEST(LevelListScreen, FirstRunOpensOnlyLevelOneAndEveryRowShowsItsTitleAndShare)
     EXPECT_EQ(s.row(0).face(), "level_unlocked_nml.png");
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(s.row(i).face(), "level_locked_nml.png");
+        }
         EXPECT_EQ(s.row(i).title(), "Level " + std::to_string(i + 1));
         EXPECT_EQ(s.row(i).percent(), "0%");
     }

@@ -172,40 +172,23 @@ TEST(PuzzleScreen, AnswerBoxesTakeTheWordOrTheLinedLayout) {
 }
 
 TEST(PuzzleScreen, StaysSoundOnFaultyCataloguesAndProgress) {
-    // An answer longer than the pool, a puzzle without a picture, an empty answer.
+    // An answer longer than the pool and an empty answer are skipped by the loader; a puzzle whose
+    // picture is missing stays playable.
     PuzzleFixture fixture(
-        {.catalogue = "ABCDEFGHIJKLMNOPQRSTUVWXY:pz_cat,CAT:no_such_picture,:pz_dog"});
-    Game* game = fixture.open(1, 1);
-    ASSERT_NE(game, nullptr);
-    EXPECT_EQ(game->mLetterPoolText.size(), 20u);
-    EXPECT_EQ(game->mSolutionBtns.size(), 25u);
-    EXPECT_FALSE(game->mIsBusy);
-    // Every pool letter finds a box; the answer cannot be completed, but nothing breaks.
-    for (const QuestionBtn& q : game->mQuestionBtns) {
-        fixture.tapNode(q.button);
-        fixture.session().advance(0.3f);
-    }
-    EXPECT_FALSE(game->mIsWinShown);
-    EXPECT_FALSE(game->mIsBusy);
-
-    Game* missing = fixture.open(1, 2);
+        {.catalogue = "ABCDEFGHIJKLMNOPQRSTUVWXY:pz_cat,CAT:no_such_picture,:pz_dog,DOG:pz_dog"});
+    ASSERT_EQ(GameState::puzzleCount(1), 2);
+    Game* missing = fixture.open(1, 1);
+    EXPECT_EQ(missing->mAnswer, "CAT");
     EXPECT_EQ(missing->mPictureFrame->getChildByTag(100), nullptr);
     EXPECT_TRUE(fixture.session().log().contains("no_such_picture"));
     ASSERT_TRUE(fixture.type("CAT"));
     EXPECT_TRUE(missing->mIsWinShown);
 
-    Game* empty = fixture.open(1, 3);
-    EXPECT_TRUE(empty->mSolutionBtns.empty());
-    EXPECT_FALSE(empty->mIsBusy);
-    fixture.tapNode(empty->mQuestionBtns[0].button);
-    fixture.session().advance(0.3f);
-    EXPECT_FALSE(empty->mIsBusy);
-
     // Stored progress outside the catalogue starts at its first puzzle.
     Game* outside = fixture.open(7, 40);
     EXPECT_EQ(mCurrentPuzzleLevel, 1);
     EXPECT_EQ(mCurrentPuzzleIndex, 1);
-    EXPECT_EQ(outside->mAnswer, "ABCDEFGHIJKLMNOPQRSTUVWXY");
+    EXPECT_EQ(outside->mAnswer, "CAT");
 }
 
 TEST(PuzzleScreen, AnEmptyCatalogueGivesAScreenWithoutBoxes) {

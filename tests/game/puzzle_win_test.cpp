@@ -221,3 +221,88 @@ TEST(PuzzleWin, OverlayButtonsFollowTheRatingAndItsOffer) {
         }
     }
 }
+
+namespace {
+// Taps a node that may be moving: down where it is, up where it has got to a frame later.
+void tapMoving(PuzzleFixture& f, const Node* node) {
+    auto middle = [node] {
+        Rect box = SceneDump::worldBounds(node);
+        return Vec2(box.getMidX(), box.getMidY());
+    };
+    f.session().touchDown(middle());
+    f.session().frame();
+    f.session().touchUp(middle());
+    f.session().frame();
+}
+}  // namespace
+
+TEST(PuzzleWin, ContinueOrAnOfferAnsweredBeforeTheButtonsAreInLeavesTheNextPuzzleRight) {
+    struct Case {
+        const char* name;
+        bool rateGiven;  // the Video Ad button shows beside Rate Us
+        std::function<void(PuzzleFixture&, Game*)> act;
+    };
+    const Case cases[] = {
+        {"Continue", false, [](PuzzleFixture& f, Game* g) { tapMoving(f, g->mContinueBtn); }},
+        {"rate for coins", false,
+         [](PuzzleFixture& f, Game* g) {
+             tapMoving(f, g->mRateUsBtn);
+             HostApplication::answerBonus(1);
+         }},
+        {"rate given", true,
+         [](PuzzleFixture& f, Game* g) {
+             tapMoving(f, g->mRateUsBtn);
+             HostApplication::answerBonus(1);
+         }},
+        {"video watched", true,
+         [](PuzzleFixture& f, Game* g) {
+             tapMoving(f, g->mVideoAdBtn);
+             HostApplication::answerBonus(1);
+         }},
+        {"video declined", true,
+         [](PuzzleFixture& f, Game* g) {
+             tapMoving(f, g->mVideoAdBtn);
+             HostApplication::answerBonus(0);
+         }},
+    };
+    for (const Case& c : cases) {
+        // From the frame the answer is right until the buttons have been in for a moment.
+        for (int frame = 0; frame <= 60; frame += 2) {
+            SCOPED_TRACE(std::string(c.name) + " at frame " + std::to_string(frame));
+            PuzzleFixture f({.catalogue = kCatalogue, .stored = [&](SettingsStore& s) {
+                                 s.setBoolForKey(keys::GAME_FIRST_RUN_COMPLETE, true);
+                                 s.setBoolForKey(keys::GAME_SCENE_RATE_US_SP_OFFER, true);
+                                 s.setBoolForKey(keys::GAME_RATE_GIVEN, c.rateGiven);
+                             }});
+            Game* game = f.open(1, 1);
+            ASSERT_TRUE(f.type("CA"));
+            f.tapNode(f.poolLetter('T'));
+            while (!game->mIsWinShown)
+                f.session().frame();
+            for (int k = 0; k < frame; ++k)
+                f.session().frame();
+            c.act(f, game);
+            f.session().advance(1.5f);
+            // Nothing closed the overlay (the tap missed a moving button): the player continues.
+            if (game->mIsWinShown) {
+                f.tapContinue();
+                f.session().advance(0.2f);
+            }
+            f.session().advance(2.5f);
+            ASSERT_FALSE(game->mIsWinShown);
+            EXPECT_EQ(mCurrentPuzzleIndex, 2);
+            EXPECT_EQ(game->mAnswer, "DOG");
+            EXPECT_EQ(game->mIndexLabel->getString(), "2");
+            EXPECT_EQ(game->mLevelLabel->getString(), "1");
+            EXPECT_EQ(game->mStatusBadge->getTag(), 2);
+            EXPECT_TRUE(game->mStatusBadge->getPosition().equals(game->mBadgePosRight));
+            EXPECT_EQ(f.storedInt(keys::CURRENT_PUZZLE_INDEX), 2);
+            const bool ratedForCoins = !c.rateGiven && f.storedBool(keys::GAME_RATE_GIVEN);
+            const int video = f.storedInt(keys::VIDEO_AD_SUCCESS) == 1 ? 5 : 0;
+            EXPECT_EQ(mTotalCoinCount, 105 + (ratedForCoins ? 50 : 0) + video);
+            EXPECT_EQ(f.storedInt(keys::TOTAL_COIN_COUNT), mTotalCoinCount);
+            EXPECT_EQ(game->mCoinLabel->getString(), std::to_string(mTotalCoinCount));
+            EXPECT_FALSE(game->mIsBusy || game->mIsSettingUp);
+        }
+    }
+}

@@ -148,6 +148,8 @@ TEST_F(QZXButtonTest, CloneCopiesTheStandardPropertiesButNotTheJellyOnes) {
 }
 
 TEST_F(QZXButtonTest, WidgetFactoryMakesItByClassName) {
+    QZXButton::registerWithFactory();
+    QZXButton::registerWithFactory();  // a second start-up registers nothing again
     Widget* widget = WidgetFactory::getInstance().createWidget("QZXButton");
     auto* button = dynamic_cast<QZXButton*>(widget);
     ASSERT_NE(button, nullptr);

@@ -1,6 +1,10 @@
-// The unpack of a downloaded pack: the layouts a pack may have, the folders it records, and the
-// archives it must refuse without writing anything outside the writable path.
+// The unpack and install of a downloaded pack: the layouts a pack may have and the folders it
+// records; the hostile archives and names it must refuse, with the player's progress, the pack
+// installed before and everything outside the writable path untouched; and the recovery of an
+// install interrupted part-way.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,8 +13,10 @@
 #include "engine/io/SettingsStore.h"
 #include "state/SettingsKeys.h"
 #include "support/TempDir.h"
+#include "support/UpdateRecorder.h"
 #include "support/ZipWriter.h"
 #include "update/PackArchive.h"
+#include "update/PackInstall.h"
 #include "update/QZXAssetsManager.h"
 
 using namespace engine;
@@ -18,14 +24,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kCatalogue = catalogueXml("CAT:cat,DOG:dog|OWL:owl");
+const std::string kCatalogue = catalogueXml("CAT:cat,DOG:dog|OWL:cat");
+// The pictures kCatalogue names, in the pack's folder.
+std::vector<ZipItem> withPictures(const std::string& folder, std::vector<ZipItem> items) {
+    items.push_back({.name = folder + "/cat.png", .content = "png-cat"});
+    items.push_back({.name = folder + "/dog.jpg", .content = "jpg-dog", .deflate = true});
+    return items;
+}
 
 class Unpack : public ::testing::Test {
 protected:
     void SetUp() override {
+        fs::create_directories(storage());
         FileService::resetInstance();
-        FileService::getInstance().setWritablePath(mRoot.path() + "data/");
-        SettingsStore::getInstance().open(mRoot.path() + "settings.sqlite");
+        FileService::getInstance().setWritablePath(storage());
+        FileService::getInstance().setSearchPaths({storage()});
+        // The live store sits in the writable path, where a pack must never reach it.
+        openStore();
+        store().setIntegerForKey(keys::TOTAL_COIN_COUNT, 4321);
+        store().setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 3);
+        store().flush();
         mManager = QZXAssetsManager::create("", storage());
     }
     void TearDown() override {
@@ -34,23 +52,36 @@ protected:
         SettingsStore::getInstance().close();
         FileService::resetInstance();
     }
+    void openStore() { SettingsStore::getInstance().open(storage() + "settings.sqlite"); }
     std::string storage() const { return mRoot.path() + "data/"; }
-    bool unpack(const std::vector<ZipItem>& items) {
+    // Unpacks into the staging folder and, when that succeeds, installs.
+    bool install(const std::vector<ZipItem>& items) {
         writeZip(storage() + QZXAssetsManager::kTempPackageName, items);
-        return mManager->uncompress();
+        return mManager->uncompress() && mManager->installStaged();
     }
     SettingsStore& store() { return SettingsStore::getInstance(); }
     std::string folderRecord(int n) {
         return store().getStringForKey(keys::numbered(keys::DOWNLOADED_FOLDER_PREFIX, n), "");
     }
-    // Every path under the test's folder, relative to it, but the store's files.
+    std::string read(const std::string& relative) {
+        return FileService::getInstance().getStringFromFile(storage() + relative);
+    }
+    // The player's progress as the next start reads it from the file.
+    void expectProgressIntact() {
+        SettingsStore::getInstance().close();
+        openStore();
+        EXPECT_EQ(store().getIntegerForKey(keys::TOTAL_COIN_COUNT), 4321);
+        EXPECT_EQ(store().getIntegerForKey(keys::TOTAL_LEVEL_SOLVED), 3);
+        for (const auto& entry : fs::directory_iterator(storage()))
+            EXPECT_EQ(entry.path().filename().string().find(".corrupt"), std::string::npos);
+    }
+    // Every path under the test's folder, relative to it, outside the writable path.
     std::vector<std::string> filesOutsideStorage() {
         std::vector<std::string> found;
         for (const auto& entry : fs::recursive_directory_iterator(mRoot.path())) {
             std::string rel = fs::relative(entry.path(), mRoot.path()).string();
-            if (rel.rfind("data", 0) == 0 || rel.rfind("settings.sqlite", 0) == 0)
-                continue;
-            found.push_back(rel);
+            if (rel.rfind("data", 0) != 0)
+                found.push_back(rel);
         }
         return found;
     }
@@ -61,7 +92,7 @@ protected:
 
 }  // namespace
 
-TEST(PackArchiveNames, RefusesNamesThatCouldLeaveTheStoragePath) {
+TEST(PackArchiveNames, RefusesNamesThatCouldLeaveTheStoragePathOrReachTheGamesOwnFiles) {
     struct Case {
         std::string name;
         PackArchive::NameProblem problem;
@@ -71,18 +102,32 @@ TEST(PackArchiveNames, RefusesNamesThatCouldLeaveTheStoragePath) {
         {"pack7/img/a.png", P::None},
         {"pack7/", P::None},
         {"..pack/a..b/x.png", P::None},
+        {"./pack7//img/./a.png", P::None},
+        {"pack7/settings.sqlite", P::None},
+        {"settings.sqlite.d.png", P::Reserved},
         {"", P::Empty},
         {"/etc/passwd", P::Absolute},
         {"../escape.png", P::ParentFolder},
+        {"./../escape.png", P::ParentFolder},
         {"pack7/../../escape.png", P::ParentFolder},
         {"pack7/..", P::ParentFolder},
         {"pack7\\..\\escape.png", P::Backslash},
         {"C:/escape.png", P::DriveLetter},
         {"c:escape.png", P::DriveLetter},
         {"settings.sqlite", P::Reserved},
-        {"settings.sqlite-wal", P::Reserved},
+        {"./settings.sqlite", P::Reserved},
+        {".//settings.sqlite-wal", P::Reserved},
+        {"././settings.sqlite-shm", P::Reserved},
+        {"settings.sqlite-journal", P::Reserved},
+        {"Settings.SQLite", P::Reserved},
+        {"settings.sqlite/inside", P::Reserved},
+        {"./settings.sqlite/", P::Reserved},
         {QZXAssetsManager::kTempPackageName, P::Reserved},
-        {"pack7/settings.sqlite", P::None},
+        {std::string("./") + QZXAssetsManager::kResumeRecordName, P::Reserved},
+        {"quizgame.png", P::Reserved},
+        {"./QUIZGAME.PNG", P::Reserved},
+        {"stagekit-update-staging/new/pack7/a.png", P::Reserved},
+        {"./stagekit-update-staging", P::Reserved},
         {std::string(511, 'a'), P::None},
         {std::string(512, 'a'), P::TooLong},
     };
@@ -92,9 +137,11 @@ TEST(PackArchiveNames, RefusesNamesThatCouldLeaveTheStoragePath) {
     // A stored name longer than the text read back holds a zero byte.
     EXPECT_EQ(PackArchive::checkEntryName("a.png", 12), P::EmbeddedZero);
     EXPECT_EQ(PackArchive::checkEntryName(std::string(511, 'a'), 700), P::TooLong);
+    EXPECT_EQ(PackArchive::normalise(".//pack7/./img//"), "pack7/img/");
+    EXPECT_EQ(PackArchive::normalise("./"), "");
 }
 
-TEST_F(Unpack, RecordsEveryFolderItCreatesWithOrWithoutFolderEntries) {
+TEST_F(Unpack, RecordsEveryFolderOnceWithOrWithoutFolderEntriesAndOnReinstall) {
     struct Layout {
         const char* what;
         std::vector<ZipItem> items;
@@ -103,10 +150,12 @@ TEST_F(Unpack, RecordsEveryFolderItCreatesWithOrWithoutFolderEntries) {
         {"with folder entry",
          {zipFolder("pack7/"),
           {.name = "pack7/puzzlelist.plist", .content = kCatalogue},
-          {.name = "pack7/img/a.png", .content = "png-a", .deflate = true}}},
-        {"without folder entry",
-         {{.name = "pack7/puzzlelist.plist", .content = kCatalogue, .deflate = true},
-          {.name = "pack7/img/a.png", .content = "png-a"}}},
+          {.name = "pack7/img/cat.png", .content = "png-cat", .deflate = true},
+          {.name = "pack7/img/dog.png", .content = "png-dog"}}},
+        {"without folder entry, spelled loosely",
+         {{.name = "./pack7//puzzlelist.plist", .content = kCatalogue, .deflate = true},
+          {.name = "pack7/./img/cat.png", .content = "png-cat"},
+          {.name = "pack7/img/dog.png", .content = "png-dog"}}},
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.what);
@@ -114,79 +163,214 @@ TEST_F(Unpack, RecordsEveryFolderItCreatesWithOrWithoutFolderEntries) {
         // Two packs were installed before.
         store().setIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT, 2);
         store().setStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR, "");
-        ASSERT_TRUE(unpack(layout.items));
+        store().setIntegerForKey(keys::RESOURCE_VERSION_CODE, 1);
+        ASSERT_TRUE(install(layout.items));
         EXPECT_EQ(store().getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT), 4);
         EXPECT_EQ(folderRecord(3), "pack7");
         EXPECT_EQ(folderRecord(4), "pack7/img");
         EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "pack7");
-        EXPECT_EQ(FileService::getInstance().getStringFromFile(storage() + "pack7/img/a.png"),
-                  "png-a");
-        EXPECT_EQ(FileService::getInstance()
-                      .getValueVectorFromFile(storage() + "pack7/puzzlelist.plist")
-                      .size(),
-                  2u);
+        EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE), 2);
+        EXPECT_EQ(read("pack7/img/cat.png"), "png-cat");
+        EXPECT_FALSE(fs::exists(PackInstall::stagingPath(storage())));
     }
+    // The same pack again records nothing new; a folder left unrecorded (by an install of an
+    // older game killed part-way) is recorded by the install that brings it.
+    ASSERT_TRUE(install(layouts[0].items));
+    EXPECT_EQ(store().getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT), 4);
+    store().setIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT, 2);
+    ASSERT_TRUE(install(layouts[0].items));
+    EXPECT_EQ(store().getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT), 4);
+    EXPECT_EQ(folderRecord(4), "pack7/img");
+    expectProgressIntact();
 }
 
 TEST_F(Unpack, ACatalogueAtTheTopLevelSetsNoCatalogueFolder) {
     store().setStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR, "older");
-    ASSERT_TRUE(unpack({{.name = "puzzlelist.plist", .content = kCatalogue},
-                        {.name = "top.png", .content = "png"}}));
+    ASSERT_TRUE(install({{.name = "puzzlelist.plist", .content = kCatalogue},
+                         {.name = "top.png", .content = "png"}}));
     EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "older");
     EXPECT_EQ(store().getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT), 0);
-    EXPECT_TRUE(fs::exists(storage() + "top.png"));
+    EXPECT_EQ(read("top.png"), "png");
 }
 
-TEST_F(Unpack, HostileArchivesWriteNothingOutsideAndKeepThePackagedCatalogue) {
-    const ZipItem catalogue{.name = "evil/puzzlelist.plist", .content = kCatalogue};
+// Letters are counted as the pool counts them, one per UTF-8 character: twenty accented capitals
+// (forty bytes) fill the pool exactly.
+TEST_F(Unpack, AnAnswerOfTwentyAccentedLettersIsAccepted) {
+    std::string answer;
+    for (int i = 0; i < 20; ++i)
+        answer += "\xc3\x89";
+    EXPECT_TRUE(install(withPictures(
+        "pack7", {{.name = "pack7/puzzlelist.plist", .content = catalogueXml(answer + ":cat")}})));
+}
+
+TEST_F(Unpack, HostileArchivesAreRefusedWithProgressAndTheInstalledPackUntouched) {
+    ASSERT_TRUE(install(
+        withPictures("pack7", {{.name = "pack7/puzzlelist.plist", .content = kCatalogue}})));
+    const std::string installedCatalogue = read("pack7/puzzlelist.plist");
+    const std::vector<SettingsEntry> keysBefore = store().allEntries();
+    // A new version of the same pack: its catalogue first, then the hostile part.
+    const ZipItem catalogue{.name = "pack7/puzzlelist.plist", .content = catalogueXml("NEW:cat")};
+    const ZipItem picture{.name = "pack7/cat.png", .content = "png-new"};
+    auto hostile = [&](std::vector<ZipItem> tail) {
+        std::vector<ZipItem> items{catalogue, picture};
+        items.insert(items.end(), tail.begin(), tail.end());
+        return items;
+    };
+    const std::string data(20000, 'x');
     struct Case {
         const char* what;
         std::vector<ZipItem> items;
+        QZXAssetsManager::Limits limits = {};
     };
-    const std::string data(20000, 'x');
     const std::vector<Case> cases = {
-        {"parent folder", {catalogue, {.name = "../escape.txt", .content = "x"}}},
-        {"deep parent folder", {catalogue, {.name = "evil/../../escape.txt", .content = "x"}}},
-        {"absolute", {catalogue, {.name = mRoot.path() + "escape.txt", .content = "x"}}},
-        {"backslash", {catalogue, {.name = "..\\escape.txt", .content = "x"}}},
-        {"drive letter", {catalogue, {.name = "C:escape.txt", .content = "x"}}},
+        {"the store, spelled with ./", hostile({{.name = "./settings.sqlite", .content = "x"}})},
+        {"the store's log", hostile({{.name = "./settings.sqlite-wal", .content = "x"}})},
+        {"the store's shared memory", hostile({{.name = "settings.sqlite-shm", .content = "x"}})},
+        {"the store's journal", hostile({{.name = ".//settings.sqlite-journal", .content = "x"}})},
+        {"the store in capitals", hostile({{.name = "SETTINGS.SQLITE", .content = "x"}})},
+        {"through the store", hostile({{.name = "settings.sqlite/x.png", .content = "x"}})},
+        {"the archive", hostile({{.name = "./stagekit-update-temp-package.zip", .content = "x"}})},
+        {"the screenshot", hostile({{.name = "quizgame.png", .content = "x"}})},
+        {"the staging folder",
+         hostile({{.name = "stagekit-update-staging/journal", .content = "x"}})},
+        {"parent folder", hostile({{.name = "../escape.txt", .content = "x"}})},
+        {"parent folder after ./", hostile({{.name = "./../escape.txt", .content = "x"}})},
+        {"deep parent folder", hostile({{.name = "pack7/../../escape.txt", .content = "x"}})},
+        {"absolute", hostile({{.name = mRoot.path() + "escape.txt", .content = "x"}})},
+        {"backslash", hostile({{.name = "..\\escape.txt", .content = "x"}})},
+        {"drive letter", hostile({{.name = "C:escape.txt", .content = "x"}})},
         {"symlink then write through it",
-         {catalogue,
-          {.name = "evil/link", .content = "../..", .symlink = true},
-          {.name = "evil/link/escape.txt", .content = "x"}}},
-        {"512-byte name", {catalogue, {.name = std::string(512, 'n'), .content = "x"}}},
-        {"longer name", {catalogue, {.name = "evil/" + std::string(900, 'n'), .content = "x"}}},
-        {"the settings store", {catalogue, {.name = "settings.sqlite", .content = "x"}}},
-        {"crc error", {catalogue, {.name = "evil/a.png", .content = data, .crc = 1234}}},
+         hostile({{.name = "pack7/link", .content = "../..", .symlink = true},
+                  {.name = "pack7/link/escape.txt", .content = "x"}})},
+        {"512-byte name", hostile({{.name = std::string(512, 'n'), .content = "x"}})},
+        {"longer name", hostile({{.name = "pack7/" + std::string(900, 'n'), .content = "x"}})},
+        {"crc error", hostile({{.name = "pack7/b.png", .content = data, .crc = 1234}})},
         {"crc error deflated",
-         {catalogue, {.name = "evil/a.png", .content = data, .deflate = true, .crc = 99}}},
-        {"sizes far above the data",
-         {catalogue,
-          {.name = "evil/a.png",
-           .content = "tiny",
-           .compressedSize = 900000000,
-           .uncompressedSize = 900000000}}},
-        {"deflated size far above the data",
-         {catalogue,
-          {.name = "evil/a.png",
-           .content = data,
-           .deflate = true,
-           .uncompressedSize = 2000000000}}},
-        {"unreadable catalogue", {{.name = "evil/puzzlelist.plist", .content = "<plist"}}},
+         hostile({{.name = "pack7/b.png", .content = data, .deflate = true, .crc = 99}})},
+        {"sizes far above the data", hostile({{.name = "pack7/b.png",
+                                               .content = "tiny",
+                                               .compressedSize = 900000000,
+                                               .uncompressedSize = 900000000}})},
+        {"deflated size far above the data", hostile({{.name = "pack7/b.png",
+                                                       .content = data,
+                                                       .deflate = true,
+                                                       .uncompressedSize = 2000000000}})},
+        {"data beyond the size declared",
+         hostile(
+             {{.name = "pack7/b.png", .content = data, .deflate = true, .uncompressedSize = 100}})},
+        {"inflates more than 1,000 times", hostile({{.name = "pack7/zeros.png",
+                                                     .content = std::string(4 << 20, '\0'),
+                                                     .deflate = true,
+                                                     .level = 9}})},
+        {"above the unpacked cap",
+         hostile({{.name = "pack7/b.png", .content = data}}),
+         {.maxUnpackedBytes = 10000}},
+        {"no room on the disk",
+         hostile({{.name = "pack7/b.png", .content = data}}),
+         {.freeSpaceMargin = std::uint64_t{1} << 62}},
+        {"unreadable catalogue", {{.name = "pack7/puzzlelist.plist", .content = "<plist"}}},
+        {"a list of strings",
+         {picture,
+          {.name = "pack7/puzzlelist.plist",
+           .content = "<plist><array><string>a</string></array></plist>"}}},
+        {"an empty level",
+         {picture,
+          {.name = "pack7/puzzlelist.plist", .content = catalogueXml("CAT:cat||OWL:cat")}}},
+        {"no level", {{.name = "pack7/puzzlelist.plist", .content = "<plist><array/></plist>"}}},
+        {"a missing picture",
+         {picture, {.name = "pack7/puzzlelist.plist", .content = catalogueXml("CAT:cat,OWL:owl")}}},
+        {"a blank answer",
+         {picture, {.name = "pack7/puzzlelist.plist", .content = catalogueXml("_ _:cat")}}},
+        {"an answer of 21 letters",
+         {picture,
+          {.name = "pack7/puzzlelist.plist",
+           .content = catalogueXml(std::string(21, 'A') + ":cat")}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        store().setStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR, "");
-        EXPECT_FALSE(unpack(c.items));
-        EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "");
+        mManager->setLimits(c.limits);
+        EXPECT_FALSE(install(c.items));
+        EXPECT_EQ(store().allEntries(), keysBefore);
+        EXPECT_EQ(read("pack7/puzzlelist.plist"), installedCatalogue);
+        EXPECT_EQ(read("pack7/cat.png"), "png-cat");
+        EXPECT_EQ(read("pack7/dog.jpg"), "jpg-dog");
+        EXPECT_FALSE(fs::exists(storage() + "quizgame.png"));
+        EXPECT_FALSE(fs::exists(PackInstall::stagingPath(storage())));
         EXPECT_EQ(filesOutsideStorage(), std::vector<std::string>{});
-        EXPECT_FALSE(fs::exists(mRoot.path() + "escape.txt"));
+        expectProgressIntact();
     }
 }
 
+TEST_F(Unpack, ADiskThatFillsPartWayLeavesTheInstalledPack) {
+    ASSERT_TRUE(install(
+        withPictures("pack7", {{.name = "pack7/puzzlelist.plist", .content = kCatalogue}})));
+    writeZip(storage() + QZXAssetsManager::kTempPackageName,
+             withPictures("pack7", {{.name = "pack7/puzzlelist.plist", .content = kCatalogue},
+                                    {.name = "pack7/big.png", .content = noiseBytes(300000, 3)}}));
+    // Writes past 100 kB fail as on a full disk.
+    struct rlimit before {};
+    getrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 100000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool unpacked = mManager->uncompress();
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(unpacked);
+    EXPECT_EQ(read("pack7/cat.png"), "png-cat");
+    EXPECT_FALSE(fs::exists(storage() + "pack7/big.png"));
+    EXPECT_FALSE(fs::exists(PackInstall::stagingPath(storage())));
+    expectProgressIntact();
+}
+
+TEST_F(Unpack, TooManyFoldersAreRefused) {
+    std::vector<ZipItem> items =
+        withPictures("pack7", {{.name = "pack7/puzzlelist.plist", .content = kCatalogue}});
+    for (int i = 0; i < 999; ++i)
+        items.push_back(zipFolder("pack7/f" + std::to_string(i) + "/"));
+    ASSERT_TRUE(install(items));
+    EXPECT_EQ(store().getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT), 1000);
+    items.push_back(zipFolder("pack7/one-too-many/"));
+    EXPECT_FALSE(install(items));
+    EXPECT_EQ(store().getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT), 1000);
+}
+
+TEST_F(Unpack, AnInstallInterruptedBeforeItsKeysIsUndoneAtTheNextStart) {
+    ASSERT_TRUE(install(
+        withPictures("pack7", {{.name = "pack7/puzzlelist.plist", .content = kCatalogue}})));
+    const std::vector<SettingsEntry> keysBefore = store().allEntries();
+    writeZip(storage() + QZXAssetsManager::kTempPackageName,
+             {{.name = "pack7/puzzlelist.plist", .content = catalogueXml("NEW:new")},
+              {.name = "pack7/new.png", .content = "png-new"},
+              {.name = "extra/x.png", .content = "x"}});
+    ASSERT_TRUE(mManager->uncompress());
+    // What a kill leaves after the journal and both moves, before the store transaction: the old
+    // pack7 aside, the new pack7 and extra in place.
+    const std::string staging = PackInstall::stagingPath(storage());
+    std::ofstream(staging + "journal") << "quiz-pack-journal 1\n3\n5 1 pack7\n5 0 extra\n";
+    fs::create_directories(staging + "old");
+    fs::rename(storage() + "pack7", staging + "old/pack7");
+    fs::rename(PackInstall::stagedTreePath(storage()) + "pack7", storage() + "pack7");
+    fs::rename(PackInstall::stagedTreePath(storage()) + "extra", storage() + "extra");
+
+    EXPECT_TRUE(PackInstall::recover(storage()));
+    EXPECT_EQ(read("pack7/cat.png"), "png-cat");
+    EXPECT_FALSE(fs::exists(storage() + "pack7/new.png"));
+    EXPECT_FALSE(fs::exists(storage() + "extra"));
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_EQ(store().allEntries(), keysBefore);
+    // Once the keys are committed the new pack stays and only the leftovers go.
+    fs::create_directories(staging + "old/pack7");
+    std::ofstream(staging + "journal") << "quiz-pack-journal 1\n2\n5 1 pack7\n";
+    EXPECT_TRUE(PackInstall::recover(storage()));
+    EXPECT_EQ(read("pack7/cat.png"), "png-cat");
+    EXPECT_FALSE(fs::exists(staging));
+}
+
 TEST_F(Unpack, ATruncatedOrMissingArchiveFailsWithoutRecords) {
-    std::string bytes =
-        buildZip({zipFolder("pack9/"), {.name = "pack9/puzzlelist.plist", .content = kCatalogue}});
+    std::string bytes = buildZip(withPictures(
+        "pack9", {zipFolder("pack9/"), {.name = "pack9/puzzlelist.plist", .content = kCatalogue}}));
     for (std::size_t keep : {std::size_t{0}, bytes.size() / 2, bytes.size() - 10}) {
         SCOPED_TRACE(keep);
         std::ofstream(storage() + QZXAssetsManager::kTempPackageName, std::ios::binary)
@@ -194,6 +378,7 @@ TEST_F(Unpack, ATruncatedOrMissingArchiveFailsWithoutRecords) {
         EXPECT_FALSE(mManager->uncompress());
         EXPECT_EQ(store().getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT), 0);
         EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "");
+        EXPECT_FALSE(fs::exists(storage() + "pack9"));
     }
     fs::remove(storage() + QZXAssetsManager::kTempPackageName);
     EXPECT_FALSE(mManager->uncompress());

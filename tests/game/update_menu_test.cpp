@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "dialogs/ExtraLayer.h"
@@ -15,6 +16,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/widgets/ControlButton.h"
 #include "host/automation/GameSession.h"
 #include "host/automation/SceneDump.h"
 #include "menus/MainMenu.h"
@@ -61,7 +63,8 @@ protected:
     void start(const ContentServer& server, bool recording = true) {
         SessionOptions options;
         options.assetsDir = QUIZ_ASSETS_DIR;
-        options.dataDir = mData.path();
+        std::filesystem::create_directories(dataDir());
+        options.dataDir = dataDir();
         options.serverUrl = server.url();
         options.render = false;
         mSession = std::make_unique<GameSession>(options);
@@ -75,7 +78,7 @@ protected:
             scene->addChild(mDialog, 5, 888);
         }
         // Pack downloads stalled below 1 byte/s are given up after 1 s.
-        menu()->getAssetsManager()->setLimits({.lowSpeedTime = 1});
+        menu()->getAssetsManager()->setLimits({.lowSpeedTime = 1, .packLowSpeedTime = 1});
     }
     // Past the settings check at 2 s and its answer.
     void awaitSettings() {
@@ -87,9 +90,9 @@ protected:
         Node* button = menu()->mUpdateButton;
         ASSERT_NE(button, nullptr);
         Rect box = SceneDump::worldBounds(button);
-        ASSERT_TRUE(Director::getInstance()->getVisibleRect().containsPoint(
-            Vec2(box.getMidX(), box.getMidY())));
-        mSession->tap(Vec2(box.getMidX(), box.getMidY()));
+        mButtonAt = Vec2(box.getMidX(), box.getMidY());
+        ASSERT_TRUE(Director::getInstance()->getVisibleRect().containsPoint(mButtonAt));
+        mSession->tap(mButtonAt);
         if (wait)
             mSession->waitForNetwork();
     }
@@ -98,11 +101,16 @@ protected:
             Director::getInstance()->getRunningScene()->getChildByTag(111));
     }
     SettingsStore& store() { return mSession->store(); }
+    // The game's data folder, one level inside the test's own: what a hostile pack writes above
+    // it stays inside the test's folder, where the test can look for it.
+    std::string dataDir() const { return mData.path() + "data/"; }
     void TearDown() override { mSession.reset(); }
 
     TempDir mData;
     std::unique_ptr<GameSession> mSession;
     RecordingDialog* mDialog = nullptr;
+    // Where the last tapped Update button hung.
+    Vec2 mButtonAt;
 };
 
 }  // namespace
@@ -163,23 +171,21 @@ TEST_F(UpdateMenu, UpdateInstallsThePackAndItsCatalogueReplacesThePackagedOne) {
     EXPECT_EQ(GameState::pictureOf(GameState::levelCount(), 1), "pz_violin");
 
     // The pack's folder, then the storage path, then the list as it was.
-    std::vector<std::string> expected = {mData.path() + "pack1/", mData.path()};
+    std::vector<std::string> expected = {dataDir() + "pack1/", dataDir()};
     expected.insert(expected.end(), before.begin(), before.end());
     auto& files = FileService::getInstance();
     EXPECT_EQ(files.getSearchPaths(), expected);
-    EXPECT_EQ(files.fullPathForFilename("pz_violin.webp"), mData.path() + "pack1/pz_violin.webp");
-    EXPECT_FALSE(files.isFileExist(mData.path() + QZXAssetsManager::kTempPackageName));
+    EXPECT_EQ(files.fullPathForFilename("pz_violin.webp"), dataDir() + "pack1/pz_violin.webp");
+    EXPECT_FALSE(files.isFileExist(dataDir() + QZXAssetsManager::kTempPackageName));
 
-    // During the rope's way back up the link is already empty: Update opens no dialog.
-    mSession->advance(0.3f);
-    tapUpdate(false);
-    EXPECT_EQ(mDialog->opened, 1);
-    EXPECT_FALSE(menu()->getAssetsManager()->isDownloading());
-
-    // The rope goes back up and hides.
-    mSession->advance(0.8f);
+    // The rope went away with the tap: where its button hung, a tap opens nothing.
     EXPECT_FALSE(menu()->mUpdateRope->isVisible());
     EXPECT_EQ(menu()->mUpdateRope->getPosition(), menu()->mRopeHiddenPos);
+    mSession->tap(mButtonAt);
+    mSession->advance(1.1f);
+    EXPECT_EQ(mDialog->opened, 1);
+    EXPECT_FALSE(menu()->getAssetsManager()->isDownloading());
+    EXPECT_FALSE(menu()->mUpdateRope->isVisible());
 
     // The next start asks for version 3, which the server does not have: no rope.
     mSession.reset();
@@ -243,6 +249,8 @@ TEST_F(UpdateMenu, AFailedDownloadShowsTheFailureAndChangesNothingUntilTheNextTr
     EXPECT_NE(store().getStringForKey(keys::RESOURCE_DOWNLOAD_LINK), "");
     EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "");
     EXPECT_EQ(GameState::levelCount(), packagedLevels);
+    // The rope went up at the tap and drops in again after the failure.
+    mSession->advance(2.5f);
     EXPECT_TRUE(menu()->mUpdateRope->isVisible());
 
     // With the dialog still open the button does nothing; once it is closed, it downloads again.
@@ -306,7 +314,11 @@ TEST_F(UpdateMenu, AHostilePackIsRefusedAndThePackagedCatalogueStaysInUse) {
     EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "");
     EXPECT_EQ(GameState::levelCount(), packagedLevels);
     EXPECT_EQ(GameState::answerOf(1, 1), packagedFirst);
-    EXPECT_FALSE(std::filesystem::exists(mData.path() + "../escape.txt"));
+    // Nothing climbed out of the data folder.
+    for (const auto& entry : std::filesystem::directory_iterator(mData.path()))
+        EXPECT_EQ(entry.path().filename(), "data");
+    // Update is offered again.
+    mSession->advance(2.5f);
     EXPECT_TRUE(menu()->mUpdateRope->isVisible());
 }
 
@@ -317,9 +329,9 @@ TEST_F(UpdateMenu, UpdateDuringADownloadOpensNoSecondDialog) {
     mSession->advance(2.5f);
     tapUpdate(false);
     ASSERT_TRUE(menu()->getAssetsManager()->isDownloading());
-    // The dialog is gone (as after 100 % while the pack unpacks) and the rope still shows.
+    // The dialog is gone (as after 100 % while the pack unpacks); the rope left with the tap.
     mDialog->setVisible(false);
-    tapUpdate(false);
+    mSession->tap(mButtonAt);
     EXPECT_EQ(mDialog->opened, 1);
     mSession->waitForNetwork();
     // A failure reported while the dialog is closed shows nothing.
@@ -331,7 +343,7 @@ TEST_F(UpdateMenu, LeavingTheGameAbandonsAStalledDownloadAtOnce) {
     ContentServer server({"--packs", kPacks, "--fault", "stall", "--fault-on", "packs"});
     start(server);
     // No low-speed window small enough to end the stall soon: only the cancel can.
-    menu()->getAssetsManager()->setLimits({.lowSpeedTime = 600});
+    menu()->getAssetsManager()->setLimits({.lowSpeedTime = 600, .packLowSpeedTime = 600});
     awaitSettings();
     mSession->advance(2.5f);
     tapUpdate(false);
@@ -384,4 +396,89 @@ TEST_F(UpdateMenu, TheRopeNeedsALinkOfMoreThanOneCharacterAndSurvivesBadAnswers)
         EXPECT_EQ(layer->mUpdateRope->isVisible(), c.rope);
         EXPECT_EQ(session.store().getStringForKey(keys::RESOURCE_DOWNLOAD_LINK), c.link);
     }
+}
+
+TEST_F(UpdateMenu, CancelEndsTheDownloadAtOnceAndLeavesTheMenuUsable) {
+    ContentServer server({"--packs", kPacks, "--fault", "stall", "--fault-on", "packs"});
+    start(server, false);
+    // No low-speed window ends this stall: only Cancel does.
+    menu()->getAssetsManager()->setLimits({.lowSpeedTime = 1, .packLowSpeedTime = 600});
+    awaitSettings();
+    mSession->advance(2.5f);
+    tapUpdate(false);
+    mSession->advance(0.5f);
+    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(888));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    Node* cancel = dialog->cancelButton();
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(cancel->isVisible());
+    Rect box = SceneDump::worldBounds(cancel);
+    Rect panel = SceneDump::worldBounds(dialog->panel());
+    EXPECT_TRUE(panel.containsPoint(Vec2(box.getMinX(), box.getMinY())));
+    EXPECT_TRUE(panel.containsPoint(Vec2(box.getMaxX(), box.getMaxY())));
+    // Back does nothing while the dialog shows; Cancel is the way out.
+    mSession->pressBack();
+    EXPECT_TRUE(dialog->isVisible());
+    mSession->tap(Vec2(box.getMidX(), box.getMidY()));
+    mSession->waitForNetwork();
+    EXPECT_FALSE(menu()->getAssetsManager()->isDownloading());
+    mSession->advance(1.0f);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 1);
+    // The rope is offered again, and the menu's buttons answer.
+    mSession->advance(2.5f);
+    EXPECT_TRUE(menu()->mUpdateRope->isVisible());
+    tapUpdate(false);
+    mSession->advance(0.5f);
+    EXPECT_TRUE(dialog->isVisible());
+    mSession->tap(Vec2(box.getMidX(), box.getMidY()));
+    mSession->waitForNetwork();
+}
+
+TEST_F(UpdateMenu, ALongDownloadMessageIsCutAndWrappedInsideThePanel) {
+    ContentServer server({"--packs", kPacks, "--fault", "stall", "--fault-on", "packs"});
+    start(server, false);
+    awaitSettings();
+    mSession->advance(2.5f);
+    std::string longText;
+    while (longText.size() < 900000)
+        longText += "Downloading new puzzles ";
+    store().setStringForKey(keys::RESOURCE_DOWNLOAD_MESSAGE, longText);
+    tapUpdate(false);
+    mSession->advance(0.5f);
+    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(888));
+    ASSERT_NE(dialog, nullptr);
+    ControlButton* plate = nullptr;
+    for (Node* child : dialog->panel()->getChildren()) {
+        if (auto* button = dynamic_cast<ControlButton*>(child)) {
+            if (button->getCurrentTitle().rfind("Downloading", 0) == 0)
+                plate = button;
+        }
+    }
+    ASSERT_NE(plate, nullptr);
+    Label* title = plate->getTitleLabel();
+    EXPECT_EQ(title->getString(), longText.substr(0, 200) + "...");
+    EXPECT_GT(title->getStringNumLines(), 1);
+    // The plate is laid out around its title.
+    Rect text = SceneDump::worldBounds(plate);
+    Rect panel = SceneDump::worldBounds(dialog->panel());
+    EXPECT_GE(text.getMinX(), panel.getMinX());
+    EXPECT_LE(text.getMaxX(), panel.getMaxX());
+    EXPECT_GE(text.getMinY(), panel.getMinY());
+    EXPECT_LE(text.getMaxY(), panel.getMaxY());
+    dialog->onCancelDownload();
+    mSession->waitForNetwork();
+}
+
+TEST_F(UpdateMenu, AStagingFolderLeftByAKillIsRemovedAtStart) {
+    ContentServer server({"--packs", kPacks});
+    std::filesystem::create_directories(dataDir() + "stagekit-update-staging/new/pack1");
+    std::ofstream(dataDir() + "stagekit-update-staging/new/pack1/puzzlelist.plist") << "x";
+    start(server);
+    EXPECT_FALSE(std::filesystem::exists(dataDir() + "stagekit-update-staging"));
+    awaitSettings();
+    mSession->advance(2.5f);
+    tapUpdate();
+    EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 2);
 }

@@ -9,6 +9,7 @@
 #include "engine/platform/headless/HeadlessDriver.h"
 #include "state/SettingsKeys.h"
 #include "support/ContentServer.h"
+#include "support/DownloaderFixture.h"
 #include "support/TempDir.h"
 #include "support/UpdateRecorder.h"
 #include "support/ZipWriter.h"
@@ -23,36 +24,21 @@ namespace {
 
 const std::string kPicture = noiseBytes(300000, 7);
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public DownloaderFixture {
 protected:
     void SetUp() override {
+        DownloaderFixture::SetUp();
         fs::create_directories(packs());
         writeZip(packs() + "pack1.zip",
                  {zipFolder("pack7/"),
                   {.name = "pack7/puzzlelist.plist", .content = catalogueXml("CAT:a|OWL:a")},
                   {.name = "pack7/img/a.png", .content = kPicture}});
-        FileService::resetInstance();
         auto& files = FileService::getInstance();
-        files.setResourceRoot(QUIZ_ASSETS_DIR);
-        files.setWritablePath(storage());
         files.setSearchPaths({"graphics/assets", storage()});
-        SettingsStore::getInstance().open(storage() + "settings.sqlite");
-        mManager = QZXAssetsManager::create("", storage());
-        mManager->setDownloaderDelegate(&mRecorder);
-        mManager->setUpdateCheckerDelegate(&mRecorder);
         // Transfers stalled below 1 byte/s are given up after 1 s instead of 5.
-        mManager->setLimits({.lowSpeedTime = 1});
+        mManager->setLimits({.lowSpeedTime = 1, .packLowSpeedTime = 1});
         mSearchPaths = files.getSearchPaths();
     }
-    void TearDown() override {
-        QZXAssetsManager::waitForWorkers();
-        mDriver.step();
-        mManager = nullptr;
-        AutoreleasePool::drain();
-        SettingsStore::getInstance().close();
-        FileService::resetInstance();
-    }
-    std::string storage() const { return mDir.path() + "data/"; }
     std::string packs() const { return mDir.path() + "packs/"; }
     std::vector<std::string> serve(std::vector<std::string> extra = {}) {
         extra.insert(extra.begin(), {"--packs", packs()});
@@ -78,10 +64,6 @@ protected:
         EXPECT_FALSE(mManager->isDownloading());
     }
 
-    TempDir mDir;
-    HeadlessDriver mDriver;
-    UpdateRecorder mRecorder;
-    RefPtr<QZXAssetsManager> mManager;
     std::vector<std::string> mSearchPaths;
 };
 
@@ -206,12 +188,16 @@ TEST_F(ServerTest, UnsafeOrOversizedDownloadsAreRefused) {
         QZXAssetsManager::Limits limits;
     };
     const std::vector<Case> cases = {
-        {"a file address", "file://" + packs() + "pack1.zip", {.lowSpeedTime = 1}},
-        {"a redirect to a file", redirect("file://" + packs() + "pack1.zip"), {.lowSpeedTime = 1}},
-        {"six redirects", chain, {.lowSpeedTime = 1}},
+        {"a file address",
+         "file://" + packs() + "pack1.zip",
+         {.lowSpeedTime = 1, .packLowSpeedTime = 1}},
+        {"a redirect to a file",
+         redirect("file://" + packs() + "pack1.zip"),
+         {.lowSpeedTime = 1, .packLowSpeedTime = 1}},
+        {"six redirects", chain, {.lowSpeedTime = 1, .packLowSpeedTime = 1}},
         {"above the size cap",
          server.url() + "/packs/pack1.zip",
-         {.lowSpeedTime = 1, .maxPackBytes = 100000}},
+         {.lowSpeedTime = 1, .maxPackBytes = 100000, .packLowSpeedTime = 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,7 +214,7 @@ TEST_F(ServerTest, UnsafeOrOversizedDownloadsAreRefused) {
     EXPECT_EQ(mRecorder.errors, std::vector<Code>{Code::DownloadError});
     // Five redirects are followed.
     mRecorder = {};
-    mManager->setLimits({.lowSpeedTime = 1});
+    mManager->setLimits({.lowSpeedTime = 1, .packLowSpeedTime = 1});
     std::string five = server.url() + "/packs/pack1.zip";
     for (int i = 0; i < 5; ++i)
         five = redirect(five);
@@ -243,7 +229,7 @@ TEST_F(ServerTest, WithoutASizeNoPercentageIsShownUntilTheDownloadEnds) {
     EXPECT_EQ(mRecorder.installs, 1);
 }
 
-TEST_F(ServerTest, ASecondDownloadAfterAFailureStartsAfreshAndInstalls) {
+TEST_F(ServerTest, ASecondDownloadAfterAFailureFirstReportsANewPercentageAndInstalls) {
     ContentServer server(serve({"--fault", "cut", "--fault-on", "packs", "--fault-times", "1"}));
     download(server.url() + "/packs/pack1.zip");
     ASSERT_EQ(mRecorder.errors, std::vector<Code>{Code::DownloadError});
@@ -288,4 +274,104 @@ TEST_F(ServerTest, EveryFinishedDownloadReportsItsEndEvenWhenTheLastOneEndedAt10
         ASSERT_FALSE(mRecorder.progress.empty());
         EXPECT_EQ(mRecorder.progress.back(), 100);
     }
+}
+
+TEST_F(ServerTest, TheDownloadingFlagStaysSetUntilTheInstallTaskHasRun) {
+    ContentServer server(serve());
+    mManager->setResourceUrl(server.url() + "/packs/pack1.zip");
+    mManager->update();
+    // The worker is done and the install task waits in the queue: an Update in this frame (taps
+    // come before posted tasks) starts no second download.
+    QZXAssetsManager::waitForWorkers();
+    EXPECT_TRUE(mManager->isDownloading());
+    mManager->update();
+    mDriver.step();
+    QZXAssetsManager::waitForWorkers();
+    mDriver.step();
+    EXPECT_EQ(mRecorder.installs, 1);
+    EXPECT_FALSE(mManager->isDownloading());
+    auto& store = SettingsStore::getInstance();
+    EXPECT_EQ(store.getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 2);
+    EXPECT_EQ(store.getStringForKey(keys::RESOURCE_DOWNLOAD_LINK, "x"), "");
+    EXPECT_FALSE(fs::exists(storage() + "stagekit-update-staging"));
+}
+
+TEST_F(ServerTest, CancelEndsAStalledDownloadAtOnceAndATrickleEndsAtTheLowSpeedLimit) {
+    {
+        ContentServer stalled(serve({"--fault", "stall", "--fault-on", "packs"}));
+        // No low-speed window would end this stall soon: only the cancel does.
+        mManager->setLimits({.packLowSpeedTime = 600});
+        mManager->setResourceUrl(stalled.url() + "/packs/pack1.zip");
+        mManager->update();
+        mManager->cancelDownload();
+        finish();
+        EXPECT_EQ(mRecorder.errors, std::vector<Code>{Code::DownloadError});
+        expectNothingInstalled();
+    }
+    // 500 bytes a second is far above the settings request's 1 byte a second but below the
+    // pack's 1 KB a second.
+    mRecorder = {};
+    mManager->setLimits({.packLowSpeedTime = 1});
+    ContentServer trickle(serve({"--rate", "500"}));
+    download(trickle.url() + "/packs/pack1.zip");
+    EXPECT_EQ(mRecorder.errors, std::vector<Code>{Code::DownloadError});
+    expectNothingInstalled();
+}
+
+TEST_F(ServerTest, AnInterruptedDownloadResumesWhereItStoppedWhileTheArchiveIsUnchanged) {
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "archive replaced" : "archive unchanged");
+        mRecorder = {};
+        fs::remove_all(storage() + "pack7");
+        SettingsStore::getInstance().setIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT, 0);
+        ContentServer server(
+            serve({"--fault", "cut", "--fault-on", "packs", "--fault-times", "1"}));
+        download(server.url() + "/packs/pack1.zip");
+        ASSERT_EQ(mRecorder.errors, std::vector<Code>{Code::DownloadError});
+        EXPECT_TRUE(fs::exists(storage() + QZXAssetsManager::kResumeRecordName));
+        if (replaced) {
+            // A new archive at the same address has a new entity tag: the kept half is of no use.
+            writeZip(packs() + "pack1.zip",
+                     {{.name = "pack7/puzzlelist.plist", .content = catalogueXml("NEW:a")},
+                      {.name = "pack7/img/a.png", .content = noiseBytes(200000, 9)}});
+        }
+        mRecorder = {};
+        download(server.url() + "/packs/pack1.zip");
+        EXPECT_TRUE(mRecorder.errors.empty());
+        ASSERT_EQ(mRecorder.installs, 1);
+        ASSERT_FALSE(mRecorder.progress.empty());
+        // A resumed download counts the half it kept from its first percentage on; a replaced
+        // archive is downloaded whole, or its entries would not read back.
+        if (!replaced) {
+            EXPECT_GE(mRecorder.progress.front(), 49);
+        }
+        EXPECT_EQ(FileService::getInstance().getStringFromFile(storage() + "pack7/img/a.png"),
+                  replaced ? noiseBytes(200000, 9) : kPicture);
+        EXPECT_FALSE(fs::exists(storage() + QZXAssetsManager::kResumeRecordName));
+    }
+}
+
+TEST_F(ServerTest, AnOfferedChecksumMustMatchTheArchive) {
+    ContentServer server(serve());
+    auto& store = SettingsStore::getInstance();
+    mManager->setResourceSha256(std::string(64, '0'));
+    download(server.url() + "/packs/pack1.zip");
+    EXPECT_EQ(mRecorder.errors, std::vector<Code>{Code::DownloadError});
+    expectNothingInstalled();
+    EXPECT_FALSE(fs::exists(storage() + QZXAssetsManager::kTempPackageName));
+
+    // The server offers the right one with the link.
+    mRecorder = {};
+    mManager->setUpdateCheckUrl(SettingsDocument::requestUrl(server.url(), 1));
+    mManager->checkUpdate();
+    finish();
+    ASSERT_EQ(mRecorder.texts.size(), 1u);
+    SettingsDocument::apply(mRecorder.texts[0], 1, store);
+    std::string offered = store.getStringForKey(keys::RESOURCE_SHA256, "");
+    EXPECT_EQ(offered.size(), 64u);
+    mRecorder = {};
+    mManager->setResourceSha256(offered);
+    download(store.getStringForKey(keys::RESOURCE_DOWNLOAD_LINK, ""));
+    EXPECT_EQ(mRecorder.installs, 1);
+    EXPECT_EQ(store.getStringForKey(keys::RESOURCE_SHA256, "x"), "");
 }

@@ -122,3 +122,58 @@ TEST_F(SettingsDocumentTest, DocumentsThatAreNotSuccessfulOrUnusableChangeNothin
     // Brackets inside strings are text, not nesting.
     EXPECT_EQ(apply(R"({"GPLUS_TAG": ")" + std::string(100, '[') + R"("})"), Outcome::Applied);
 }
+
+// Pack amounts and rewards are coins the player will be paid: one that is not positive, or more
+// than a balance can hold, is refused and the value stored before stays.
+TEST_F(SettingsDocumentTest, AmountsAndRewardsThatCannotBePaidAreRefused) {
+    struct Case {
+        const char* entry;
+        const char* storeKey;
+        const char* value;
+        int kept;  // what the store holds after, having held 77
+    };
+    const Case cases[] = {
+        {"Coin3_Amount", "Coin3_Amount", "2147483647", 77},
+        {"Coin3_Amount", "Coin3_Amount", "1000000001", 77},
+        {"Coin1_Amount", "Coin1_Amount", "-1", 77},
+        {"Coin5_Amount", "Coin5_Amount", "0", 77},
+        {"Coin2_Amount", "Coin2_Amount", "12.5", 77},
+        {"Coin2_Amount", "Coin2_Amount", "1000000000", 1000000000},
+        {"Coin4_Amount", "Coin4_Amount", "1", 1},
+        {"VIDEO_AD_REWARD_VALUE", "VIDEO_AD_REWARD_VALUE", "-5", 77},
+        {"VIDEO_AD_REWARD_VALUE", "VIDEO_AD_REWARD_VALUE", "8", 8},
+        {"sp_enable_coin_amount", "RATE_SP_OFFER_REWARD_AMOUNT", "0", 77},
+        {"sp_enable_coin_amount", "RATE_SP_OFFER_REWARD_AMOUNT", "60", 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " " + c.value);
+        store().setIntegerForKey(c.storeKey, 77);
+        ASSERT_EQ(apply(std::string("{\"") + c.entry + "\": " + c.value + "}"), Outcome::Applied);
+        EXPECT_EQ(store().getIntegerForKey(c.storeKey), c.kept);
+    }
+    // Hint prices keep their own rule.
+    apply(R"({"SKIP_COST_VALUE": 0})");
+    EXPECT_EQ(store().getIntegerForKey("SKIP_COST_VALUE", -1), 0);
+}
+
+TEST_F(SettingsDocumentTest, ThePacksChecksumIsStoredOnlyAsHexAndBelongsToTheLinkOfItsDocument) {
+    const std::string hex(64, 'a');
+    const std::string other = std::string(63, 'b') + "C";
+    // Before or after the link in the same document.
+    apply(R"({"resource_sha256": ")" + hex + R"("}, {"resource_download_link": "http://a/p.zip"})");
+    EXPECT_EQ(store().getStringForKey(keys::RESOURCE_SHA256), hex);
+    apply(R"({"resource_download_link": "http://b/p.zip"}, {"resource_sha256": ")" + other +
+          R"("})");
+    EXPECT_EQ(store().getStringForKey(keys::RESOURCE_SHA256), other);
+    // Not hexadecimal, or not 64 digits: not stored.
+    for (const std::string& bad : {std::string(64, 'g'), std::string(63, 'a'), std::string("")}) {
+        apply(R"({"resource_sha256": ")" + bad + R"("})");
+        EXPECT_EQ(store().getStringForKey(keys::RESOURCE_SHA256), other) << bad;
+    }
+    // A document that offers a link without a checksum leaves none from an earlier offer; one
+    // without a link leaves it alone.
+    apply(R"({"SKIP_COST_VALUE": 15})");
+    EXPECT_EQ(store().getStringForKey(keys::RESOURCE_SHA256), other);
+    apply(R"({"resource_download_link": "http://c/p.zip"})");
+    EXPECT_EQ(store().getStringForKey(keys::RESOURCE_SHA256, "x"), "");
+}

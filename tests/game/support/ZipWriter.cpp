@@ -17,9 +17,9 @@ void put32(std::string& out, std::uint32_t v) {
 }
 
 // Raw deflate, as ZIP entries hold it.
-std::string deflateRaw(const std::string& data) {
+std::string deflateRaw(const std::string& data, int level) {
     z_stream stream{};
-    deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&stream, data.size()) + 16, '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     stream.avail_in = static_cast<uInt>(data.size());
@@ -36,7 +36,7 @@ std::string deflateRaw(const std::string& data) {
 std::string buildZip(const std::vector<ZipItem>& items) {
     std::string body, directory;
     for (const ZipItem& item : items) {
-        std::string data = item.deflate ? deflateRaw(item.content) : item.content;
+        std::string data = item.deflate ? deflateRaw(item.content, item.level) : item.content;
         std::uint32_t crc =
             static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(item.content.data()),
                                              static_cast<uInt>(item.content.size())));
@@ -64,7 +64,7 @@ std::string buildZip(const std::vector<ZipItem>& items) {
         body += data;
 
         put32(directory, 0x02014b50);
-        put16(directory, (3 << 8) | 20);  // made on Unix, so the mode below is read
+        put16(directory, item.madeBy.value_or((3 << 8) | 20));  // made on Unix: the mode is read
         put16(directory, 20);
         put16(directory, 0);
         put16(directory, method);
@@ -78,7 +78,7 @@ std::string buildZip(const std::vector<ZipItem>& items) {
         put16(directory, 0);
         put16(directory, 0);
         put16(directory, 0);
-        put32(directory, mode << 16);
+        put32(directory, item.externalAttributes.value_or(mode << 16));
         put32(directory, offset);
         directory += item.name;
     }

@@ -1,4 +1,4 @@
-#include "engine/audio/MixerAudioEngine.h"
+#include "engine/platform/desktop/MixerAudioEngine.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

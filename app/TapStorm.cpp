@@ -1,0 +1,47 @@
+// quizgame --headless --tap-storm RUNS: the tap storm's seeded runs one after another, a line
+// per run and per violation, and a last line in JSON that tools read.
+#include <stdlib.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/Options.h"
+#include "host/automation/TapStorm.h"
+
+int runTapStormCommand(Options& options) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quiz-storm-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "quizgame: cannot make a folder for the tap storm\n");
+        return kExitUsage;
+    }
+    StormOptions storm;
+    storm.assetsDir = options.session.assetsDir;
+    storm.workDir = pattern;
+    storm.steps = options.stormSteps;
+    long long steps = 0, violations = 0;
+    std::string failing;
+    for (int run = 0; run < options.tapStorm; ++run) {
+        const std::uint64_t seed = options.stormSeed + static_cast<std::uint64_t>(run);
+        // Said before the run, so that a run a sanitizer stops is known by its seed.
+        std::printf("tap-storm: run %" PRIu64 "\n", seed);
+        std::fflush(stdout);
+        StormResult result = runTapStorm(seed, storm);
+        steps += result.steps;
+        violations += static_cast<long long>(result.violations.size());
+        for (const StormViolation& v : result.violations)
+            std::printf("tap-storm: violation seed %" PRIu64 " step %d: %s\n", seed, v.step,
+                        v.what.c_str());
+        if (!result.violations.empty())
+            failing += (failing.empty() ? "" : ",") + std::to_string(seed);
+        std::printf("tap-storm: done %" PRIu64 ", %d steps, %zu violations\n", seed, result.steps,
+                    result.violations.size());
+        std::fflush(stdout);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
+    std::printf("{\"runs\": %d, \"steps\": %lld, \"violations\": %lld, \"seeds\": [%s]}\n",
+                options.tapStorm, steps, violations, failing.c_str());
+    return violations == 0 ? 0 : 1;
+}

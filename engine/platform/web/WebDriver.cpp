@@ -1,0 +1,308 @@
+// The web driver. Sections: the page's side (JavaScript), opening, the frame loop, events,
+// showing frames, the entry points of the page's event handlers.
+#include "engine/platform/web/WebDriver.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/base/Log.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+#include "engine/runtime/Director.h"
+#include "engine/runtime/GLView.h"
+#include "engine/scene/Scene.h"
+
+// --- the page's side -----------------------------------------------------------------------------
+
+// The canvas element's size in CSS pixels, and the device pixel ratio.
+EM_JS(double, quiz_canvas_css_width, (), {
+    var c = Module.canvas;
+    return c ? Math.max(1, c.clientWidth) : 1;
+});
+EM_JS(double, quiz_canvas_css_height, (), {
+    var c = Module.canvas;
+    return c ? Math.max(1, c.clientHeight) : 1;
+});
+EM_JS(double, quiz_device_pixel_ratio, (), { return window.devicePixelRatio || 1; });
+EM_JS(void, quiz_canvas_set_size, (int width, int height), {
+    var c = Module.canvas;
+    if (c && (c.width != width || c.height != height)) {
+        c.width = width;
+        c.height = height;
+    }
+});
+// Copies w x h RGBA pixels (rows packed) to the canvas at (x, y).
+EM_JS(void, quiz_canvas_put, (const void* rgba, int x, int y, int w, int h), {
+    var c = Module.canvas;
+    if (!c)
+        return;
+    if (!Module.quizContext)
+        Module.quizContext = c.getContext("2d", {alpha : false});
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4);
+    Module.quizContext.putImageData(new ImageData(bytes, w, h), x, y);
+});
+EM_JS(void, quiz_title, (const char* title), { document.title = UTF8ToString(title); });
+EM_JS(void, quiz_first_frame, (), {
+    if (Module.onFirstFrame)
+        Module.onFirstFrame();
+});
+EM_JS(void, quiz_game_ended, (), {
+    if (Module.onGameEnded)
+        Module.onGameEnded();
+});
+
+namespace engine {
+
+namespace {
+
+WebDriver* gCurrent = nullptr;
+// The RGBA rows of the rectangle being copied; kept between frames.
+std::vector<std::uint32_t> gStaging;
+
+EM_BOOL onAnimationFrame(double timeMs, void* data) {
+    auto* driver = static_cast<WebDriver*>(data);
+    driver->frame(0);
+    if (!Director::getInstance()->isEnded())
+        return EM_TRUE;
+    // The game has ended (the player confirmed leaving): the loop stops and the page says so.
+    quiz_game_ended();
+    return EM_FALSE;
+}
+
+}  // namespace
+
+// --- opening -------------------------------------------------------------------------------------
+
+WebDriver* WebDriver::start() {
+    if (gCurrent)
+        return gCurrent;
+    auto* driver = new WebDriver();
+    if (!driver->open()) {
+        delete driver;
+        return nullptr;
+    }
+    gCurrent = driver;
+    return driver;
+}
+
+WebDriver* WebDriver::current() {
+    return gCurrent;
+}
+
+WebDriver::~WebDriver() {
+    if (gCurrent == this)
+        gCurrent = nullptr;
+    Director::resetInstance();
+}
+
+bool WebDriver::open() {
+    Director::resetInstance();
+    mRenderer = std::make_unique<Renderer>();
+    // One thread: this build has no others, and the page's thread is this one.
+    mRenderer->setBatchThreads(1);
+    layout();
+    if (mRenderer->getFrameWidth() <= 0)
+        return false;
+    Director::getInstance()->setRenderHook([this](Scene* scene) {
+        Director* director = Director::getInstance();
+        float scale = director->getFrameScale();
+        mRenderer->setDesignMapping(scale, director->getVisibleOrigin() * -scale);
+        if (mRenderer->renderScene(scene))
+            mUnshown = unite(mUnshown, mRenderer->lastDamage());
+    });
+    return true;
+}
+
+Size WebDriver::frameSize() const {
+    return {static_cast<float>(mRenderer->getFrameWidth()),
+            static_cast<float>(mRenderer->getFrameHeight())};
+}
+
+// The canvas follows its element: CSS size times the capped pixel ratio, in whole pixels.
+void WebDriver::layout() {
+    double cssW = quiz_canvas_css_width(), cssH = quiz_canvas_css_height();
+    double ratio = std::min<double>(quiz_device_pixel_ratio(), kMaxPixelRatio);
+    ratio = std::min(ratio, std::sqrt(kMaxFramePixels / (cssW * cssH)));
+    ratio = std::max(ratio, 0.25);
+    int width = std::max(1, static_cast<int>(std::lround(cssW * ratio)));
+    int height = std::max(1, static_cast<int>(std::lround(cssH * ratio)));
+    mPixelRatio = static_cast<float>(ratio);
+    resizeFrame(width, height);
+}
+
+bool WebDriver::resizeFrame(int width, int height) {
+    if (mRenderer->getFrameWidth() != width || mRenderer->getFrameHeight() != height) {
+        if (!mRenderer->setFrameSize(width, height)) {
+            log("web: no frame of %dx%d can be had", width, height);
+            return false;
+        }
+        quiz_canvas_set_size(width, height);
+        Director::getInstance()->setFrameSize(static_cast<float>(width),
+                                              static_cast<float>(height));
+        mRenderer->invalidate();
+    }
+    // A resized canvas has lost its pixels: the whole frame goes to it next time.
+    mShowWhole = true;
+    return true;
+}
+
+// --- the frame loop ------------------------------------------------------------------------------
+
+void WebDriver::run() {
+    emscripten_request_animation_frame_loop(onAnimationFrame, this);
+}
+
+void WebDriver::frame(float dt) {
+    Director* director = Director::getInstance();
+    if (director->isEnded())
+        return;
+    double now = emscripten_get_now();
+    if (dt <= 0) {
+        double elapsed =
+            mLastTime < 0 ? director->getAnimationInterval() : (now - mLastTime) / 1000;
+        dt = static_cast<float>(std::min<double>(elapsed, kMaxFrameTime));
+    }
+    mLastTime = now;
+    if (GLView* view = director->getOpenGLView())
+        quiz_title(view->getViewName().c_str());
+    director->tick(dt);
+    double ticked = emscripten_get_now();
+    mTickMs = ticked - now;
+    if (!mHidden)
+        present();
+    mCopyMs = emscripten_get_now() - ticked;
+    if (afterFrame)
+        afterFrame();
+}
+
+// --- showing frames ------------------------------------------------------------------------------
+
+// Only the part of the frame the renderer composited since the canvas last got the frame is
+// converted to the canvas's byte order and put there.
+void WebDriver::present() {
+    Texture* frame = mRenderer->getFramebuffer();
+    if (frame == nullptr)
+        return;
+    const int width = frame->getPixelsWide(), height = frame->getPixelsHigh();
+    PixelRect part = mShowWhole ? PixelRect{0, 0, width, height}
+                                : mUnshown.intersection(PixelRect{0, 0, width, height});
+    mShowWhole = false;
+    mUnshown = PixelRect{};
+    if (part.isEmpty())
+        return;
+    const int w = part.x1 - part.x0, h = part.y1 - part.y0;
+    const int stride = frame->getStride() / 4;
+    gStaging.resize(static_cast<std::size_t>(w) * h);
+    // The frame is opaque premultiplied ARGB words (bytes B, G, R, A); the canvas takes R, G, B, A.
+    std::uint32_t* out = gStaging.data();
+    for (int y = part.y0; y < part.y1; ++y) {
+        const std::uint32_t* row = frame->pixels() + static_cast<std::size_t>(y) * stride + part.x0;
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t p = row[x];
+            *out++ = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+        }
+    }
+    quiz_canvas_put(gStaging.data(), part.x0, part.y0, w, h);
+    ++mShown;
+    mPixelsShown += static_cast<std::uint64_t>(w) * h;
+    if (!mFirstShown) {
+        mFirstShown = true;
+        if (onFirstFrame)
+            onFirstFrame();
+        quiz_first_frame();
+    }
+}
+
+// --- events --------------------------------------------------------------------------------------
+
+// kind: 0 down, 1 move, 2 up, 3 cancel. The page passes only its first pointer.
+void WebDriver::pointer(int kind, float cssX, float cssY, float elementWidth, float elementHeight) {
+    Director* director = Director::getInstance();
+    Size frame = frameSize();
+    Vec2 at{cssX * frame.width / std::max(elementWidth, 1.0f),
+            cssY * frame.height / std::max(elementHeight, 1.0f)};
+    switch (kind) {
+        case 0:
+            if (mTouching)
+                return;
+            mTouching = true;
+            director->injectTouchBegan(0, at);
+            break;
+        case 1:
+            if (mTouching)
+                director->injectTouchMoved(0, at);
+            break;
+        case 2:
+            if (!mTouching)
+                return;
+            mTouching = false;
+            director->injectTouchEnded(0, at);
+            break;
+        default:
+            if (!mTouching)
+                return;
+            mTouching = false;
+            director->injectTouchCancelled(0, at);
+            break;
+    }
+}
+
+void WebDriver::backKey() {
+    Director* director = Director::getInstance();
+    director->injectKeyPressed(KeyCode::KEY_BACK);
+    director->injectKeyReleased(KeyCode::KEY_BACK);
+}
+
+void WebDriver::visibility(bool visible) {
+    if (visible == !mHidden)
+        return;
+    mHidden = !visible;
+    if (mHidden) {
+        // A finger on the glass when the page goes away is lifted nowhere.
+        if (mTouching) {
+            mTouching = false;
+            Director::getInstance()->injectTouchCancelled(0, Vec2{-1, -1});
+        }
+        if (onEnterBackground)
+            onEnterBackground();
+    } else {
+        // The page's pixels may be gone, and the time away is not game time.
+        mShowWhole = true;
+        mLastTime = -1;
+        if (onEnterForeground)
+            onEnterForeground();
+    }
+}
+
+}  // namespace engine
+
+// --- entry points of the page's event handlers
+// -----------------------------------------------------
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void quiz_web_pointer(int kind, float x, float y, float w, float h) {
+    if (auto* driver = engine::WebDriver::current())
+        driver->pointer(kind, x, y, w, h);
+}
+
+EMSCRIPTEN_KEEPALIVE void quiz_web_back() {
+    if (auto* driver = engine::WebDriver::current())
+        driver->backKey();
+}
+
+EMSCRIPTEN_KEEPALIVE void quiz_web_visibility(int visible) {
+    if (auto* driver = engine::WebDriver::current())
+        driver->visibility(visible != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void quiz_web_layout() {
+    if (auto* driver = engine::WebDriver::current())
+        driver->layout();
+}
+
+}  // extern "C"

@@ -1,0 +1,432 @@
+// The tap storm. Sections:
+//   1. the run's start: data folder, stored state and catalogue drawn from the seed
+//   2. the player: what can be tapped, and one random step
+//   3. the host: answers drawn for every request, given at once, late, twice or never
+//   4. the checks after every step
+#include "host/automation/TapStorm.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "engine/base/Random.h"
+#include "engine/io/SettingsStore.h"
+#include "engine/runtime/Director.h"
+#include "engine/runtime/Transition.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/widgets/ControlButton.h"
+#include "engine/widgets/MenuItem.h"
+#include "host/HostApplication.h"
+#include "host/automation/CompactCatalogue.h"
+#include "host/automation/GameSession.h"
+#include "host/automation/SceneDump.h"
+#include "puzzle/Game.h"
+#include "puzzle/PuzzleRules.h"
+#include "state/CoinLedger.h"
+#include "state/GameState.h"
+#include "state/SettingsKeys.h"
+#include "ui/Utils.h"
+
+using namespace engine;
+
+namespace {
+
+// Small catalogues reach the last level, and so the replays, within one run.
+const char* const kSmallCatalogues[] = {
+    "CAT:pz_cat,DOG:pz_dog,COW:pz_cow|OWL:pz_owl,BEE:pz_bee",
+    "ICE CREAM:pz_ice_cream,HOT_DOG:pz_hot_dog|ANT:pz_ant|APPLE:pz_apple",
+};
+const int kStartCoins[] = {0, 4, 19, 45, 100, 1000, 999999990};
+
+Game* runningGame() {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene || scene->getTag() != Game::kSceneTag)
+        return nullptr;
+    return dynamic_cast<Game*>(Utils::layerWithTag(Game::kLayerTag));
+}
+
+std::string titleOf(const ControlButton* button) {
+    return button->getTitleForState(Control::State::NORMAL);
+}
+
+// Whether the node or anything below it runs an action (a pop-in, flight, zoom or fade).
+bool isMoving(Node* node) {
+    if (node->getNumberOfRunningActions() > 0)
+        return true;
+    for (Node* child : node->getChildren()) {
+        if (isMoving(child))
+            return true;
+    }
+    return false;
+}
+
+class Storm {
+public:
+    Storm(std::uint64_t seed, const StormOptions& options)
+        : mSeed(seed), mOptions(options), mRandom(seed), mSession(sessionOptions()) {}
+
+    StormResult run() {
+        seedRandomEngine(static_cast<std::uint32_t>(mSeed));
+        srand48(static_cast<long>(mSeed));
+        prepareStore();
+        mSession.start();
+        mSession.advance(0.1f);
+        startLedger();
+        mHighestLevel = storedLevel();
+        StormResult result;
+        result.seed = mSeed;
+        for (int step = 1; step <= mOptions.steps && !mSession.ended(); ++step) {
+            mStep = step;
+            playStep();
+            answerHost();
+            check();
+            result.steps = step;
+        }
+        result.violations = std::move(mViolations);
+        return result;
+    }
+
+private:
+    // --- 1. the run's start ---------------------------------------------------------------------
+
+    SessionOptions sessionOptions() {
+        SessionOptions s;
+        s.assetsDir = mOptions.assetsDir;
+        s.dataDir = mOptions.workDir + "/storm-" + std::to_string(mSeed) + "/";
+        std::filesystem::remove_all(s.dataDir);
+        std::filesystem::create_directories(s.dataDir);
+        s.render = false;
+        return s;
+    }
+
+    int draw(int low, int high) { return std::uniform_int_distribution<int>(low, high)(mRandom); }
+    bool chance(double p) { return std::bernoulli_distribution(p)(mRandom); }
+
+    // A first run, or a returning player with coins, progress, offers and pack amounts drawn.
+    void prepareStore() {
+        if (chance(0.25))
+            return;
+        SettingsStore& store = SettingsStore::getInstance();
+        store.open(mSession.options().dataDir + SettingsStore::kFileName);
+        store.setBoolForKey(keys::GAME_FIRST_RUN_COMPLETE, true);
+        store.setIntegerForKey(keys::TOTAL_COIN_COUNT,
+                               kStartCoins[draw(0, std::size(kStartCoins) - 1)]);
+        if (chance(0.4)) {
+            const char* catalogue = kSmallCatalogues[draw(0, std::size(kSmallCatalogues) - 1)];
+            std::filesystem::create_directories(mSession.options().dataDir + "storm");
+            std::ofstream(mSession.options().dataDir + "storm/puzzlelist.plist")
+                << compactCatalogueXml(catalogue);
+            store.setStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR, "storm");
+        }
+        store.setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, draw(1, 3));
+        store.setBoolForKey(keys::GAME_SCENE_RATE_US_SP_OFFER, chance(0.5));
+        store.setBoolForKey(keys::GAME_SCENE_SUBSCRIBE_US_OFFER, chance(0.5));
+        store.setBoolForKey(keys::GAME_SCENE_GPLUS_SHARE_OFFER, chance(0.5));
+        // Now and then a settings document's pack amount far too large, or not positive.
+        if (chance(0.1))
+            store.setIntegerForKey("Coin" + std::to_string(draw(1, 5)) + "_Amount",
+                                   chance(0.5) ? 2147483647 : -draw(0, 100));
+        store.flush();
+        store.close();
+    }
+
+    // --- 2. the player --------------------------------------------------------------------------
+
+    // Every button, widget and menu item that can be seen on the running scene (the incoming
+    // scene during a transition, whose buttons a player taps as soon as they appear).
+    std::vector<Node*> tappable() {
+        Node* root = Director::getInstance()->getRunningScene();
+        if (auto* transition = dynamic_cast<TransitionScene*>(root))
+            root = transition->getInScene();
+        std::vector<Node*> found;
+        if (root)
+            collect(root, found);
+        return found;
+    }
+    void collect(Node* node, std::vector<Node*>& found) {
+        if (!node->isVisible() || node->getScaleX() == 0 || node->getScaleY() == 0)
+            return;
+        auto* widget = dynamic_cast<Widget*>(node);
+        if ((widget && widget->isTouchEnabled()) || dynamic_cast<MenuItem*>(node)) {
+            if (SceneDump::isOnScreen(node))
+                found.push_back(node);
+        }
+        for (Node* child : node->getChildren())
+            collect(child, found);
+    }
+    void tapNode(Node* node) {
+        Rect box = SceneDump::worldBounds(node);
+        mSession.tap(Vec2(box.getMidX(), box.getMidY()));
+    }
+
+    // The pool letter the next empty box wants, as a player who knows the answer taps it.
+    ControlButton* nextRightLetter(Game* game) {
+        std::vector<std::string> letters =
+            PuzzleRules::letterList(PuzzleRules::lettersOf(game->mAnswer));
+        std::size_t box = 0;
+        for (const SolutionBtn& record : game->mSolutionBtns) {
+            if (!record.isBox() || !record.boxButton)
+                continue;
+            auto* label = dynamic_cast<Label*>(record.boxButton->getChildByTag(record.labelTag));
+            if (label && label->getString().empty() && box < letters.size()) {
+                for (const QuestionBtn& q : game->mQuestionBtns) {
+                    if (q.button && q.button->isVisible() && titleOf(q.button) == letters[box])
+                        return q.button;
+                }
+                return nullptr;
+            }
+            ++box;
+        }
+        return nullptr;
+    }
+
+    void playStep() {
+        const int kind = draw(0, 99);
+        Game* game = runningGame();
+        if (kind < 55) {
+            std::vector<Node*> targets = tappable();
+            if (!targets.empty())
+                tapNode(targets[draw(0, static_cast<int>(targets.size()) - 1)]);
+        } else if (kind < 80 && game) {
+            if (ControlButton* letter = nextRightLetter(game))
+                tapNode(letter);
+        } else if (kind < 85) {
+            Size size = Director::getInstance()->getVisibleSize();
+            Vec2 origin = Director::getInstance()->getVisibleOrigin();
+            mSession.tap(origin + Vec2(draw(0, static_cast<int>(size.width)),
+                                       draw(0, static_cast<int>(size.height))));
+        } else if (kind < 93) {
+            mSession.pressBack();
+        } else if (kind < 95) {
+            mSession.enterBackground();
+            mSession.frame();
+            mSession.enterForeground();
+        } else {
+            unaskedAnswer();
+        }
+        // Mostly a few frames, so taps land inside the animations; now and then a long wait.
+        const int frames = chance(0.15) ? draw(30, 200) : draw(0, 12);
+        for (int i = 0; i < frames && !mSession.ended(); ++i)
+            mSession.frame();
+    }
+
+    // --- 3. the host ----------------------------------------------------------------------------
+
+    struct Answer {
+        int due;    // the step it is given after
+        int entry;  // 0 purchase, 1 bonus, 2 exit, 3 alert
+        int value;
+    };
+
+    static void give(const Answer& answer) {
+        switch (answer.entry) {
+            case 0:
+                HostApplication::answerPurchase(answer.value);
+                break;
+            case 1:
+                HostApplication::answerBonus(answer.value);
+                break;
+            case 2:
+                HostApplication::answerExit(answer.value);
+                break;
+            default:
+                HostApplication::answerAlert(answer.value);
+                break;
+        }
+    }
+
+    // The entry point a host answers a request through.
+    static int entryFor(int code) {
+        if (code == 188)
+            return 0;
+        if (code == 989)
+            return 2;
+        return 1;
+    }
+
+    // Every new request gets its answers drawn: at once, late, twice, or never.
+    void answerHost() {
+        const std::vector<int> codes = mSession.host().codes();
+        for (std::size_t i = mCodesSeen; i < codes.size(); ++i) {
+            const int code = codes[i];
+            // Screen and progress notices ask for no answer.
+            if (code != 188 && code != 288 && code != 388 && code != 144 && code != 244 &&
+                code != 989)
+                continue;
+            // Leaving is answered "stay" but rarely, which ends the run.
+            const int value = code == 989 ? (chance(0.05) ? 1 : 0) : (chance(0.6) ? 1 : 0);
+            const int mode = draw(0, 9);
+            if (mode <= 4) {
+                mAnswers.push_back({mStep, entryFor(code), value});
+            } else if (mode <= 6) {
+                mAnswers.push_back({mStep + draw(1, 20), entryFor(code), value});
+            } else if (mode <= 8) {
+                mAnswers.push_back({mStep, entryFor(code), value});
+                mAnswers.push_back({mStep + draw(0, 5), entryFor(code), value});
+            }
+        }
+        mCodesSeen = codes.size();
+        std::vector<Answer> due;
+        for (auto it = mAnswers.begin(); it != mAnswers.end();) {
+            if (it->due <= mStep) {
+                due.push_back(*it);
+                it = mAnswers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const Answer& answer : due) {
+            if (mSession.ended())
+                return;
+            give(answer);
+        }
+    }
+
+    // An answer nobody asked for, on any entry point but the exit question's.
+    void unaskedAnswer() {
+        static const int kEntries[] = {0, 1, 3};
+        give({mStep, kEntries[draw(0, 2)], draw(0, 1)});
+    }
+
+    // --- 4. the checks --------------------------------------------------------------------------
+
+    void violation(const std::string& what) { mViolations.push_back({mStep, what}); }
+
+    int storedLevel() {
+        return SettingsStore::getInstance().getIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 1);
+    }
+
+    // The balance the ledger's totals count from: the one of the last load of the game state.
+    void startLedger() {
+        const CoinLedger::Totals totals = CoinLedger::totals();
+        mStartBalance = CoinLedger::balance() - totals.credited + totals.charged;
+        mLastTotals = totals;
+    }
+
+    void checkLedger(int balance) {
+        const CoinLedger::Totals totals = CoinLedger::totals();
+        // A reload of the game state starts the totals again.
+        if (totals.credited < mLastTotals.credited || totals.charged < mLastTotals.charged)
+            startLedger();
+        mLastTotals = totals;
+        const long long expected = mStartBalance + totals.credited - totals.charged;
+        if (balance != expected)
+            violation("balance " + std::to_string(balance) + " != start " +
+                      std::to_string(mStartBalance) + " + credited " +
+                      std::to_string(totals.credited) + " - charged " +
+                      std::to_string(totals.charged));
+    }
+
+    void check() {
+        if (mSession.ended())
+            return;
+        const int balance = mTotalCoinCount;
+        if (balance != CoinLedger::balance())
+            violation("balance " + std::to_string(balance) + " != the ledger's " +
+                      std::to_string(CoinLedger::balance()));
+        checkLedger(balance);
+        if (balance < 0 || balance > GameState::kMaxCoins)
+            violation("balance " + std::to_string(balance) + " outside 0..1000000000");
+        const int stored = SettingsStore::getInstance().getIntegerForKey(keys::TOTAL_COIN_COUNT,
+                                                                         keys::kDefaultCoins);
+        if (stored != balance)
+            violation("stored balance " + std::to_string(stored) + " != balance " +
+                      std::to_string(balance));
+        const int level = storedLevel();
+        if (level < mHighestLevel)
+            violation("TOTAL_LEVEL_SOLVED went down from " + std::to_string(mHighestLevel) +
+                      " to " + std::to_string(level));
+        mHighestLevel = std::max(mHighestLevel, level);
+        if (Game* game = runningGame())
+            checkPuzzle(game);
+    }
+
+    void checkPuzzle(Game* game) {
+        if (!game->mPictureFrame)
+            return;
+        int pictures = 0;
+        bool moving = false;
+        for (Node* child : game->mPictureFrame->getChildren()) {
+            auto* sprite = dynamic_cast<Sprite*>(child);
+            if (!sprite || !sprite->getTexture())
+                continue;
+            ++pictures;
+            moving = moving || isMoving(sprite);
+        }
+        // While pictures grow or shrink two stand in the frame; once all stand still, one does.
+        if (!moving && pictures != 1)
+            violation(std::to_string(pictures) + " puzzle pictures in the frame");
+        // Only a puzzle ready for play is judged: not while the win overlay is up or leaving.
+        const bool overlay = game->mIsWinShown || game->mIsContinuing ||
+                             (game->mWinLayer && game->mWinLayer->isVisible());
+        if (game->mIsBusy || game->mIsSettingUp || overlay || game->mIsSolving ||
+            !game->mLetterPool || isMoving(game->mLetterPool) ||
+            (game->mAnswerRow && isMoving(game->mAnswerRow)))
+            return;
+        checkSolvable(game);
+    }
+
+    // A puzzle ready for play holds every letter of its answer among the pool letters still in
+    // the game (in their slots or in the boxes).
+    void checkSolvable(Game* game) {
+        const std::string answer = GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex);
+        std::map<std::string, int> missing;
+        for (const std::string& letter : PuzzleRules::letterList(PuzzleRules::lettersOf(answer)))
+            ++missing[letter];
+        std::string pool, boxes;
+        for (const QuestionBtn& q : game->mQuestionBtns) {
+            if (q.button && q.button->isVisible() && q.button->getScale() > 0.99f) {
+                --missing[titleOf(q.button)];
+                pool += titleOf(q.button).empty() ? "." : titleOf(q.button);
+            }
+        }
+        for (const SolutionBtn& record : game->mSolutionBtns) {
+            if (!record.isBox() || !record.boxButton)
+                continue;
+            auto* label = dynamic_cast<Label*>(record.boxButton->getChildByTag(record.labelTag));
+            const std::string shown = label ? label->getString() : "";
+            --missing[shown];
+            boxes += shown.empty() ? "_" : shown;
+        }
+        for (const auto& [letter, count] : missing) {
+            if (count > 0) {
+                violation("puzzle " + std::to_string(mCurrentPuzzleLevel) + "-" +
+                          std::to_string(mCurrentPuzzleIndex) + " \"" + answer +
+                          "\" cannot be solved: no " + letter + " left (pool " + pool + ", boxes " +
+                          boxes + ")");
+                return;
+            }
+        }
+    }
+
+    std::uint64_t mSeed;
+    StormOptions mOptions;
+    std::mt19937_64 mRandom;
+    GameSession mSession;
+    int mStep = 0;
+    long long mStartBalance = 0;
+    CoinLedger::Totals mLastTotals;
+    int mHighestLevel = 1;
+    std::size_t mCodesSeen = 0;
+    std::vector<Answer> mAnswers;
+    std::vector<StormViolation> mViolations;
+};
+
+}  // namespace
+
+StormResult runTapStorm(std::uint64_t seed, const StormOptions& options) {
+    StormResult result;
+    {
+        Storm storm(seed, options);
+        result = storm.run();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(options.workDir + "/storm-" + std::to_string(seed), ignored);
+    return result;
+}

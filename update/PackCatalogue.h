@@ -1,0 +1,18 @@
+#pragma once
+// The check a pack's catalogue must pass before the pack is installed: a property list the
+// loader reads, at least one level, and in every level at least one puzzle the game can show (an
+// answer of one to twenty letters and a picture that is found).
+#include <functional>
+#include <string>
+
+#include "engine/base/Value.h"
+
+namespace PackCatalogue {
+
+// Tells whether a picture file ("name.png") is found where the installed pack will find it.
+using PictureLookup = std::function<bool(const std::string& file)>;
+
+// Why the catalogue cannot be installed ("level 2 is empty"), or "" when it can.
+std::string problemWith(const engine::ValueVector& levels, const PictureLookup& pictureExists);
+
+}  // namespace PackCatalogue
