@@ -50,8 +50,9 @@ TEST_F(CoinLedgerTest, CreditsStayInsideTheRangeAndReachTheFileAtOnce) {
         EXPECT_EQ(CoinLedger::credit(c.amount, "test"), c.credited);
         EXPECT_EQ(mTotalCoinCount, c.balance);
         EXPECT_EQ(CoinLedger::totals().credited, c.credited);
-        if (c.amount > 0)
+        if (c.amount > 0) {
             EXPECT_EQ(onDisk(), c.balance);
+        }
     }
 }
 

@@ -192,8 +192,9 @@ TEST(Economy, EveryCreditPathStopsAtTheTopOfTheRangeAndReachesTheFileAtOnce) {
         EXPECT_EQ(e.onDisk(keys::TOTAL_COIN_COUNT), kFull) << "flushed with the credit";
         EXPECT_EQ(CoinLedger::totals().credited, 3);
         e.game().advance(1.5f);
-        if (Game* game = e.puzzle())
+        if (Game* game = e.puzzle()) {
             EXPECT_EQ(game->mCoinLabel->getString(), "1000000000");
+        }
         // The next start reads the balance as it was left: nothing is cut.
         e.restart();
         EXPECT_EQ(mTotalCoinCount, kFull);
@@ -327,8 +328,9 @@ TEST(Economy, AConfirmedPurchaseIsCreditedExactlyOnceWhateverHappenedMeanwhile) 
             EXPECT_EQ(e.onDisk(keys::TOTAL_COIN_COUNT), balance);
             EXPECT_EQ(e.onDisk(keys::USER_PURCHASE_COUNTER), c.credits ? 1 : -1);
             EXPECT_EQ(e.onDisk(keys::PURCHASE_IN_FLIGHT_ITEM), 0) << "settled";
-            if (Game* game = e.puzzle())
+            if (Game* game = e.puzzle()) {
                 EXPECT_EQ(game->mCoinLabel->getString(), std::to_string(balance));
+            }
         }
     }
 }
