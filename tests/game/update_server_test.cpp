@@ -153,6 +153,18 @@ TEST_F(ServerTest, ADownloadUnpacksReportsRisingPercentagesAndHeadsTheSearchPath
     EXPECT_FALSE(mManager->isDownloading());
 }
 
+// Paced to take about a second whatever its size, the pack arrives in tenths: the progress
+// climbs through many steps, as a player watching the dialog sees it.
+TEST_F(ServerTest, APackPacedToASecondArrivesInManySteps) {
+    ContentServer server(serve({"--pack-seconds", "1"}));
+    download(server.url() + "/packs/pack1.zip");
+    EXPECT_TRUE(mRecorder.errors.empty());
+    EXPECT_EQ(mRecorder.installs, 1);
+    ASSERT_FALSE(mRecorder.progress.empty());
+    EXPECT_EQ(mRecorder.progress.back(), 100);
+    EXPECT_GE(mRecorder.progress.size(), 6u) << "ten blocks give several percentages";
+}
+
 TEST_F(ServerTest, PackFaultsEndInTheDownloadErrorWithNothingInstalled) {
     for (const char* fault : {"refuse", "stall", "drip", "cut", "404", "500"}) {
         SCOPED_TRACE(fault);
