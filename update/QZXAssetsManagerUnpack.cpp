@@ -37,6 +37,7 @@ struct Contents {
     std::vector<Entry> entries;
     PackInstall::Plan plan;
     std::uint64_t total = 0;
+    bool topLevelCatalogue = false;
 };
 
 bool isFolder(const std::string& path) {
@@ -107,6 +108,7 @@ bool scanArchive(unzFile zip, uLong count, const QZXAssetsManager::Limits& limit
             noteFolders(entry.name, contents.plan, seen);
             if (PackArchive::catalogueFolderOf(entry.name, contents.plan.catalogueFolder))
                 contents.plan.hasCatalogue = true;
+            contents.topLevelCatalogue |= entry.name == "puzzlelist.plist";
         }
         if (contents.plan.folders.size() > limits.maxPackFolders) {
             log("refused the pack: it holds more than %zu folders", limits.maxPackFolders);
@@ -241,10 +243,12 @@ PackCatalogue::PictureLookup pictureLookup(const std::string& writable,
     };
 }
 
-// The staged catalogue, read once its files are written; empty when it cannot be read.
-engine::ValueVector stagedCatalogue(const std::string& writable, const PackInstall::Plan& plan) {
-    std::string path =
-        PackInstall::stagedTreePath(writable) + plan.catalogueFolder + "/puzzlelist.plist";
+// The staged catalogue, read once its files are written: the one the pack sets, or else one at
+// its top level; empty when it cannot be read.
+engine::ValueVector stagedCatalogue(const std::string& writable, const Contents& contents) {
+    const PackInstall::Plan& plan = contents.plan;
+    std::string path = PackInstall::stagedTreePath(writable) +
+                       (plan.hasCatalogue ? plan.catalogueFolder + "/" : "") + "puzzlelist.plist";
     return engine::FileService::getInstance().getValueVectorFromFile(path);
 }
 
@@ -340,15 +344,22 @@ PackUnpack::Step PackUnpack::step() {
     if (s.zip)
         unzClose(s.zip);
     s.zip = nullptr;
+    if (s.contents.entries.empty()) {
+        log("the pack holds nothing to install");
+        return fail();
+    }
+    // The catalogue the pack sets, or else one at its top level, must be one the game can play:
+    // checked a level a step, so that no slice of the unpack holds the frame for the whole check.
     const PackInstall::Plan& plan = s.contents.plan;
-    if (plan.hasCatalogue && !s.catalogueRead) {
+    const bool checked = plan.hasCatalogue || s.contents.topLevelCatalogue;
+    if (checked && !s.catalogueRead) {
         s.catalogueRead = true;
-        s.levels = stagedCatalogue(s.storagePath, plan);
+        s.levels = stagedCatalogue(s.storagePath, s.contents);
         if (catalogueRefused(s.levels.empty() ? "it holds no level" : ""))
             return fail();
         return Step::More;
     }
-    if (plan.hasCatalogue && s.nextLevel < s.levels.size()) {
+    if (checked && s.nextLevel < s.levels.size()) {
         std::string problem = PackCatalogue::problemWithLevel(s.levels, s.nextLevel++,
                                                               pictureLookup(s.storagePath, plan));
         return catalogueRefused(problem) ? fail() : Step::More;

@@ -188,6 +188,8 @@ TEST_F(Unpack, RecordsEveryFolderOnceWithOrWithoutFolderEntriesAndOnReinstall) {
 TEST_F(Unpack, ACatalogueAtTheTopLevelSetsNoCatalogueFolder) {
     store().setStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR, "older");
     ASSERT_TRUE(install({{.name = "puzzlelist.plist", .content = kCatalogue},
+                         {.name = "cat.png", .content = "png"},
+                         {.name = "dog.webp", .content = "webp"},
                          {.name = "top.png", .content = "png"}}));
     EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "older");
     EXPECT_EQ(store().getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT), 0);
@@ -278,6 +280,9 @@ TEST_F(Unpack, HostileArchivesAreRefusedWithProgressAndTheInstalledPackUntouched
          {picture,
           {.name = "pack7/puzzlelist.plist", .content = catalogueXml("CAT:cat||OWL:cat")}}},
         {"no level", {{.name = "pack7/puzzlelist.plist", .content = "<plist><array/></plist>"}}},
+        {"no entry at all", {}},
+        {"an unplayable catalogue at the top level",
+         {{.name = "puzzlelist.plist", .content = catalogueXml("OWL:owl")}}},
         {"a missing picture",
          {picture, {.name = "pack7/puzzlelist.plist", .content = catalogueXml("CAT:cat,OWL:owl")}}},
         {"a blank answer",

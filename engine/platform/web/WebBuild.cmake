@@ -37,7 +37,7 @@ target_link_libraries(engine PUBLIC
 # --- the game ---------------------------------------------------------------------------------
 collect_web_sources(GAME_SOURCES shell state ui puzzle menus update dialogs)
 # The browser's fetch takes the place of libcurl and of the worker threads (web/src).
-list(FILTER GAME_SOURCES EXCLUDE REGEX "/update/QZXAssetsManager\\.cpp$")
+list(FILTER GAME_SOURCES EXCLUDE REGEX "/update/(QZXAssetsManager|LazyCurl)\\.cpp$")
 add_library(game STATIC ${GAME_SOURCES})
 target_link_libraries(game PUBLIC engine)
 
