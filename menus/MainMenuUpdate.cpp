@@ -12,6 +12,7 @@
 #include "menus/MainMenu.h"
 #include "menus/MenuSounds.h"
 #include "shell/GameConfig.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
@@ -25,7 +26,7 @@ using namespace engine;
 
 namespace {
 
-constexpr int kExtraTag = 888;
+using protocol::kExtraTag;
 constexpr const char* kDefaultDownloadMessage = "Please wait, downloading now...";
 
 // Created once and never destroyed: tasks posted by its workers can always find it.
@@ -120,6 +121,17 @@ void MainMenu::onAddUpdateRope() {
     mUpdateRope->setPosition(mRopeHiddenPos);
     mUpdateRope->setVisible(false);
     addChild(mUpdateRope, 0);
+}
+
+void MainMenu::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
+    Layer::onVisibleRectChanged(visibleBefore, frameBefore);
+    if (!mUpdateRope)
+        return;
+    // Hidden, dropping or hanging, the rope keeps its place relative to its hidden position.
+    const Vec2 before = mRopeHiddenPos;
+    mRopeHiddenPos.x += VisibleRect::left().x - visibleBefore.origin.x;
+    mRopeHiddenPos.y += VisibleRect::getVisibleRect().size.height - visibleBefore.size.height;
+    mUpdateRope->setPosition(mUpdateRope->getPosition() + (mRopeHiddenPos - before));
 }
 
 void MainMenu::onRecoverPackInstall() {

@@ -243,19 +243,19 @@ PackCatalogue::PictureLookup pictureLookup(const std::string& writable,
     };
 }
 
-// The catalogue the pack sets, or else one at its top level, must be one the game can play.
-bool checkCatalogue(const std::string& writable, const Contents& contents) {
+// The staged catalogue, read once its files are written: the one the pack sets, or else one at
+// its top level; empty when it cannot be read.
+engine::ValueVector stagedCatalogue(const std::string& writable, const Contents& contents) {
     const PackInstall::Plan& plan = contents.plan;
-    if (!plan.hasCatalogue && !contents.topLevelCatalogue)
-        return true;
     std::string path = PackInstall::stagedTreePath(writable) +
                        (plan.hasCatalogue ? plan.catalogueFolder + "/" : "") + "puzzlelist.plist";
-    engine::ValueVector levels = engine::FileService::getInstance().getValueVectorFromFile(path);
-    std::string problem = PackCatalogue::problemWith(levels, pictureLookup(writable, plan));
-    if (!problem.empty()) {
-        log("the pack's catalogue cannot be used: %s", problem.c_str());
+    return engine::FileService::getInstance().getValueVectorFromFile(path);
+}
+
+bool catalogueRefused(const std::string& problem) {
+    if (problem.empty())
         return false;
-    }
+    log("the pack's catalogue cannot be used: %s", problem.c_str());
     return true;
 }
 
@@ -269,6 +269,10 @@ struct PackUnpack::State {
     unzFile zip = nullptr;
     Contents contents;
     std::size_t next = 0;  // the entry the next step writes
+    // The staged catalogue, checked one level a step once the entries are written.
+    bool catalogueRead = false;
+    engine::ValueVector levels;
+    std::size_t nextLevel = 0;
     bool scanned = false;
     bool finished = false;  // Done or Failed
     bool done = false;
@@ -337,14 +341,29 @@ PackUnpack::Step PackUnpack::step() {
         }
         return Step::More;
     }
-    unzClose(s.zip);
+    if (s.zip)
+        unzClose(s.zip);
     s.zip = nullptr;
     if (s.contents.entries.empty()) {
         log("the pack holds nothing to install");
         return fail();
     }
-    if (!checkCatalogue(s.storagePath, s.contents))
-        return fail();
+    // The catalogue the pack sets, or else one at its top level, must be one the game can play:
+    // checked a level a step, so that no slice of the unpack holds the frame for the whole check.
+    const PackInstall::Plan& plan = s.contents.plan;
+    const bool checked = plan.hasCatalogue || s.contents.topLevelCatalogue;
+    if (checked && !s.catalogueRead) {
+        s.catalogueRead = true;
+        s.levels = stagedCatalogue(s.storagePath, s.contents);
+        if (catalogueRefused(s.levels.empty() ? "it holds no level" : ""))
+            return fail();
+        return Step::More;
+    }
+    if (checked && s.nextLevel < s.levels.size()) {
+        std::string problem = PackCatalogue::problemWithLevel(s.levels, s.nextLevel++,
+                                                              pictureLookup(s.storagePath, plan));
+        return catalogueRefused(problem) ? fail() : Step::More;
+    }
     s.finished = s.done = true;
     return Step::Done;
 }

@@ -23,11 +23,13 @@
 #include "engine/widgets/ControlButton.h"
 #include "engine/widgets/MenuItem.h"
 #include "host/HostApplication.h"
+#include "host/HostQuestions.h"
 #include "host/automation/CompactCatalogue.h"
 #include "host/automation/GameSession.h"
 #include "host/automation/SceneDump.h"
 #include "puzzle/Game.h"
 #include "puzzle/PuzzleRules.h"
+#include "shell/Protocol.h"
 #include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
@@ -243,9 +245,9 @@ private:
 
     // The entry point a host answers a request through.
     static int entryFor(int code) {
-        if (code == 188)
+        if (code == protocol::kPurchaseRequest)
             return 0;
-        if (code == 989)
+        if (code == protocol::kExitRequest)
             return 2;
         return 1;
     }
@@ -256,11 +258,11 @@ private:
         for (std::size_t i = mCodesSeen; i < codes.size(); ++i) {
             const int code = codes[i];
             // Screen and progress notices ask for no answer.
-            if (code != 188 && code != 288 && code != 388 && code != 144 && code != 244 &&
-                code != 989)
+            if (!HostQuestions::isQuestion(code))
                 continue;
             // Leaving is answered "stay" but rarely, which ends the run.
-            const int value = code == 989 ? (chance(0.05) ? 1 : 0) : (chance(0.6) ? 1 : 0);
+            const int value =
+                code == protocol::kExitRequest ? (chance(0.05) ? 1 : 0) : (chance(0.6) ? 1 : 0);
             const int mode = draw(0, 9);
             if (mode <= 4) {
                 mAnswers.push_back({mStep, entryFor(code), value});

@@ -43,6 +43,17 @@ protected:
         return engine::decodeImage(bytes, path);
     }
     bool onScene(int tag) { return game.waitForScene(tag, dump); }
+    // The message box of the title once it is shown (within 20 s); empty when none came.
+    std::string boxTitled(const std::string& title) {
+        std::string box;
+        waitFor(
+            [&] {
+                box = display.windowTitled(title);
+                return !box.empty();
+            },
+            20);
+        return box;
+    }
 
     desktop_test::TempDir folder;
     VirtualDisplay display;
@@ -98,15 +109,8 @@ TEST_F(WindowTest, MainMenuFillsThePortraitWindowAndTheBackKeyAsksToLeave) {
     }
 
     game.key("Escape");
-    std::string box;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            box = display.windowTitled("Leave the game");
-            return !box.empty();
-        },
-        20))
-        << "no exit question:\n"
-        << game.log();
+    const std::string box = boxTitled("Leave the game");
+    ASSERT_FALSE(box.empty()) << "no exit question:\n" << game.log();
     // Return picks the box's default button, Leave.
     display.run("xdotool windowfocus --sync " + box + " key Return");
     EXPECT_EQ(game.process().wait(30), 0) << game.log();
@@ -234,15 +238,8 @@ TEST_F(WindowTest, AShopPackBoughtInTheHostsMessageBoxCreditsItsCoins) {
     ASSERT_TRUE(shop);
     game.click(pack);
 
-    std::string box;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            box = display.windowTitled("Coin shop");
-            return !box.empty();
-        },
-        20))
-        << "no purchase question\n"
-        << game.log();
+    const std::string box = boxTitled("Coin shop");
+    ASSERT_FALSE(box.empty()) << "no purchase question\n" << game.log();
     display.run("import -window " + box + " " + kShots + "purchase-question.png");
     // Return picks Buy, the box's default button.
     display.run("xdotool windowfocus --sync " + box + " key Return");
@@ -304,15 +301,8 @@ TEST_F(WindowTest, ShareFillsTheClipboardAndMoreOpensThePage) {
     ShownNode facebook = game.waitForStill("Share On Facebook");
     ASSERT_TRUE(facebook.found) << "no share dialog\n" << game.log();
     game.click(facebook);
-    std::string box;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            box = display.windowTitled("Share");
-            return !box.empty();
-        },
-        20))
-        << "no share notice\n"
-        << game.log();
+    const std::string box = boxTitled("Share");
+    ASSERT_FALSE(box.empty()) << "no share notice\n" << game.log();
     display.run("import -window " + box + " " + kShots + "share-notice.png");
     const Placement over = placementOf(display, game.window()), notice = placementOf(display, box);
     ASSERT_TRUE(over.found && notice.found);
