@@ -5,6 +5,7 @@
 // the way the library reports failure (a negative result, no window, no sound) and say why.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <SDL_syswm.h>
 
 #include "engine/base/LazyLibrary.h"
 
@@ -43,6 +44,14 @@ SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint
 void SDL_DestroyWindow(SDL_Window* window) {
     if (auto* f = SDL_FN(SDL_DestroyWindow))
         f(window);
+}
+int SDL_SetClipboardText(const char* text) {
+    auto* f = SDL_FN(SDL_SetClipboardText);
+    return f ? f(text) : -1;
+}
+SDL_bool SDL_GetWindowWMInfo(SDL_Window* window, SDL_SysWMinfo* info) {
+    auto* f = SDL_FN(SDL_GetWindowWMInfo);
+    return f ? f(window, info) : SDL_FALSE;
 }
 void SDL_SetWindowTitle(SDL_Window* window, const char* title) {
     if (auto* f = SDL_FN(SDL_SetWindowTitle))
