@@ -45,14 +45,6 @@ void SDL_DestroyWindow(SDL_Window* window) {
     if (auto* f = SDL_FN(SDL_DestroyWindow))
         f(window);
 }
-int SDL_SetClipboardText(const char* text) {
-    auto* f = SDL_FN(SDL_SetClipboardText);
-    return f ? f(text) : -1;
-}
-SDL_bool SDL_GetWindowWMInfo(SDL_Window* window, SDL_SysWMinfo* info) {
-    auto* f = SDL_FN(SDL_GetWindowWMInfo);
-    return f ? f(window, info) : SDL_FALSE;
-}
 void SDL_SetWindowTitle(SDL_Window* window, const char* title) {
     if (auto* f = SDL_FN(SDL_SetWindowTitle))
         f(window, title);
