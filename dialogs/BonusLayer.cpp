@@ -313,9 +313,9 @@ void BonusLayer::onBonusActionComplete(void* status) {
         BonusScreen* screen =
             runningSceneTag() == kGameSceneTag ? runningScreen<BonusScreen>() : nullptr;
         mBonusItemClickedAt = 0;
-        if (screen && result == 0)
+        if (screen && result == protocol::kStatusFailed)
             screen->onBonusFail();
-        else if (screen && result == 1)
+        else if (screen && result == protocol::kStatusDone)
             screen->onBonusSuccessful(item);
     }
     mBonusItemClickedAt = 0;
@@ -331,13 +331,13 @@ void BonusLayer::beginOffer(int item, int origin) {
 }
 
 bool BonusLayer::settleOffer(int status) {
-    if (status != 0 && status != 1)
+    if (status != protocol::kStatusFailed && status != protocol::kStatusDone)
         return false;
     const PurchaseInFlight record = PurchaseInFlight::take(PurchaseInFlight::Kind::Offer);
     SettingsStore& store = SettingsStore::getInstance();
     if (record.inFlight())
         mBonusItemClickedAt = 0;
-    if (!record.inFlight() || status == 0) {
+    if (!record.inFlight() || status == protocol::kStatusFailed) {
         store.flush();
         return record.inFlight();
     }

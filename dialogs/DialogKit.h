@@ -8,6 +8,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/widgets/Control.h"
+#include "shell/Protocol.h"
 
 namespace engine {
 class ControlButton;
@@ -20,8 +21,9 @@ class NineSliceSprite;
 namespace dialogkit {
 
 // Scenes and their screen layers, by tag.
-inline constexpr int kMainMenuSceneTag = 100, kMainMenuLayerTag = 111;
-inline constexpr int kGameSceneTag = 300, kGameLayerTag = 333;
+inline constexpr int kMainMenuSceneTag = protocol::kMainMenuScene,
+                     kMainMenuLayerTag = protocol::kMainMenuLayer;
+inline constexpr int kGameSceneTag = protocol::kPuzzleScene, kGameLayerTag = protocol::kPuzzleLayer;
 // A bitmap-font label of nominal size N is scaled by N x this.
 inline constexpr float kFontUnit = 0.015384615f;
 // The zoom of a whole dialog: 0.5 s, elastic in-out of period 0.5.

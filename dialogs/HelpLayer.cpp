@@ -172,9 +172,9 @@ void HelpLayer::onHelpActionComplete(void* status) {
         HelpScreen* screen = runningScreen<HelpScreen>();
         int item = mHelpItemClickedAt;
         mHelpItemClickedAt = 0;
-        if (screen && result == 0)
+        if (screen && result == protocol::kStatusFailed)
             screen->onHelpFail();
-        else if (screen && result == 1)
+        else if (screen && result == protocol::kStatusDone)
             screen->onHelpSuccessful(item);
     }
     mHelpItemClickedAt = 0;

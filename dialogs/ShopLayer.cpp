@@ -206,13 +206,13 @@ void ShopLayer::onShopActionComplete(void* status) {
     if (miOSBridge != nullptr && miOSBridge->type == kRequestCode && status != nullptr) {
         int result = *static_cast<int*>(status);
         log("onShopActionComplete %d", result);
-        if (result == 0) {
-            settlePurchase(0);
+        if (result == protocol::kStatusFailed) {
+            settlePurchase(protocol::kStatusFailed);
             if (ShopScreen* screen = runningScreen<ShopScreen>())
                 screen->onPurchaseFail();
-        } else if (result == 1) {
+        } else if (result == protocol::kStatusDone) {
             log("mShopItemClickedAt mShopItemClickedAt %d", mShopItemClickedAt);
-            settlePurchase(1);
+            settlePurchase(protocol::kStatusDone);
         }
     }
     mShopItemClickedAt = 0;
@@ -224,7 +224,7 @@ bool ShopLayer::onLatePurchaseAnswer(int status) {
 }
 
 bool ShopLayer::settlePurchase(int status) {
-    if (status != 0 && status != 1)
+    if (status != protocol::kStatusFailed && status != protocol::kStatusDone)
         return false;
     const PurchaseInFlight record = PurchaseInFlight::take(PurchaseInFlight::Kind::Pack);
     SettingsStore& store = SettingsStore::getInstance();
@@ -235,7 +235,7 @@ bool ShopLayer::settlePurchase(int status) {
     // Settled: the rows take a new purchase again. Cleared before the screen is told, so a
     // request the screen sends cannot be answered with this item.
     mShopItemClickedAt = 0;
-    if (status == 0) {
+    if (status == protocol::kStatusFailed) {
         store.flush();
         return true;
     }

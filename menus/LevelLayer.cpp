@@ -35,7 +35,7 @@
 using namespace engine;
 
 namespace {
-constexpr int kShownCode = 200;
+constexpr int kShownCode = protocol::kLevelListShownRequest;
 constexpr float kPuzzleTransition = 0.2f;
 constexpr float kScrollTime = 0.2f;
 constexpr float kRowMargin = 20.0f;

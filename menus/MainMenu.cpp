@@ -27,7 +27,7 @@
 using namespace engine;
 
 namespace {
-constexpr int kExitCode = 989;
+constexpr int kExitCode = protocol::kExitRequest;
 constexpr float kPlayTransition = 0.5f;
 
 }  // namespace
@@ -198,14 +198,14 @@ void MainMenu::onAddCoinPopup() {
     mCoinPopupIcon = Sprite::create("c1.png");
     if (mCoinPopupIcon) {
         mCoinPopupIcon->setPosition(-0.6f * mCoinPopupIcon->getContentSize().width, 0);
-        mCoinPopup->addChild(mCoinPopupIcon, 0, 111);
+        mCoinPopup->addChild(mCoinPopupIcon, 0, protocol::kCoinPopupIconTag);
     }
     mCoinPopupLabel = Label::createWithBMFont("fut_w_60.fnt", "", TextHAlignment::CENTER);
     if (mCoinPopupLabel) {
         mCoinPopupLabel->setScale(0.5f);
         mCoinPopupLabel->setColor(Color3B::WHITE);
         mCoinPopupLabel->setPosition(0, 0);
-        mCoinPopup->addChild(mCoinPopupLabel, 0, 222);
+        mCoinPopup->addChild(mCoinPopupLabel, 0, protocol::kCoinPopupLabelTag);
     }
     addChild(mCoinPopup, 1);
 }
@@ -213,7 +213,7 @@ void MainMenu::onAddCoinPopup() {
 // --- entering the stage -------------------------------------------------------------------------
 
 void MainMenu::onEnter() {
-    onCallNativeMethod(100);
+    onCallNativeMethod(protocol::kMainMenuShownRequest);
     mIsChangingScene = false;
     mIsStoreOpening = false;
     mIsMoreRequestPending = false;
@@ -232,11 +232,11 @@ void MainMenu::onCallNativeMethod(int code) {
     if (miOSBridge == nullptr)
         return;
     switch (code) {
-        case 20:
-        case 100:
-        case 244:
+        case protocol::kMoreGamesRequest:
+        case protocol::kMainMenuShownRequest:
+        case protocol::kRateRequest:
             miOSBridge->onNativeCall(&MainMenu::onCleanUp, nullptr, code);
-            if (code == 20)
+            if (code == protocol::kMoreGamesRequest)
                 mIsMoreRequestPending = false;
             break;
         case kExitCode:
@@ -278,7 +278,7 @@ void MainMenu::onRateUsBtn() {
     if (isAnyDialogLayerVisible())
         return;
     MenuSounds::playClick();
-    onCallNativeMethod(244);
+    onCallNativeMethod(protocol::kRateRequest);
 }
 
 void MainMenu::onMoreBtn() {
@@ -286,7 +286,7 @@ void MainMenu::onMoreBtn() {
         return;
     MenuSounds::playClick();
     mIsMoreRequestPending = true;
-    onCallNativeMethod(20);
+    onCallNativeMethod(protocol::kMoreGamesRequest);
 }
 
 void MainMenu::onSoundBtn() {

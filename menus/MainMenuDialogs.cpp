@@ -26,9 +26,9 @@ constexpr float kPopupRise = 200;
 }  // namespace
 
 void MainMenu::addDialogLayers(Scene* scene) {
-    dialogkit::addDialogLayer(scene, ShopLayer::create(), 1, kShopTag);
-    dialogkit::addDialogLayer(scene, ShareLayer::create(), 4, kShareTag);
-    dialogkit::addDialogLayer(scene, ExtraLayer::create(), 5, kExtraTag);
+    dialogkit::addDialogLayer(scene, ShopLayer::create(), protocol::kMenuShopZ, kShopTag);
+    dialogkit::addDialogLayer(scene, ShareLayer::create(), protocol::kMenuShareZ, kShareTag);
+    dialogkit::addDialogLayer(scene, ExtraLayer::create(), protocol::kMenuExtraZ, kExtraTag);
 }
 
 void MainMenu::onOpenStore() {

@@ -12,6 +12,7 @@
 #include "menus/MainMenu.h"
 #include "menus/MenuSounds.h"
 #include "shell/GameConfig.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
@@ -25,7 +26,7 @@ using namespace engine;
 
 namespace {
 
-constexpr int kExtraTag = 888;
+using protocol::kExtraTag;
 constexpr const char* kDefaultDownloadMessage = "Please wait, downloading now...";
 
 // Created once and never destroyed: tasks posted by its workers can always find it.

@@ -335,7 +335,7 @@ void Game::buildTopBar() {
 }
 
 void Game::onEnter() {
-    onCallNativeMethod(300);
+    onCallNativeMethod(protocol::kPuzzleShownRequest);
     Layer::onEnter();
     // Entering the stage resumes every action; the Rate button's pulse waits for the overlay.
     if (!mWinLayer->isVisible())
@@ -374,14 +374,14 @@ void Game::onCallNativeMethod(int code) {
     if (miOSBridge == nullptr)
         return;
     switch (code) {
-        case 24:
-        case 300:
+        case protocol::kPuzzleSolvedRequest:
+        case protocol::kPuzzleShownRequest:
             miOSBridge->onNativeCall(&Game::onCleanUp, nullptr, code);
             break;
-        case 144:
+        case protocol::kRateWithRewardRequest:
             miOSBridge->onNativeCall(&Game::onRateForCoin, nullptr, code);
             break;
-        case 244:
+        case protocol::kRateRequest:
             miOSBridge->onNativeCall(&Game::onRateForNoCoin, nullptr, code);
             break;
         default:

@@ -18,7 +18,8 @@
 using namespace engine;
 
 namespace {
-constexpr int kRateForCoin = 144, kRateForNoCoin = 244, kVideoAd = 288;
+constexpr int kRateForCoin = protocol::kRateWithRewardRequest,
+              kRateForNoCoin = protocol::kRateRequest, kVideoAd = protocol::kOfferRequest;
 
 // A video asked for from the win overlay and not answered yet.
 bool gVideoAdInFlight = false;
@@ -124,7 +125,7 @@ void Game::onVideoAdActionComplete(void* status) {
         !gVideoAdInFlight)
         return;
     const int result = *static_cast<int*>(status);
-    if (result != 0 && result != 1)
+    if (result != protocol::kStatusFailed && result != protocol::kStatusDone)
         return;
     // The button shows the video's reward beside a coin, so a watched video pays it, once,
     // whichever screen runs by then.

@@ -16,7 +16,7 @@
 using namespace engine;
 
 namespace {
-constexpr int kPictureTag = 100;
+using protocol::kPictureTag;
 }
 
 std::string Game::puzzleImageFile(const std::string& baseName) {

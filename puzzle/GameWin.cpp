@@ -133,7 +133,7 @@ void Game::buildWinButtons() {
     mWinButtons->addChild(mRateUsBtn);
 
     mVideoAdBtn = overlayButton("Video Ad", 34);
-    mVideoAdBtn->setTag(407);
+    mVideoAdBtn->setTag(protocol::kVideoOffer);
     addRewardBadge(mVideoAdBtn, mVideoAdCoin, mVideoAdRewardLabel,
                    GameState::storedReward(keys::VIDEO_AD_REWARD_VALUE, keys::kDefaultVideoReward),
                    0.8f);
@@ -184,7 +184,7 @@ void Game::onRightAnswer(bool rateGiven, bool rateOffer) {
     playGameSound("stage_win.wav");
     log("%s", message);
     onShowAnswerImage();
-    onCallNativeMethod(24);
+    onCallNativeMethod(protocol::kPuzzleSolvedRequest);
     mBadgeSprite->setVisible(kind == PuzzleRules::kLevelWin);
     mCongratsSprite->setVisible(kind == PuzzleRules::kAllLevelsWin);
     if (kind == PuzzleRules::kLevelWin) {

@@ -81,6 +81,9 @@ public:
     void setCompositeLog(CompositeLog* log) { mLog = log; }
     // The display list of the last frame drawn.
     const DisplayList& lastList() const { return mPrevious; }
+    // The cached layer costs a second frame of memory; it is kept only for frames of at least
+    // this many pixels, where compositing a whole frame again costs milliseconds (phones).
+    void setCachedLayerMinPixels(std::size_t pixels) { mLayerMinPixels = pixels; }
     // The entries of the list the cached layer holds (0: none is kept).
     std::size_t getCachedLayerEntries() const { return mLayer ? mLayerEntries : 0; }
 
@@ -194,6 +197,7 @@ private:
     RefPtr<Texture> mLayer;
     std::size_t mLayerEntries = 0, mLastHead = 0;
     std::uint64_t mLayerUsed = 0;
+    std::size_t mLayerMinPixels = 1500000;
     CompositeLog* mLog = nullptr;
     bool mLogIntoLayer = false;
 

@@ -95,7 +95,8 @@ bool Renderer::keepLayer(std::size_t head, const PixelRect& damage) {
         return true;
     // Made or grown only where the change is large: the making composites those entries over the
     // whole frame, at most twice what this frame would cost without it.
-    if (!steady || areaOf(damage) * 2 < areaOf(frameRect()))
+    bool large = areaOf(frameRect()) >= mLayerMinPixels;
+    if (!steady || !large || areaOf(damage) * 2 < areaOf(frameRect()))
         return mLayer != nullptr;
     buildLayer(head);
     return mLayer != nullptr;

@@ -13,6 +13,7 @@
 #include "host/HostQuestions.h"
 #include "host/desktop/MessageBoxPlacement.h"
 #include "shell/JniURL.h"
+#include "shell/Protocol.h"
 
 using engine::log;
 
@@ -22,7 +23,7 @@ constexpr int kShopItems[5] = {100, 250, 750, 2000, 5000};
 
 // Carried out by the host between frames, with nothing to answer: More and Share.
 bool isAction(int code) {
-    return code == 20 || code == 488;
+    return code == protocol::kMoreGamesRequest || code == protocol::kShareRequest;
 }
 
 // The game's store identifier: the products are named after it ("<game>.coin1").
@@ -69,7 +70,7 @@ void DesktopHost::onPerformNativeAction(const std::string& argument) {
     int code = pendingCode();
     // More and Share are carried out between frames; the other notices are only logged.
     if (isAction(code)) {
-        if (code == 488) {
+        if (code == protocol::kShareRequest) {
             const char* channel = HostQuestions::channelName(argument);
             log("host: share the app on %s", channel ? channel : argument.c_str());
         }
@@ -91,12 +92,12 @@ void DesktopHost::serviceRequests() {
     std::deque<Request> batch;
     batch.swap(mPending);
     for (const Request& request : batch) {
-        if (request.code == 488) {
+        if (request.code == protocol::kShareRequest) {
             const char* channel = HostQuestions::channelName(request.argument);
             share(channel ? channel : request.argument);
             continue;
         }
-        if (request.code == 20) {
+        if (request.code == protocol::kMoreGamesRequest) {
             openMoreGames();
             continue;
         }

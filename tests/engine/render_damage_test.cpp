@@ -53,6 +53,8 @@ protected:
             r->setFrameSize(96, 128);
             r->setClearColor({20, 30, 40, 255});
             r->setBatchThreads(1);
+            // The cached layer at this small size too.
+            r->setCachedLayerMinPixels(0);
         }
         whole.setDamageRegions(false);
     }

@@ -96,8 +96,9 @@ TEST(PuzzleLetters, EachCharacterIsOneBoxOnePoolLetterAndOnePlaceInTheJudging) {
         for (const std::string& letter : answer.letters)
             ASSERT_GE(--fillers[letter], 0) << letter << " is missing from the pool";
         for (const auto& [title, count] : fillers) {
-            if (count > 0)
+            if (count > 0) {
                 EXPECT_TRUE(title.size() == 1 && title[0] >= 'A' && title[0] <= 'Z') << title;
+            }
         }
         ASSERT_TRUE(f.type(PuzzleRules::lettersOf(answer.text)));
         EXPECT_EQ(boxes(f), joined(answer.letters));

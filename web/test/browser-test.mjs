@@ -148,6 +148,23 @@ try {
   check("a puzzle of the pack (" + packPuzzle.answer + ") is played to its win", packWon !== null);
 
   check("no script error on the page", errors.length === 0, errors.join("; "));
+
+  // --- offline after the first visit -----------------------------------------------------------
+  const offline = await browser.newContext(phone);
+  const visit = await offline.newPage();
+  await visit.goto(server.url);
+  await new GamePage(visit).firstFrame();
+  // The service worker has cached the page once it controls it and its cache holds every file.
+  await visit.waitForFunction(async () => {
+    await navigator.serviceWorker.ready;
+    const cache = await caches.open("vimalo-quiz-page");
+    return (await cache.keys()).length >= 7;
+  }, null, { timeout: 30000 });
+  await offline.setOffline(true);
+  await visit.reload();
+  const offlineFrame = await new GamePage(visit).firstFrame(30000).catch(() => null);
+  check("the page opens offline after its first visit", offlineFrame !== null);
+  await offline.close();
 } catch (e) {
   check("the test ran to its end", false, e.stack || String(e));
 } finally {
