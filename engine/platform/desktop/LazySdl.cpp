@@ -118,14 +118,6 @@ int SDL_ShowMessageBox(const SDL_MessageBoxData* data, int* button) {
     auto* f = SDL_FN(SDL_ShowMessageBox);
     return f ? f(data, button) : -1;
 }
-int SDL_SetClipboardText(const char* text) {
-    auto* f = SDL_FN(SDL_SetClipboardText);
-    return f ? f(text) : -1;
-}
-SDL_bool SDL_GetWindowWMInfo(SDL_Window* window, SDL_SysWMinfo* info) {
-    auto* f = SDL_FN(SDL_GetWindowWMInfo);
-    return f ? f(window, info) : SDL_FALSE;
-}
 
 // --- the sound library --------------------------------------------------------------------------
 
