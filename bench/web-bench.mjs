@@ -115,8 +115,11 @@ async function throttled(browser, url) {
     await game.command("key back");
     await page.waitForTimeout(1500);
   }
-  await page.waitForTimeout(1000);
-  await game.tapText("Update!!!", 20000);
+  // The rope drops the Update button in and swings; it is touched once it hangs still.
+  await game.until("the Update button", () => game.command("locate Update!!!"),
+                   (a) => !a.startsWith("error"), 20000);
+  await page.waitForTimeout(3000);
+  await game.tapText("Update!!!");
   await watchFrames(page);
   await game.command("frames start");
   await game.until("the pack installed", () => game.settings(),
