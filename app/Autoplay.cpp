@@ -132,12 +132,14 @@ private:
             until([this] { return lettersReady(); }, 5);
             shot("hint-" + name);
         }
-        std::string letters = PuzzleRules::lettersOf(GameState::answerOf(level, index));
+        const std::vector<std::string> letters =
+            PuzzleRules::letterList(PuzzleRules::lettersOf(GameState::answerOf(level, index)));
         int letter = 0;
         for (const SolutionBtn& box : game()->mSolutionBtns) {
             if (!box.isBox())
                 continue;
-            char wanted = letter < static_cast<int>(letters.size()) ? letters[letter] : '?';
+            const std::string wanted =
+                letter < static_cast<int>(letters.size()) ? letters[letter] : "?";
             ++letter;
             if (!boxText(box).empty())
                 continue;
@@ -213,7 +215,8 @@ private:
             if (actions->getNumberOfRunningActionsInTarget(box.boxButton) > 0)
                 return false;
         }
-        if (g->mAnswer != answer || boxes != PuzzleRules::lettersOf(answer).size())
+        if (g->mAnswer != answer ||
+            boxes != PuzzleRules::letterList(PuzzleRules::lettersOf(answer)).size())
             return false;
         for (const QuestionBtn& q : g->mQuestionBtns) {
             if (!q.button)
@@ -225,10 +228,9 @@ private:
         }
         return true;
     }
-    ControlButton* poolLetter(char letter) {
+    ControlButton* poolLetter(const std::string& letter) {
         for (const QuestionBtn& q : game()->mQuestionBtns) {
-            if (atHome(q) &&
-                q.button->getTitleForState(Control::State::NORMAL) == std::string(1, letter)) {
+            if (atHome(q) && q.button->getTitleForState(Control::State::NORMAL) == letter) {
                 return q.button;
             }
         }

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     if (!options.headless)
         return runDesktop(options);
 #endif
-    int status = options.tapStorm > 0  ? runTapStormCommand(options)
+    int status = options.tapStorm > 0   ? runTapStormCommand(options)
                  : options.autoplay > 0 ? runAutoplay(options)
                                         : runHeadless(options);
     if (options.temporaryData) {

@@ -1,6 +1,6 @@
 #pragma once
 // One line per measured figure, which bench/run gathers into its table:
-//   RESULT | <what> | <figure> | <target> | met|MISSED
+//   RESULT | <what> | <figure> | <peer> | <target> | met|MISSED
 // Programs print their own detail above it as they like.
 #include <benchmark/benchmark.h>
 
@@ -11,11 +11,16 @@
 
 namespace bench {
 
+// `peer`: what the figure is measured against in the same run, with the ratio.
+inline void reportResult(const std::string& what, const std::string& figure,
+                         const std::string& peer, const std::string& target, bool met) {
+    std::printf("RESULT | %s | %s | %s | %s | %s\n", what.c_str(), figure.c_str(), peer.c_str(),
+                target.c_str(), met ? "met" : "MISSED");
+    std::fflush(stdout);
+}
 inline void reportResult(const std::string& what, const std::string& figure,
                          const std::string& target, bool met) {
-    std::printf("RESULT | %s | %s | %s | %s\n", what.c_str(), figure.c_str(), target.c_str(),
-                met ? "met" : "MISSED");
-    std::fflush(stdout);
+    reportResult(what, figure, "-", target, met);
 }
 
 inline std::string format(const char* pattern, double value) {

@@ -1,6 +1,9 @@
-// Installing a content pack from the local content server: our download and unpack against
+// Installing a content pack from the local content server: our staged install (download, unpack
+// into the staging folder with every check, move into place and record the keys) against
 // `curl -o` followed by `unzip -o` of the same archive from the same server, side by side in one
-// run, and the memory of our install for a 10 MB and a 100 MB archive.
+// run, and the memory of our install for a 10 MB and a 100 MB archive. Debian's unzip is Info-ZIP
+// UnZip with its own inflate (it is not linked with zlib: `unzip -v` lists no USE_ZLIB), and
+// Debian ships no Info-ZIP build that is, so that comparison cannot be made here.
 //
 // Each install runs in a child process so that its peak resident memory can be read alone.
 #include <signal.h>
@@ -122,7 +125,8 @@ Run ourInstall(const std::string& url, const std::string& into) {
         files.setWritablePath(into);
         engine::SettingsStore::getInstance().open(into + "settings.sqlite");
         QZXAssetsManager* manager = QZXAssetsManager::create(url, into);
-        bool ok = manager && manager->downLoad() && manager->uncompress();
+        bool ok =
+            manager && manager->downLoad() && manager->uncompress() && manager->installStaged();
         engine::SettingsStore::getInstance().close();
         return ok;
     });
@@ -154,6 +158,17 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+std::string loadAverage() {
+    char text[128] = {};
+    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(text, sizeof text, file))
+            text[0] = 0;
+        std::fclose(file);
+    }
+    std::string load(text);
+    return load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1));
+}
+
 }  // namespace
 
 int main() {
@@ -171,16 +186,18 @@ int main() {
         return 1;
     }
     std::string big = server.url + "/packs/big.zip";
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, ratios;
     bool ok = true;
+    std::printf("load average before: %s\n", loadAverage().c_str());
     // Alternating, so that neither side always finds a warmer cache.
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 7; ++round) {
         Run a = ourInstall(big, root + "ours/");
         Run b = curlAndUnzip(big, root + "theirs/");
         ok = ok && a.ok && b.ok && pictures(root + "ours/") == 1000 &&
              pictures(root + "theirs/") == 1000;
         ours.push_back(a.seconds);
         theirs.push_back(b.seconds);
+        ratios.push_back(a.seconds / b.seconds);
         std::printf("round %d: ours %.3f s, curl + unzip %.3f s\n", round + 1, a.seconds,
                     b.seconds);
     }
@@ -195,7 +212,14 @@ int main() {
         return 1;
     }
     double ratio = median(ours) / median(theirs);
-    std::printf("median: ours %.3f s, curl -o + unzip -o %.3f s\n", median(ours), median(theirs));
+    std::printf("median: ours %.3f s (%.3f-%.3f), curl -o + unzip -o %.3f s (%.3f-%.3f)\n",
+                median(ours), *std::min_element(ours.begin(), ours.end()),
+                *std::max_element(ours.begin(), ours.end()), median(theirs),
+                *std::min_element(theirs.begin(), theirs.end()),
+                *std::max_element(theirs.begin(), theirs.end()));
+    std::printf("ratio per round: median %.2f, range %.2f-%.2f; load average after: %s\n",
+                median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()), loadAverage().c_str());
     std::printf("peak memory: 10 MB archive %ld KB, 100 MB archive %ld KB\n", small.peakKb,
                 large.peakKb);
     bench::reportResult("install 100 MB / 1,000 files, time vs curl -o + unzip -o",

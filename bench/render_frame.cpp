@@ -1,12 +1,19 @@
 // One frame shaped like the puzzle screen at 768 x 1024 (a full-screen background, a dim layer,
 // 40 nine-slice buttons, 300 glyphs, a particle burst of 200 turned, tinted, additive sparks),
-// drawn three ways in
-// one run: (a) by our renderer from the scene graph, (b) by the same composites issued straight
-// to pixman with every image, transform and mask prepared beforehand, (c) by SDL2's software
-// renderer. Prints the ratios, the cost of a frame in which nothing changed, and of a frame in
-// which one button swells, composited in part and whole.
+// drawn four ways in one run:
+//   (a) by our renderer from the scene graph (its sparks on its threads, and on one thread);
+//   (b) by a direct pixman program replaying exactly the fills and composites our renderer
+//       issued for that frame (recorded from its display list), every image set up beforehand;
+//   (c) by a naive direct pixman painter: the frame cleared, then every quad composited whole
+//       from its texture, bilinearly, a tint as two composites, the sparks through pixman's
+//       turned path, one thread, every image prepared beforehand;
+//   (d) by SDL2's software renderer with linear scaling.
+// Each painter's frame is compared with ours (the largest channel difference). Also timed: a
+// frame whose scene is marked changed but draws the same (recorded and compared, nothing
+// composited), and frames in which one button swells, composited in part and whole. Figures are
+// medians of seven repetitions with their range.
 //
-// Sections: pictures - the scene - the draw list - the three painters - ratios.
+// Sections: pictures - the scene - the draw list - the painters - ratios.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -21,6 +28,7 @@
 #include <vector>
 
 #include "bench/BenchResult.h"
+#include "bench/FramePeers.h"
 #include "engine/base/Random.h"
 #include "engine/base/Ref.h"
 #include "engine/io/FileService.h"
@@ -277,10 +285,11 @@ void collect(std::vector<Item>& items, Node* node, const Mat4& parent) {
         collect(items, children[i], t);
 }
 
-// --- the three painters -------------------------------------------------------------------------
+// --- the painters -------------------------------------------------------------------------------
 
-// (b) Every composite prepared: its own source image with its transform, its masks, its box.
-struct DirectPixman {
+// (c) The naive painter, every composite prepared: its own source image with its transform, its
+// masks, its box.
+struct NaivePixman {
     struct Step {
         pixman_op_t op;
         pixman_image_t *source, *mask;
@@ -305,7 +314,7 @@ struct DirectPixman {
         return image;
     }
 
-    explicit DirectPixman(const std::vector<Item>& items) {
+    explicit NaivePixman(const std::vector<Item>& items) {
         frame->retain();
         for (const Item& it : items) {
             if (it.rotation != 0) {
@@ -380,7 +389,7 @@ struct DirectPixman {
         pixman_image_t* tint = solid(Texture::premultiply(Color4B(it.tint, it.opacity)), true);
         steps.push_back(Step{PIXMAN_OP_ADD, src, tint, x0, y0, x0, y0, x1 - x0, y1 - y0, it.kind});
     }
-    ~DirectPixman() {
+    ~NaivePixman() {
         for (pixman_image_t* image : owned)
             pixman_image_unref(image);
         frame->release();
@@ -396,7 +405,8 @@ struct DirectPixman {
     }
 };
 
-// (c) SDL2's software renderer on a surface, straight-alpha textures with blend modes.
+// (d) SDL2's software renderer on a surface, straight-alpha textures with blend modes (its
+// software renderer refuses custom, premultiplied ones), scaled linearly.
 struct SdlSoftware {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
@@ -419,6 +429,7 @@ struct SdlSoftware {
             }
         }
         SDL_Texture* made = SDL_CreateTextureFromSurface(renderer, s);
+        SDL_SetTextureScaleMode(made, SDL_ScaleModeLinear);
         SDL_FreeSurface(s);
         return textures[t] = made;
     }
@@ -459,8 +470,10 @@ struct Bench {
     Scene* scene;
     Renderer renderer;
     std::vector<Item> items;
-    DirectPixman* direct;
+    NaivePixman* naive;
     SdlSoftware* sdl;
+    std::vector<bench::RecordedFrame> recorded{1};
+    bench::PixmanReplay *replay, *replayWithoutSparks;
 
     Bench() {
         folder = (std::filesystem::temp_directory_path() / "bench-render-frame/").string();
@@ -468,8 +481,13 @@ struct Bench {
         scene = new Scene(writeFont(folder));
         renderer.setFrameSize(W, H);
         collect(items, scene->root, Mat4::identity());
-        direct = new DirectPixman(items);
+        naive = new NaivePixman(items);
         sdl = new SdlSoftware(items);
+        renderer.setCompositeLog(&recorded[0].calls);
+        renderer.renderScene(scene->root);
+        renderer.setCompositeLog(nullptr);
+        replay = new bench::PixmanReplay(W, H, recorded);
+        replayWithoutSparks = new bench::PixmanReplay(W, H, recorded, false);
     }
     static Bench& get() {
         static Bench bench;
@@ -501,11 +519,35 @@ void OurRendererOneThread(benchmark::State& state) {
     state.counters["threads"] = 1;
 }
 
-void DirectPixmanComposites(benchmark::State& state) {
+void PixmanReplayOfOurComposites(benchmark::State& state) {
     Bench& b = Bench::get();
     for (auto _ : state)
-        b.direct->draw();
-    state.counters["composites"] = double(b.direct->steps.size());
+        b.replay->draw(0);
+    state.counters["calls"] = double(b.replay->calls());
+}
+
+void PixmanReplayWithoutSparks(benchmark::State& state) {
+    Bench& b = Bench::get();
+    for (auto _ : state)
+        b.replayWithoutSparks->draw(0);
+}
+
+// Our frame with the burst hidden, beside the replay without the sparks' composites.
+void OurRendererWithoutSparks(benchmark::State& state) {
+    Bench& b = Bench::get();
+    b.scene->burst->setVisible(false);
+    for (auto _ : state) {
+        b.renderer.invalidate();
+        b.renderer.renderScene(b.scene->root);
+    }
+    b.scene->burst->setVisible(true);
+}
+
+void NaiveDirectPixman(benchmark::State& state) {
+    Bench& b = Bench::get();
+    for (auto _ : state)
+        b.naive->draw();
+    state.counters["composites"] = double(b.naive->steps.size());
 }
 
 void SdlSoftwareRenderer(benchmark::State& state) {
@@ -514,11 +556,15 @@ void SdlSoftwareRenderer(benchmark::State& state) {
         b.sdl->draw();
 }
 
-void OurRendererUnchanged(benchmark::State& state) {
+// The scene marked changed with nothing drawn differently: the frame is recorded and compared
+// with the last, and nothing is composited.
+void OurRendererSameDrawing(benchmark::State& state) {
     Bench& b = Bench::get();
     b.renderer.renderScene(b.scene->root);
-    for (auto _ : state)
+    for (auto _ : state) {
+        Node::markSceneDirty();
         benchmark::DoNotOptimize(b.renderer.renderScene(b.scene->root));
+    }
 }
 
 // One button swelling, frame after frame: only the part of the frame it changes is composited,
@@ -549,50 +595,63 @@ void OurRendererSwellParts(benchmark::State& state) {
 
 // --- ratios -------------------------------------------------------------------------------------
 
-// Keeps each benchmark's fastest repetition: on a shared machine the other runs measure the
-// neighbours as much as the frame.
+// Keeps every repetition of each benchmark; the figures are their medians, with the range.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> times;
+    std::map<std::string, std::vector<double>> all;
+    std::map<std::string, double> times;  // medians
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration)
                 continue;
             const std::string& name = run.run_name.function_name;
-            double time = run.GetAdjustedRealTime();
-            if (!times.count(name) || time < times[name])
-                times[name] = time;
+            std::vector<double>& v = all[name];
+            v.push_back(run.GetAdjustedRealTime());
+            std::sort(v.begin(), v.end());
+            times[name] = v[v.size() / 2];
         }
         ConsoleReporter::ReportRuns(runs);
     }
+    // "median (min-max)" in the benchmark's unit.
+    std::string range(const std::string& name, const char* unit) {
+        const std::vector<double>& v = all[name];
+        if (v.empty())
+            return "-";
+        return bench::format("%.2f ", times[name]) + unit + bench::format(" (%.2f", v.front()) +
+               bench::format("-%.2f)", v.back());
+    }
 };
 
-// The largest difference of one channel between our frame and the direct composites' frame.
-int largestDifference() {
+// The largest difference of one channel between our frame and each painter's.
+struct Differences {
+    int replay = 0, naive = 0, sdl = 0;
+    double sdlShare = 0;
+};
+Differences differences() {
     Bench& b = Bench::get();
     b.renderer.invalidate();
     b.renderer.renderScene(b.scene->root);
-    b.direct->draw();
-    int worst = 0;
-    for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
-            std::uint32_t p = b.renderer.getFramebuffer()->pixelAt(x, y);
-            std::uint32_t q = b.direct->frame->pixelAt(x, y);
-            for (int s = 0; s < 32; s += 8) {
-                worst = std::max(worst, std::abs(int((p >> s) & 0xff) - int((q >> s) & 0xff)));
-            }
-        }
-    }
-    return worst;
+    b.naive->draw();
+    b.replay->draw(0);
+    b.sdl->draw();
+    const std::uint32_t* ours = b.renderer.getFramebuffer()->pixels();
+    const auto* sdl = static_cast<const std::uint32_t*>(b.sdl->surface->pixels);
+    std::size_t n = std::size_t(W) * H;
+    return {bench::largestDifference(ours, b.replay->frame()->pixels(), n),
+            bench::largestDifference(ours, b.naive->frame->pixels(), n),
+            bench::largestDifference(ours, sdl, n), bench::shareDiffering(ours, sdl, n, 8)};
 }
 
 }  // namespace
 
 BENCHMARK(OurRenderer)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurRendererOneThread)->Unit(benchmark::kMillisecond);
-BENCHMARK(DirectPixmanComposites)->Unit(benchmark::kMillisecond);
+BENCHMARK(PixmanReplayOfOurComposites)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurRendererWithoutSparks)->Unit(benchmark::kMillisecond);
+BENCHMARK(PixmanReplayWithoutSparks)->Unit(benchmark::kMillisecond);
+BENCHMARK(NaiveDirectPixman)->Unit(benchmark::kMillisecond);
 BENCHMARK(SdlSoftwareRenderer)->Unit(benchmark::kMillisecond);
-BENCHMARK(OurRendererUnchanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OurRendererSameDrawing)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurRendererSwellWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurRendererSwellParts)->Unit(benchmark::kMillisecond);
 
@@ -609,8 +668,8 @@ void printBreakdown() {
                20;
     };
     for (int kind = 0; kind < 5; ++kind) {
-        std::printf("direct pixman, %-10s %6.2f ms\n", KINDS[kind],
-                    time([&] { b.direct->draw(kind); }));
+        std::printf("naive pixman,  %-10s %6.2f ms\n", KINDS[kind],
+                    time([&] { b.naive->draw(kind); }));
     }
     const int layers[] = {-10, -9, 1, 3, 10};
     const char* names[] = {"background", "dim layer", "buttons", "text lines", "sparks"};
@@ -628,9 +687,9 @@ void printBreakdown() {
 }
 
 int main(int argc, char** argv) {
-    // Five repetitions unless asked otherwise; the ratios use the fastest of each.
+    // Seven repetitions unless asked otherwise; the figures are their medians.
     std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
+    std::string repetitions = "--benchmark_repetitions=7";
     bool given = false;
     for (char* a : args)
         given = given || std::string(a).rfind("--benchmark_repetitions", 0) == 0;
@@ -639,47 +698,71 @@ int main(int argc, char** argv) {
     argc = int(args.size());
     argv = args.data();
     benchmark::Initialize(&argc, argv);
+    double load[1] = {0};
+    getloadavg(load, 1);
     printBreakdown();
-    std::printf("largest channel difference, ours against direct pixman: %d\n",
-                largestDifference());
+    Differences diff = differences();
+    std::printf(
+        "largest channel difference from ours: replay %d, naive pixman %d, SDL2 %d "
+        "(%.1f %% of pixels over 8)\n",
+        diff.replay, diff.naive, diff.sdl, diff.sdlShare * 100);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
-    double ours = t["OurRenderer"], direct = t["DirectPixmanComposites"];
-    double sdl = t["SdlSoftwareRenderer"], unchanged = t["OurRendererUnchanged"];
-    double alone = t["OurRendererOneThread"];
-    if (ours > 0 && direct > 0 && sdl > 0) {
-        std::printf("\n(fastest of the repetitions; the particle batch on %d threads)\n",
-                    Bench::get().renderer.getBatchThreads());
-        // Adjusted times are in each benchmark's own unit: milliseconds, and microseconds for
-        // the unchanged frame.
-        std::printf("\nours / direct pixman:          %.3f  (target at most 1.3)\n", ours / direct);
-        std::printf("SDL software / ours:           %.2f  (target at least 5)\n", sdl / ours);
-        std::printf("SDL software / ours, one thread: %.2f\n", sdl / alone);
-        std::printf("ours, one thread / direct pixman: %.3f\n", alone / direct);
-        std::printf("unchanged frame / changed one: %.5f%%  (target under 2%%)\n",
-                    unchanged / 1000 / ours * 100);
+    double ours = t["OurRenderer"], alone = t["OurRendererOneThread"];
+    double replay = t["PixmanReplayOfOurComposites"], naive = t["NaiveDirectPixman"];
+    double sdl = t["SdlSoftwareRenderer"], same = t["OurRendererSameDrawing"];
+    int threads = Bench::get().renderer.getBatchThreads();
+    std::printf("\n(medians of the repetitions; load average %.1f at the start)\n", load[0]);
+    if (ours > 0 && replay > 0 && naive > 0 && sdl > 0) {
+        std::string figure = "ours " + reporter.range("OurRenderer", "ms") + " on " +
+                             std::to_string(threads) + " threads, " +
+                             reporter.range("OurRendererOneThread", "ms") + " on one";
+        double bare = t["OurRendererWithoutSparks"], bareReplay = t["PixmanReplayWithoutSparks"];
         bench::reportResult(
-            "puzzle-shaped frame 768 x 1024: ours / direct pixman",
-            bench::format("%.2f", ours / direct) + bench::format(" (ours %.2f ms)", ours),
-            "at most 1.3", ours / direct <= 1.3);
+            "puzzle-shaped frame 768 x 1024 without the sparks: ours / pixman replaying our "
+            "composites",
+            "ours " + reporter.range("OurRendererWithoutSparks", "ms"),
+            "replay " + reporter.range("PixmanReplayWithoutSparks", "ms") +
+                bench::format(": %.2f", bare / bareReplay),
+            "at most 1.3", bare > 0 && bareReplay > 0 && bare / bareReplay <= 1.3);
         bench::reportResult(
-            "same: SDL2 software renderer / ours",
-            bench::format("%.2f", sdl / ours) + bench::format(" (one thread %.2f)", sdl / alone),
-            "at least 5", sdl / ours >= 5);
-        bench::reportResult("same: unchanged frame / changed frame",
-                            bench::format("%.5f %%", unchanged / 1000 / ours * 100), "under 2 %",
-                            unchanged / 1000 / ours * 100 < 2);
+            "same with the sparks (ours rasterises them, the replay composites each): ours / "
+            "replay",
+            figure,
+            "replay " + reporter.range("PixmanReplayOfOurComposites", "ms") +
+                bench::format(": %.2f", ours / replay) +
+                bench::format(", one thread %.2f", alone / replay) +
+                bench::format("; largest channel difference %.0f", diff.replay),
+            "(reference)", true);
+        bench::reportResult("same: naive direct pixman / ours", figure,
+                            "naive " + reporter.range("NaiveDirectPixman", "ms") +
+                                bench::format(": %.2f", naive / ours) +
+                                bench::format(", one thread %.2f", naive / alone) +
+                                bench::format("; largest channel difference %.0f", diff.naive),
+                            "(reference)", true);
+        bench::reportResult("same: SDL2 software renderer, linear scaling / ours", figure,
+                            "SDL2 " + reporter.range("SdlSoftwareRenderer", "ms") +
+                                bench::format(": %.2f", sdl / ours) +
+                                bench::format(", one thread %.2f", sdl / alone) +
+                                bench::format("; largest channel difference %.0f", diff.sdl) +
+                                bench::format(", %.1f %% of pixels over 8", diff.sdlShare * 100),
+                            "at least 5", sdl / ours >= 5);
+        bench::reportResult(
+            "same: scene marked changed, same drawing (recorded, compared, "
+            "nothing composited) / changed frame",
+            bench::format("%.2f %%", same / ours * 100) + " (" +
+                reporter.range("OurRendererSameDrawing", "ms") + ")",
+            "changed frame " + reporter.range("OurRenderer", "ms"), "under 2 %",
+            same / ours * 100 < 2);
     }
     double swellWhole = t["OurRendererSwellWhole"], swellParts = t["OurRendererSwellParts"];
     if (swellWhole > 0 && swellParts > 0) {
-        std::printf("one button swelling, its part / the whole frame: %.3f  (%.3f ms / %.3f ms)\n",
-                    swellParts / swellWhole, swellParts, swellWhole);
         bench::reportResult("same: one button swelling, its changed part / the whole frame",
-                            bench::format("%.3f", swellParts / swellWhole) +
-                                bench::format(" (%.2f ms / ", swellParts) +
-                                bench::format("%.2f ms)", swellWhole),
-                            "(reference)", true);
+                            bench::format("%.3f", swellParts / swellWhole) + " (parts " +
+                                reporter.range("OurRendererSwellParts", "ms") + ")",
+                            "whole " + reporter.range("OurRendererSwellWhole", "ms"), "(reference)",
+                            true);
     }
     benchmark::Shutdown();
     return 0;

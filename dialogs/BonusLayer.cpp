@@ -307,12 +307,11 @@ void BonusLayer::onCallNativeBonusMethod(int code, int item) {
 void BonusLayer::onBonusActionComplete(void* status) {
     if (miOSBridge != nullptr && miOSBridge->type == kRequestCode && status != nullptr) {
         int result = *static_cast<int*>(status);
+        const int item = mBonusItemClickedAt;
         // The offer is paid whichever screen runs now; only the dialog's closing needs its own.
         settleOffer(result);
         BonusScreen* screen =
             runningSceneTag() == kGameSceneTag ? runningScreen<BonusScreen>() : nullptr;
-        // Cleared before the screen is told, so this answer cannot be paid again.
-        int item = mBonusItemClickedAt;
         mBonusItemClickedAt = 0;
         if (screen && result == protocol::kStatusFailed)
             screen->onBonusFail();
@@ -336,6 +335,8 @@ bool BonusLayer::settleOffer(int status) {
         return false;
     const PurchaseInFlight record = PurchaseInFlight::take(PurchaseInFlight::Kind::Offer);
     SettingsStore& store = SettingsStore::getInstance();
+    if (record.inFlight())
+        mBonusItemClickedAt = 0;
     if (!record.inFlight() || status == protocol::kStatusFailed) {
         store.flush();
         return record.inFlight();

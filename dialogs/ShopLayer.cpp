@@ -232,6 +232,9 @@ bool ShopLayer::settlePurchase(int status) {
         store.flush();
         return false;
     }
+    // Settled: the rows take a new purchase again. Cleared before the screen is told, so a
+    // request the screen sends cannot be answered with this item.
+    mShopItemClickedAt = 0;
     if (status == protocol::kStatusFailed) {
         store.flush();
         return true;
@@ -244,9 +247,6 @@ bool ShopLayer::settlePurchase(int status) {
         CoinLedger::credit(record.amount, "coin pack",
                            screen ? CoinLedger::Refresh::AfterFlight : CoinLedger::Refresh::Now);
     playSound("ka_ching.wav");
-    // Cleared before the screen is told, so a request the screen sends cannot be answered with
-    // this item.
-    mShopItemClickedAt = 0;
     if (screen)
         screen->onPurchaseSuccessfull(record.item, credited);
     return true;

@@ -112,11 +112,13 @@ bool questionFor(int code, const std::string& argument, HostQuestion& question) 
             const char* channel = channelName(argument);
             if (!channel)
                 return false;
-            std::string picture =
-                engine::FileService::getInstance().getWritablePath() + "quizgame.png";
+            // The file by its name: its folder is the game's own, and a full path makes a line
+            // wider than the window.
             question.title = "Ask friends";
-            question.message = std::string("Send the picture of this puzzle (") + picture +
-                               ") to your friends on " + channel + ". Was it sent?";
+            question.message = std::string(
+                                   "Send the picture of this puzzle, quizgame.png in "
+                                   "the game's folder, to your friends on ") +
+                               channel + ". Was it sent?";
             return true;
         }
         case kRateWithRewardRequest:

@@ -4,6 +4,8 @@
 // leaving.
 #include "menus/LevelLayer.h"
 
+#include <algorithm>
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -237,6 +239,15 @@ void LevelLayer::onUpdateLevelList() {
         onUpdateRow(rows[i], static_cast<int>(i) + 1);
     }
     float target = LevelProgress::scrollTarget(GameState::levelCount(), mLevelListScrollFlag);
+    if (mFirstNewLevel > 0 && mFirstNewLevel <= static_cast<int>(rows.size())) {
+        // Just after a pack was installed the list opens at its first level instead, that row
+        // at the top (or the list at its end), so the player sees what came.
+        const float step = mRowHeight + mLevelList->getItemsMargin();
+        const float travel = static_cast<float>(rows.size()) * step - mLevelList->getItemsMargin() -
+                             mLevelList->getContentSize().height;
+        target = travel > 0 ? std::min(100.0f, (mFirstNewLevel - 1) * step / travel * 100) : 0;
+        mFirstNewLevel = 0;
+    }
     mLevelList->scrollToPercentVertical(target, kScrollTime, true);
     mLevelList->requestDoLayout();
 }

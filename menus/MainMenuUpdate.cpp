@@ -215,7 +215,11 @@ void MainMenu::onSuccess() {
     onHideUpdateRope();
     // The install recorded the pack's folders, raised RESOURCE_VERSION_CODE and cleared the link
     // in the one store transaction that put the pack in place.
+    const int levelsBefore = GameState::levelCount();
     onLoadQuizData(true);
+    // The next level list opens at the levels the pack brought.
+    if (GameState::levelCount() > levelsBefore)
+        mFirstNewLevel = levelsBefore + 1;
 
     auto& files = FileService::getInstance();
     std::vector<std::string> paths = files.getSearchPaths();

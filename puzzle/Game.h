@@ -237,7 +237,8 @@ private:
     bool hintRefused();
     bool canAfford(const char* key, int fallback);
     void chargeHint(const char* key, int fallback);
-    std::string boardString() const;
+    // One entry per answer character: the letter in its box, or " " for an empty box or a gap.
+    std::vector<std::string> boardLetters() const;
     // One right letter into the first box that lacks it; false when none could be placed.
     bool revealLetter();
     // The next letter of a running solve, free of charge; the solve ends when none is placed.
@@ -246,8 +247,8 @@ private:
     bool canBeCompleted() const;
     void sendBoxLetterHome(SolutionBtn& record, bool thenPlace);
     bool revealFromPool(int box, const std::string& letter);
-    bool revealFromBoard(int box, const std::string& answer, const std::string& board,
-                         const std::string& letter);
+    bool revealFromBoard(int box, const std::vector<std::string>& answer,
+                         const std::vector<std::string>& board, const std::string& letter);
     void removePoolLetter(engine::ControlButton* button);
     // An offer's answer continues while its win overlay is up.
     void continueAfterOffer();

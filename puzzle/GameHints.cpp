@@ -79,11 +79,11 @@ void Game::onSkipBtn(Ref*, EventType) {
 
 // --- Reveal -------------------------------------------------------------------------------------
 
-std::string Game::boardString() const {
-    std::string board;
+std::vector<std::string> Game::boardLetters() const {
+    std::vector<std::string> board;
     for (const SolutionBtn& record : mSolutionBtns) {
         Label* label = boxLabel(record);
-        board += label && !label->getString().empty() ? label->getString() : std::string(" ");
+        board.push_back(label && !label->getString().empty() ? label->getString() : " ");
     }
     return board;
 }
@@ -134,9 +134,11 @@ bool Game::revealFromPool(int box, const std::string& letter) {
     return false;
 }
 
-bool Game::revealFromBoard(int box, const std::string& answer, const std::string& board,
-                           const std::string& letter) {
-    for (size_t k = board.find(letter); k != std::string::npos; k = board.find(letter, k + 1)) {
+bool Game::revealFromBoard(int box, const std::vector<std::string>& answer,
+                           const std::vector<std::string>& board, const std::string& letter) {
+    for (size_t k = 0; k < board.size(); ++k) {
+        if (board[k] != letter)
+            continue;
         if (k < answer.size() && board[k] == answer[k]) {
             log("nope look for another one");
             continue;
@@ -188,8 +190,9 @@ bool Game::canBeCompleted() const {
 }
 
 bool Game::revealLetter() {
-    const std::string answer = GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex);
-    const std::string board = boardString();
+    const std::vector<std::string> answer =
+        PuzzleRules::letterList(GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex));
+    const std::vector<std::string> board = boardLetters();
     const size_t length = std::min(answer.size(), mSolutionBtns.size());
     // The first real box whose letter is not the answer's; spaces and underscores have no box
     // and are never a place to put a letter.
@@ -198,7 +201,7 @@ bool Game::revealLetter() {
         ++i;
     if (i >= length)
         return false;
-    const std::string letter(1, answer[i]);
+    const std::string& letter = answer[i];
     return revealFromPool(static_cast<int>(i), letter) ||
            revealFromBoard(static_cast<int>(i), answer, board, letter);
 }

@@ -9,6 +9,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
 #include "puzzle/Game.h"
+#include "puzzle/PuzzleRules.h"
 #include "state/GameState.h"
 #include "ui/VisibleRect.h"
 
@@ -126,9 +127,9 @@ void Game::onRevealQuestionWithForwardAnimation(Ref*, int index) {
         onRevealQuestionWithForwardAnimation(nullptr, index + 1);
         return;
     }
-    if (button->getTitleLabel() && index < static_cast<int>(mLetterPoolText.size())) {
-        button->setTitleForState(std::string(1, mLetterPoolText[index]), Control::State::NORMAL);
-    }
+    const std::vector<std::string> letters = PuzzleRules::letterList(mLetterPoolText);
+    if (button->getTitleLabel() && index < static_cast<int>(letters.size()))
+        button->setTitleForState(letters[index], Control::State::NORMAL);
     // Every pool letter now shows the new puzzle's letter: taps may act on it.
     if (index == count - 1)
         mIsSettingUp = false;

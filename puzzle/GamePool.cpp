@@ -82,8 +82,9 @@ void Game::layoutBoxes() {
 
     std::vector<Node*> nodes;
     float rowHeight = 0;
-    for (size_t i = 0; i < mAnswer.size(); ++i) {
-        if (PuzzleRules::isGap(mAnswer[i])) {
+    const std::vector<std::string> characters = PuzzleRules::letterList(mAnswer);
+    for (size_t i = 0; i < characters.size(); ++i) {
+        if (PuzzleRules::isGap(characters[i])) {
             Node* gap = Node::create();
             gap->setVisible(false);
             nodes.push_back(gap);
@@ -158,6 +159,9 @@ void Game::onResetLetterBoxForQuestion() {
     mIsSettingUp = true;
     // A solve of the previous puzzle ends with it; the next one is not solved for free.
     mIsSolving = false;
+    // Remove found nothing left in the previous pool; the new pool has its own fillers.
+    if (mRemoveBtn)
+        mRemoveBtn->setEnabled(true);
     mAnswer = GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex);
     onResetProbableSolutionString();
     for (const QuestionBtn& letter : mQuestionBtns) {

@@ -18,6 +18,10 @@ bool isGap(char c) {
     return c == ' ' || c == '_';
 }
 
+bool isGap(const std::string& character) {
+    return character.size() == 1 && isGap(character[0]);
+}
+
 std::string lettersOf(const std::string& answer) {
     std::string letters;
     letters.reserve(answer.size());
@@ -33,29 +37,33 @@ std::vector<std::string> letterList(const std::string& text) {
 }
 
 std::string poolText(const std::string& answer, std::mt19937& generator) {
-    std::string text = lettersOf(answer);
-    if (static_cast<int>(text.size()) > kPoolSize) {
+    std::vector<std::string> letters = letterList(lettersOf(answer));
+    if (static_cast<int>(letters.size()) > kPoolSize) {
         engine::log(
             "The answer \"%s\" has %d letters, more than the pool's %d; the pool holds "
             "the first %d",
-            answer.c_str(), static_cast<int>(text.size()), kPoolSize, kPoolSize);
-        text.resize(kPoolSize);
+            answer.c_str(), static_cast<int>(letters.size()), kPoolSize, kPoolSize);
+        letters.resize(kPoolSize);
     }
-    while (static_cast<int>(text.size()) < kPoolSize)
-        text.push_back(fillerLetter(generator));
+    while (static_cast<int>(letters.size()) < kPoolSize)
+        letters.emplace_back(1, fillerLetter(generator));
     for (int p = 1; p < kPoolSize; ++p) {
         int j = static_cast<int>(lrand48() % (p + 1));
-        std::swap(text[p], text[j]);
+        std::swap(letters[p], letters[j]);
     }
+    std::string text;
+    for (const std::string& letter : letters)
+        text += letter;
     return text;
 }
 
 int bestSpace(const std::string& answer) {
-    int half = static_cast<int>(answer.size()) / 2;
+    const std::vector<std::string> characters = letterList(answer);
+    int half = static_cast<int>(characters.size()) / 2;
     int best = 0;
     int bestDistance = -1;
-    for (int s = 0; s < static_cast<int>(answer.size()); ++s) {
-        if (answer[s] != ' ')
+    for (int s = 0; s < static_cast<int>(characters.size()); ++s) {
+        if (characters[s] != " ")
             continue;
         int distance = std::abs(half - (s + 1));
         if (bestDistance < 0 || distance < bestDistance) {
@@ -69,7 +77,8 @@ int bestSpace(const std::string& answer) {
 AnswerLayout layoutAnswer(const std::string& answer, float visibleWidth, engine::Vec2 center,
                           float rowHeight) {
     AnswerLayout layout;
-    const int len = static_cast<int>(answer.size());
+    const std::vector<std::string> characters = letterList(answer);
+    const int len = static_cast<int>(characters.size());
     const float colW = visibleWidth / kColumns;
     layout.split = bestSpace(answer);
     const int rest = len - layout.split - 1;
@@ -102,7 +111,7 @@ AnswerLayout layoutAnswer(const std::string& answer, float visibleWidth, engine:
         }
         BoxSlot slot;
         slot.charIndex = i;
-        slot.isBox = !isGap(answer[i]);
+        slot.isBox = !isGap(characters[i]);
         // A placeholder stands where the character index puts it; it is never seen.
         int placeholderColumn = layout.lined ? column : i;
         slot.position = {startX + colW * (slot.isBox ? column : placeholderColumn), rowY};

@@ -16,12 +16,16 @@ inline constexpr int kPoolSize = 20;
 // Fillers: the consonants, then the vowels.
 inline constexpr const char* kFillerAlphabet = "BCDFGHJKLMNPQRSTVWXYZAEIOU";
 
+// Answers are UTF-8: each character (code point) is one letter for the pool, one answer box and
+// one place in the judging. Positions and counts below are in characters, not bytes.
+
 // The answer's letters: every "_" and then every " " removed.
 std::string lettersOf(const std::string& answer);
 // One string per letter (a UTF-8 character) of a text, in order.
 std::vector<std::string> letterList(const std::string& text);
 // True for the characters that get no box: a space or an underscore.
 bool isGap(char c);
+bool isGap(const std::string& character);
 
 // One filler letter from a 32-bit generator: values are drawn until one is at most 4294967273,
 // the last of 26 equal buckets of 165191049, so each letter is equally likely.
@@ -34,9 +38,9 @@ char fillerLetter(Generator& generator) {
     return kFillerAlphabet[value / 165191049u];
 }
 
-// The pool text of an answer: its letters, topped up with fillers to twenty, then shuffled in
-// place by the unseeded lrand48 sequence. An answer with more than twenty letters cannot fit the
-// pool; its first twenty letters are used (and a log line says so).
+// The pool text of an answer: its letters, topped up with fillers (always A to Z) to twenty, then
+// shuffled in place, letter by letter, by the unseeded lrand48 sequence. An answer with more than
+// twenty letters cannot fit the pool; its first twenty letters are used (and a log line says so).
 std::string poolText(const std::string& answer, std::mt19937& generator);
 
 // Where the answer boxes go.

@@ -14,6 +14,7 @@ int mTotalLevelSolved = 1;
 int mCurrentPuzzleLevel = 1;
 int mCurrentPuzzleIndex = 1;
 int mLevelListScrollFlag = 0;
+int mFirstNewLevel = 0;
 bool puzzlechanging = false;
 engine::ValueVector mPuzzleLevels;
 

@@ -12,6 +12,9 @@ extern int mTotalLevelSolved;
 extern int mCurrentPuzzleLevel;
 extern int mCurrentPuzzleIndex;
 extern int mLevelListScrollFlag;
+// The first level the last installed pack added (1-based), until the level list has shown it;
+// 0 when there is none to show.
+extern int mFirstNewLevel;
 extern bool puzzlechanging;
 extern engine::ValueVector mPuzzleLevels;
 

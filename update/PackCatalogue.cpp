@@ -22,7 +22,9 @@ std::string problemWithPuzzle(const engine::Value& puzzle, const PictureLookup& 
     auto answer = fields.find("answer");
     if (answer == fields.end() || answer->second.getType() != engine::Value::Type::String)
         return "has no answer";
-    std::size_t letters = PuzzleRules::lettersOf(answer->second.asString()).size();
+    // Letters are UTF-8 characters, as the pool and the boxes count them.
+    std::size_t letters =
+        PuzzleRules::letterList(PuzzleRules::lettersOf(answer->second.asString())).size();
     if (letters == 0 || letters > static_cast<std::size_t>(PuzzleRules::kPoolSize))
         return "has an answer of " + std::to_string(letters) + " letters";
     auto images = fields.find("questionimages");

@@ -344,6 +344,9 @@ void QZXAssetsManager::post(std::function<void()> task) {
 }
 
 void QZXAssetsManager::reportError(ErrorCode code) {
+    // Every error ends the download. The flag is clear before the report can run, so the main
+    // menu, told of the failure, finds the manager idle and offers Update again.
+    mDownloading = false;
     post([this, code] {
         if (mDownloaderDelegate)
             mDownloaderDelegate->onError(code);
@@ -418,19 +421,15 @@ void QZXAssetsManager::update() {
         return;
     }
     mCancelRequested = false;
-    if (!startWorker(&QZXAssetsManager::downloadAndUncompress)) {
-        mDownloading = false;
+    if (!startWorker(&QZXAssetsManager::downloadAndUncompress))
         reportError(ErrorCode::DownloadError);
-    }
 }
 
 void QZXAssetsManager::downloadAndUncompress() {
-    if (!downLoad()) {
-        mDownloading = false;
+    // A failure has reported itself, which ends the download.
+    if (!downLoad())
         return;
-    }
     if (!uncompress()) {
-        mDownloading = false;
         reportError(ErrorCode::UnpackError);
         return;
     }

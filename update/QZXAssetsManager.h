@@ -97,6 +97,8 @@ public:
     bool uncompress();
     // Main thread: moves the staged pack into place and records it (PackInstall::commit).
     bool installStaged();
+    // What a platform that unpacks in steps of its own (PackUnpack) staged, for installStaged().
+    void setStagedPlan(PackInstall::Plan plan) { mPlan = std::move(plan); }
     // Main thread: the storage path goes to the front of the search path list.
     void setSearchPath();
 

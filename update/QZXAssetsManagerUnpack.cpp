@@ -20,6 +20,7 @@
 #include "engine/io/FileService.h"
 #include "update/PackArchive.h"
 #include "update/PackCatalogue.h"
+#include "update/PackUnpack.h"
 #include "update/QZXAssetsManager.h"
 
 using engine::log;
@@ -205,23 +206,13 @@ bool copyEntry(unzFile zip, const std::string& fullPath, std::uint64_t declaredS
     return ok;
 }
 
-// The second pass: the entries in the order of the first.
-bool writeEntries(unzFile zip, const std::vector<Entry>& entries, const std::string& root) {
-    if (unzGoToFirstFile(zip) != UNZ_OK)
-        return false;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string& name = entries[i].name;
-        bool ok = name.empty() || makeFolders(root, name);
-        if (ok && !name.empty() && name.back() != '/')
-            ok = copyEntry(zip, root + name, entries[i].size);
-        if (!ok)
-            return false;
-        if (i + 1 < entries.size() && unzGoToNextFile(zip) != UNZ_OK) {
-            log("can not read next file");
-            return false;
-        }
-    }
-    return true;
+// The second pass writes the entries in the order of the first, one by one.
+bool writeEntry(const Entry& entry, unzFile zip, const std::string& root) {
+    const std::string& name = entry.name;
+    bool ok = name.empty() || makeFolders(root, name);
+    if (ok && !name.empty() && name.back() != '/')
+        ok = copyEntry(zip, root + name, entry.size);
+    return ok;
 }
 
 // A picture counts when the staged pack holds it in one of its folders or at its root, or when
@@ -266,36 +257,110 @@ bool checkCatalogue(const std::string& writable, const PackInstall::Plan& plan) 
 
 }  // namespace
 
+// --- the steps -----------------------------------------------------------------------------------
+
+struct PackUnpack::State {
+    std::string storagePath;
+    QZXAssetsManager::Limits limits;
+    unzFile zip = nullptr;
+    Contents contents;
+    std::size_t next = 0;  // the entry the next step writes
+    bool scanned = false;
+    bool finished = false;  // Done or Failed
+    bool done = false;
+};
+
+PackUnpack::PackUnpack(const std::string& storagePath, const QZXAssetsManager::Limits& limits)
+    : mState(std::make_unique<State>()) {
+    mState->storagePath = storagePath;
+    mState->limits = limits;
+}
+
+PackUnpack::~PackUnpack() {
+    if (mState->zip)
+        unzClose(mState->zip);
+    // Abandoned half way: nothing stays staged.
+    if (mState->scanned && !mState->finished)
+        PackInstall::recover(mState->storagePath);
+}
+
+PackUnpack::Step PackUnpack::fail() {
+    State& s = *mState;
+    if (s.zip)
+        unzClose(s.zip);
+    s.zip = nullptr;
+    PackInstall::recover(s.storagePath);
+    s.finished = true;
+    return Step::Failed;
+}
+
+PackUnpack::Step PackUnpack::step() {
+    State& s = *mState;
+    if (s.finished)
+        return s.done ? Step::Done : Step::Failed;
+    const std::string root = PackInstall::stagedTreePath(s.storagePath);
+    if (!s.scanned) {
+        s.scanned = true;
+        // A staging folder left by an earlier install is put right first.
+        if (!PackInstall::recover(s.storagePath))
+            return fail();
+        const std::string archive = s.storagePath + QZXAssetsManager::kTempPackageName;
+        s.zip = unzOpen(archive.c_str());
+        if (!s.zip) {
+            log("can not open downloaded zip file %s", archive.c_str());
+            return fail();
+        }
+        unz_global_info global{};
+        bool ok = unzGetGlobalInfo(s.zip, &global) == UNZ_OK;
+        if (!ok)
+            log("can not read file global info of %s", archive.c_str());
+        ok = ok && scanArchive(s.zip, global.number_entry, s.limits, s.contents) &&
+             enoughSpace(s.storagePath, s.contents.total, s.limits.freeSpaceMargin);
+        const std::string staging = PackInstall::stagingPath(s.storagePath);
+        if (ok && mkdir(staging.c_str(), 0777) != 0 && !isFolder(staging))
+            ok = false;
+        ok = ok && (mkdir(root.c_str(), 0777) == 0 || isFolder(root));
+        ok = ok && unzGoToFirstFile(s.zip) == UNZ_OK;
+        return ok ? Step::More : fail();
+    }
+    if (s.next < s.contents.entries.size()) {
+        if (!writeEntry(s.contents.entries[s.next], s.zip, root))
+            return fail();
+        ++s.next;
+        if (s.next < s.contents.entries.size() && unzGoToNextFile(s.zip) != UNZ_OK) {
+            log("can not read next file");
+            return fail();
+        }
+        return Step::More;
+    }
+    unzClose(s.zip);
+    s.zip = nullptr;
+    if (!checkCatalogue(s.storagePath, s.contents.plan))
+        return fail();
+    s.finished = s.done = true;
+    return Step::Done;
+}
+
+PackInstall::Plan PackUnpack::takePlan() {
+    return std::move(mState->contents.plan);
+}
+
+std::size_t PackUnpack::entriesWritten() const {
+    return mState->next;
+}
+
+std::size_t PackUnpack::entryCount() const {
+    return mState->contents.entries.size();
+}
+
 bool QZXAssetsManager::uncompress() {
     mPlan = {};
-    // A staging folder left by an earlier install is put right first.
-    if (!PackInstall::recover(mStoragePath))
+    PackUnpack unpack(mStoragePath, mLimits);
+    PackUnpack::Step step = PackUnpack::Step::More;
+    while (step == PackUnpack::Step::More)
+        step = unpack.step();
+    if (step != PackUnpack::Step::Done)
         return false;
-    const std::string archive = mStoragePath + kTempPackageName;
-    unzFile zip = unzOpen(archive.c_str());
-    if (!zip) {
-        log("can not open downloaded zip file %s", archive.c_str());
-        return false;
-    }
-    unz_global_info global{};
-    Contents contents;
-    bool ok = unzGetGlobalInfo(zip, &global) == UNZ_OK;
-    if (!ok)
-        log("can not read file global info of %s", archive.c_str());
-    ok = ok && scanArchive(zip, global.number_entry, mLimits, contents) &&
-         enoughSpace(mStoragePath, contents.total, mLimits.freeSpaceMargin);
-    const std::string root = PackInstall::stagedTreePath(mStoragePath);
-    if (ok && mkdir(PackInstall::stagingPath(mStoragePath).c_str(), 0777) != 0 &&
-        !isFolder(PackInstall::stagingPath(mStoragePath)))
-        ok = false;
-    ok = ok && (mkdir(root.c_str(), 0777) == 0 || isFolder(root));
-    ok = ok && writeEntries(zip, contents.entries, root);
-    unzClose(zip);
-    ok = ok && checkCatalogue(mStoragePath, contents.plan);
-    if (!ok) {
-        PackInstall::recover(mStoragePath);
-        return false;
-    }
-    mPlan = std::move(contents.plan);
+    mPlan = unpack.takePlan();
     return true;
 }

@@ -47,6 +47,10 @@ struct DisplayEntry {
     // texture or its tinted copy) is `drawn`.
     std::uint64_t textureSerial = 0, textureVersion = 0;
     const Texture* drawn = nullptr;
+    // The texture and tint the node gave, before any shortcut (a fill, a tinted copy): what a
+    // painter without them would sample, for comparisons.
+    const Texture* given = nullptr;
+    Color3B givenTint = Color3B::WHITE;
     PixelRect source;
     QuadMapping map;
     // Sprites: the batch's squares in the renderer's store.

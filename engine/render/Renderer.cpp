@@ -163,6 +163,7 @@ void Renderer::prepareTarget(const PixelRect& overwritten) {
     mClearPending = false;
     if (overwritten == mClearArea)
         return;
+    logFill(mClearArea, mClearColor);
     if (mClearArea == frameRect()) {
         mTarget->fill(mClearColor);
     } else {
@@ -249,8 +250,12 @@ namespace {
 struct MaskImage {
     pixman_image_t* image = nullptr;
     bool owned = false;
+    // What the mask holds, for the composite log.
+    std::uint32_t color = 0;
+    bool componentAlpha = false;
     MaskImage() = default;
-    MaskImage(pixman_image_t* i, bool o) : image(i), owned(o) {}
+    MaskImage(pixman_image_t* i, bool o, std::uint32_t c, bool ca)
+        : image(i), owned(o), color(c), componentAlpha(ca) {}
     MaskImage(const MaskImage&) = delete;
     ~MaskImage() {
         if (owned && image)
@@ -323,7 +328,8 @@ pixman_image_t* Renderer::coverageMask(const Mapping& map, std::uint32_t value,
 // Gives the source image the map from frame pixels back to its own pixels. A plain offset (the
 // common case of a picture at 1:1) needs no transform at all, which lets pixman copy rows.
 bool Renderer::setSourceTransform(pixman_image_t* source, const Mapping& map, int& sourceX,
-                                  int& sourceY) const {
+                                  int& sourceY, pixman_transform_t& applied,
+                                  bool& transformed) const {
     Homography inverse;
     if (!map.toFrame.inverse(inverse))
         return false;
@@ -333,6 +339,7 @@ bool Renderer::setSourceTransform(pixman_image_t* source, const Mapping& map, in
     bool offsetOnly = near(m[0], 1) && near(m[1], 0) && near(m[3], 0) && near(m[4], 1) &&
                       near(m[6], 0) && near(m[7], 0) && near(m[8], 1) && near(m[2], dx) &&
                       near(m[5], dy) && std::fabs(dx) < 1e8 && std::fabs(dy) < 1e8;
+    transformed = !offsetOnly;
     if (offsetOnly) {
         pixman_image_set_transform(source, nullptr);
         sourceX = map.region.x0 + int(dx);
@@ -356,6 +363,7 @@ bool Renderer::setSourceTransform(pixman_image_t* source, const Mapping& map, in
         if (!pixman_transform_from_pixman_f_transform(&fixed, &f))
             return false;
         pixman_image_set_transform(source, &fixed);
+        applied = fixed;
         sourceX = map.region.x0 - map.originX;
         sourceY = map.region.y0 - map.originY;
     }
@@ -370,7 +378,8 @@ bool Renderer::setSourceTransform(pixman_image_t* source, const Mapping& map, in
 // (out-reverse), then the tinted colour added through a component-alpha mask. An opaque source
 // at full opacity replaces what is there, which is a plain copy.
 void Renderer::composite(const Mapping& map, pixman_image_t* source, int sourceX, int sourceY,
-                         Color3B tint, std::uint8_t opacity, BlendMode blend, bool opaque) {
+                         Color3B tint, std::uint8_t opacity, BlendMode blend, bool opaque,
+                         const LoggedImage* logged) {
     pixman_image_t* target = mTarget->image();
     const PixelRect& r = map.region;
     int w = r.x1 - r.x0, h = r.y1 - r.y0;
@@ -381,36 +390,40 @@ void Renderer::composite(const Mapping& map, pixman_image_t* source, int sourceX
     prepareTarget(replaces ? r : PixelRect{});
     auto alphaMask = [&]() {
         if (!map.aligned)
-            return MaskImage(coverageMask(map, alpha, false), true);
+            return MaskImage(coverageMask(map, alpha, false), true, alpha, false);
         if (opacity == 255)
             return MaskImage();
-        return MaskImage(solidImage(alpha, false), false);
+        return MaskImage(solidImage(alpha, false), false, alpha, false);
     };
     auto tintMask = [&]() {
         if (!map.aligned)
-            return MaskImage(coverageMask(map, tinted, true), true);
-        return MaskImage(solidImage(tinted, true), false);
+            return MaskImage(coverageMask(map, tinted, true), true, tinted, true);
+        return MaskImage(solidImage(tinted, true), false, tinted, true);
     };
-    auto run = [&](pixman_op_t op, pixman_image_t* mask) {
-        pixman_image_composite32(op, source, mask, target, sourceX, sourceY, 0, 0, r.x0, r.y0, w,
-                                 h);
+    auto run = [&](pixman_op_t op, const MaskImage& mask) {
+        if (mLog && logged) {
+            logComposite(op, *logged, mask.image, mask.color, mask.componentAlpha, sourceX, sourceY,
+                         r);
+        }
+        pixman_image_composite32(op, source, mask.image, target, sourceX, sourceY, 0, 0, r.x0, r.y0,
+                                 w, h);
     };
     if (replaces) {
         MaskImage mask = white ? MaskImage() : tintMask();
-        run(PIXMAN_OP_SRC, mask.image);
+        run(PIXMAN_OP_SRC, mask);
     } else if (white) {
         MaskImage mask = alphaMask();
-        run(blend == BlendMode::Additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER, mask.image);
+        run(blend == BlendMode::Additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER, mask);
     } else if (blend == BlendMode::Additive) {
         MaskImage mask = tintMask();
-        run(PIXMAN_OP_ADD, mask.image);
+        run(PIXMAN_OP_ADD, mask);
     } else {
         {
             MaskImage mask = alphaMask();
-            run(PIXMAN_OP_OUT_REVERSE, mask.image);
+            run(PIXMAN_OP_OUT_REVERSE, mask);
         }
         MaskImage mask = tintMask();
-        run(PIXMAN_OP_ADD, mask.image);
+        run(PIXMAN_OP_ADD, mask);
     }
 }
 
@@ -422,14 +435,20 @@ void Renderer::drawFlat(const Mapping& map, std::uint32_t color, BlendMode blend
     bool replaces = (color >> 24) == 0xff && blend == BlendMode::Normal && map.aligned;
     prepareTarget(replaces ? r : PixelRect{});
     if (replaces) {
+        logFill(r, color);
         pixman_fill(mTarget->pixels(), mTarget->getStride() / 4, 32, r.x0, r.y0, w, h, color);
         return;
     }
     if (color == 0)
         return;
     pixman_image_t* source = solidImage(color, false);
-    MaskImage mask =
-        map.aligned ? MaskImage() : MaskImage(coverageMask(map, 0xff000000, false), true);
+    MaskImage mask = map.aligned
+                         ? MaskImage()
+                         : MaskImage(coverageMask(map, 0xff000000, false), true, 0xff000000, false);
+    if (mLog) {
+        pixman_op_t op = blend == BlendMode::Additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
+        logComposite(op, logSolid(color, false), mask.image, mask.color, false, 0, 0, r);
+    }
     pixman_image_composite32(blend == BlendMode::Additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER, source,
                              mask.image, mTarget->image(), 0, 0, 0, 0, r.x0, r.y0, w, h);
 }
@@ -524,6 +543,9 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
     }
     entry.textureSerial = quad.texture->getSerial();
     entry.textureVersion = quad.texture->getVersion();
+    entry.given = quad.texture;
+    entry.givenTint = quad.color;
+    entry.opacity = quad.opacity;
     entry.source = src;
     entry.blend = quad.blend;
     entry.clip = mClips.back();

@@ -19,6 +19,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Matrix.h"
 #include "engine/base/Ref.h"
+#include "engine/render/CompositeLog.h"
 #include "engine/render/DisplayList.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/SpriteBatch.h"
@@ -75,6 +76,11 @@ public:
         mHaveList = false;
     }
     std::uint64_t getFramesDrawn() const { return mFramesDrawn; }
+    // While set, every fill and composite of the frames drawn is appended to the log (null:
+    // none), for benchmarks that issue the same work straight to pixman.
+    void setCompositeLog(CompositeLog* log) { mLog = log; }
+    // The display list of the last frame drawn.
+    const DisplayList& lastList() const { return mPrevious; }
     // The entries of the list the cached layer holds (0: none is kept).
     std::size_t getCachedLayerEntries() const { return mLayer ? mLayerEntries : 0; }
 
@@ -121,10 +127,17 @@ private:
     using Mapping = QuadMapping;
     bool mapQuad(const Rect& rect, float sourceWidth, float sourceHeight, bool flipX, bool flipY,
                  const Mat4& transform, Mapping& out) const;
-    bool setSourceTransform(pixman_image_t* source, const Mapping& map, int& sourceX,
-                            int& sourceY) const;
+    bool setSourceTransform(pixman_image_t* source, const Mapping& map, int& sourceX, int& sourceY,
+                            pixman_transform_t& applied, bool& transformed) const;
     void composite(const Mapping& map, pixman_image_t* source, int sourceX, int sourceY,
-                   Color3B tint, std::uint8_t opacity, BlendMode blend, bool opaque);
+                   Color3B tint, std::uint8_t opacity, BlendMode blend, bool opaque,
+                   const LoggedImage* logged);
+    void logFill(const PixelRect& rect, std::uint32_t color);
+    void logSprites(const PlacedSprite* placed, std::size_t count, const PixelRect& area,
+                    bool additive);
+    void logComposite(pixman_op_t op, LoggedImage source, pixman_image_t* mask,
+                      std::uint32_t maskColor, bool componentAlpha, int sourceX, int sourceY,
+                      const PixelRect& rect);
     void drawFlat(const Mapping& map, std::uint32_t premultiplied, BlendMode blend);
     // Recorded into the frame's list while a scene is visited, composited at once otherwise.
     void submit(const DisplayEntry& entry);
@@ -181,6 +194,8 @@ private:
     RefPtr<Texture> mLayer;
     std::size_t mLayerEntries = 0, mLastHead = 0;
     std::uint64_t mLayerUsed = 0;
+    CompositeLog* mLog = nullptr;
+    bool mLogIntoLayer = false;
 
     bool mValid = false;
     Node* mLastRoot = nullptr;

@@ -47,6 +47,12 @@ bool Renderer::renderScene(Node* root) {
             // The unchanged first entries come from the layer: one copy instead of their
             // composites.
             first = mLayerEntries;
+            if (mLog) {
+                logComposite(PIXMAN_OP_SRC,
+                             logBits(mLayer->image(), mLayer.get(), nullptr, PIXMAN_FILTER_NEAREST,
+                                     PIXMAN_REPEAT_NONE, false),
+                             nullptr, 0, false, damage.x0, damage.y0, damage);
+            }
             pixman_image_composite32(PIXMAN_OP_SRC, mLayer->image(), nullptr, mTarget->image(),
                                      damage.x0, damage.y0, 0, 0, damage.x0, damage.y0,
                                      damage.x1 - damage.x0, damage.y1 - damage.y0);
@@ -75,8 +81,8 @@ bool Renderer::renderScene(Node* root) {
 
 // Whether this frame starts from the cached layer, made or remade here when worth it. The layer
 // holds the first entries of an earlier list; it stays right while every list since began with
-// them. It is made when the same first entries were shared by the last three lists (a steady
-// backdrop under something that moves) and the change is large enough for the copy to pay, and
+// them. It is made, or grown, when the same first entries were shared by the last three lists (a
+// steady backdrop under something that moves) and the change covers half the frame or more, and
 // let go after a second without use, so a still screen does not keep a second frame.
 bool Renderer::keepLayer(std::size_t head, const PixelRect& damage) {
     constexpr std::uint64_t KEEP_FRAMES = 60;
@@ -87,7 +93,9 @@ bool Renderer::keepLayer(std::size_t head, const PixelRect& damage) {
     bool steady = head > 0 && mLastHead >= head;
     if (mLayer && (!steady || head == mLayerEntries))
         return true;
-    if (!steady || areaOf(damage) * 16 < areaOf(frameRect()))
+    // Made or grown only where the change is large: the making composites those entries over the
+    // whole frame, at most twice what this frame would cost without it.
+    if (!steady || areaOf(damage) * 2 < areaOf(frameRect()))
         return mLayer != nullptr;
     buildLayer(head);
     return mLayer != nullptr;
@@ -104,11 +112,13 @@ void Renderer::buildLayer(std::size_t entries) {
         mLayer->setName("cached layer");
     }
     std::swap(mTarget, mLayer);
+    mLogIntoLayer = true;
     mClearPending = from == 0;
     mClearArea = frameRect();
     for (std::size_t i = from; i < entries; ++i)
         paint(mList.entries[i], mList, frameRect());
     prepareTarget(PixelRect{});
+    mLogIntoLayer = false;
     std::swap(mTarget, mLayer);
     mLayerEntries = entries;
     mLayerUsed = mFramesDrawn;
@@ -117,6 +127,38 @@ void Renderer::buildLayer(std::size_t entries) {
 void Renderer::dropLayer() {
     mLayer = nullptr;
     mLayerEntries = 0;
+}
+
+// --- the composite log ---------------------------------------------------------------------------
+
+void Renderer::logFill(const PixelRect& rect, std::uint32_t color) {
+    if (!mLog)
+        return;
+    LoggedCall call;
+    call.kind = LoggedCall::Kind::Fill;
+    call.intoLayer = mLogIntoLayer;
+    call.rect = rect;
+    call.color = color;
+    mLog->push_back(std::move(call));
+}
+
+void Renderer::logComposite(pixman_op_t op, LoggedImage source, pixman_image_t* mask,
+                            std::uint32_t maskColor, bool componentAlpha, int sourceX, int sourceY,
+                            const PixelRect& rect) {
+    LoggedCall call;
+    call.intoLayer = mLogIntoLayer;
+    call.op = op;
+    call.source = std::move(source);
+    if (mask && pixman_image_get_data(mask)) {
+        call.mask = logBits(mask, nullptr, nullptr, PIXMAN_FILTER_NEAREST, PIXMAN_REPEAT_NONE,
+                            componentAlpha);
+    } else if (mask) {
+        call.mask = logSolid(maskColor, componentAlpha);
+    }
+    call.sourceX = sourceX;
+    call.sourceY = sourceY;
+    call.rect = rect;
+    mLog->push_back(std::move(call));
 }
 
 // --- painting entries ---------------------------------------------------------------------------
@@ -150,9 +192,19 @@ void Renderer::paint(const DisplayEntry& entry, const DisplayList& list, const P
     const PixelRect& src = entry.source;
     pixman_image_t* image = entry.drawn->subImage(src.x0, src.y0, src.x1 - src.x0, src.y1 - src.y0);
     int sourceX = 0, sourceY = 0;
-    if (image == nullptr || !setSourceTransform(image, map, sourceX, sourceY))
+    pixman_transform_t applied;
+    bool transformed = false;
+    if (image == nullptr ||
+        !setSourceTransform(image, map, sourceX, sourceY, applied, transformed)) {
         return;
-    composite(map, image, sourceX, sourceY, entry.tint, entry.opacity, entry.blend, entry.opaque);
+    }
+    LoggedImage logged;
+    if (mLog) {
+        logged = logBits(image, entry.drawn, transformed ? &applied : nullptr,
+                         PIXMAN_FILTER_BILINEAR, PIXMAN_REPEAT_PAD, false);
+    }
+    composite(map, image, sourceX, sourceY, entry.tint, entry.opacity, entry.blend, entry.opaque,
+              mLog ? &logged : nullptr);
 }
 
 }  // namespace engine

@@ -344,6 +344,8 @@ void Renderer::paintSprites(const DisplayEntry& entry, const DisplayList& list,
     std::uint32_t* pixels = mTarget->pixels();
     const int width = getFrameWidth();
     const bool additive = entry.blend == BlendMode::Additive;
+    if (mLog)
+        logSprites(placed, count, area, additive);
     // Small batches are not worth waking the workers for.
     constexpr std::size_t SHARED_AREA = 16384;
     if (mBatchThreads <= 1 || pixelCount < SHARED_AREA) {
@@ -358,6 +360,32 @@ void Renderer::paintSprites(const DisplayEntry& entry, const DisplayList& list,
         for (std::size_t i = 0; i < count; ++i)
             rasterise(placed[i], area, additive, band, bands, pixels, width);
     });
+}
+
+// Each square as the composite pixman would need for it: its bordered level sampled through the
+// map from frame pixels, tinted through a component-alpha mask.
+void Renderer::logSprites(const PlacedSprite* placed, std::size_t count, const PixelRect& area,
+                          bool additive) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const PlacedSprite& p = placed[i];
+        PixelRect r = p.region.intersection(area);
+        if (r.isEmpty())
+            continue;
+        const SpriteLevels::Level& l = *p.level;
+        pixman_image_t* level = pixman_image_create_bits(
+            PIXMAN_a8r8g8b8, l.width + 2, l.height + 2, const_cast<std::uint32_t*>(l.pixels.data()),
+            (l.width + 2) * 4);
+        const AffineTransform& m = p.toLevel;
+        pixman_f_transform f{{{m.a, m.c, m.tx + 1}, {m.b, m.d, m.ty + 1}, {0, 0, 1}}};
+        pixman_transform_t fixed;
+        pixman_transform_from_pixman_f_transform(&fixed, &f);
+        logComposite(
+            additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER,
+            logBits(level, nullptr, &fixed, PIXMAN_FILTER_BILINEAR, PIXMAN_REPEAT_NONE, false),
+            solidImage(p.tint, true), p.tint, true, r.x0, r.y0, r);
+        mLog->back().square = true;
+        pixman_image_unref(level);
+    }
 }
 
 void Renderer::setBatchThreads(int threads) {

@@ -5,6 +5,7 @@
 
 #include "engine/audio/SilentAudioEngine.h"
 #include "engine/base/Log.h"
+#include "engine/base/Utf8.h"
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"
@@ -49,9 +50,21 @@ bool shownImage(const Node* node, std::string& image) {
     return !image.empty();
 }
 
+// Every text goes out as valid UTF-8, whatever bytes a label, a setting or a log line holds, so
+// that the dump stays valid JSON.
+void writeText(Writer& w, const std::string& value) {
+    const std::string valid = validUtf8(value);
+    w.String(valid.c_str(), static_cast<rapidjson::SizeType>(valid.size()));
+}
+
+void writeKey(Writer& w, const std::string& key) {
+    const std::string valid = validUtf8(key);
+    w.Key(valid.c_str(), static_cast<rapidjson::SizeType>(valid.size()));
+}
+
 void writeString(Writer& w, const char* key, const std::string& value) {
     w.Key(key);
-    w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
+    writeText(w, value);
 }
 
 void writeNode(Writer& w, const Node* node) {
@@ -112,7 +125,7 @@ void writeNode(Writer& w, const Node* node) {
 void writeSettings(Writer& w) {
     w.StartObject();
     for (const auto& entry : SettingsStore::getInstance().allEntries()) {
-        w.Key(entry.key.c_str());
+        writeKey(w, entry.key);
         switch (entry.value.getType()) {
             case Value::Type::Bool:
                 w.Bool(entry.value.asBool());
@@ -122,7 +135,7 @@ void writeSettings(Writer& w) {
                 break;
             default: {
                 std::string s = entry.value.asString();
-                w.String(s.c_str(), static_cast<rapidjson::SizeType>(s.size()));
+                writeText(w, s);
             }
         }
     }
@@ -140,7 +153,7 @@ void writeHost(Writer& w, const ScriptedHost& host) {
         if (auto* b = std::get_if<bool>(&call.arg))
             w.Bool(*b);
         if (auto* s = std::get_if<std::string>(&call.arg)) {
-            w.String(s->c_str(), static_cast<rapidjson::SizeType>(s->size()));
+            writeText(w, *s);
         }
         w.EndObject();
     }
@@ -245,7 +258,7 @@ std::string toJson(const ScriptedHost& host, const CapturingLog& log) {
     w.Key("log");
     w.StartArray();
     for (const std::string& line : log.lines()) {
-        w.String(line.c_str(), static_cast<rapidjson::SizeType>(line.size()));
+        writeText(w, line);
     }
     w.EndArray();
     // The widget kinds layouts can name, the game's own among them once start-up registered them.
@@ -257,14 +270,14 @@ std::string toJson(const ScriptedHost& host, const CapturingLog& log) {
     w.Key("searchPaths");
     w.StartArray();
     for (const std::string& path : FileService::getInstance().getSearchPaths()) {
-        w.String(path.c_str(), static_cast<rapidjson::SizeType>(path.size()));
+        writeText(w, path);
     }
     w.EndArray();
     w.Key("sounds");
     w.StartArray();
     if (auto* silent = SilentAudioEngine::current()) {
         for (const std::string& name : silent->playedNames()) {
-            w.String(name.c_str(), static_cast<rapidjson::SizeType>(name.size()));
+            writeText(w, name);
         }
     }
     w.EndArray();

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 
 #include "engine/base/Random.h"
 #include "engine/io/SettingsStore.h"
@@ -25,6 +24,7 @@
 #include "engine/widgets/MenuItem.h"
 #include "host/HostApplication.h"
 #include "host/HostQuestions.h"
+#include "host/automation/CompactCatalogue.h"
 #include "host/automation/GameSession.h"
 #include "host/automation/SceneDump.h"
 #include "puzzle/Game.h"
@@ -45,25 +45,6 @@ const char* const kSmallCatalogues[] = {
     "ICE CREAM:pz_ice_cream,HOT_DOG:pz_hot_dog|ANT:pz_ant|APPLE:pz_apple",
 };
 const int kStartCoins[] = {0, 4, 19, 45, 100, 1000, 999999990};
-
-std::string catalogueXml(const std::string& description) {
-    std::ostringstream out;
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>";
-    std::istringstream levels(description);
-    for (std::string level; std::getline(levels, level, '|');) {
-        out << "<array>";
-        std::istringstream puzzles(level);
-        for (std::string puzzle; std::getline(puzzles, puzzle, ',');) {
-            auto colon = puzzle.find(':');
-            out << "<dict><key>answer</key><string>" << puzzle.substr(0, colon)
-                << "</string><key>questionimages</key><array><string>" << puzzle.substr(colon + 1)
-                << "</string></array></dict>";
-        }
-        out << "</array>";
-    }
-    out << "</array></plist>\n";
-    return out.str();
-}
 
 Game* runningGame() {
     Scene* scene = Director::getInstance()->getRunningScene();
@@ -142,7 +123,7 @@ private:
             const char* catalogue = kSmallCatalogues[draw(0, std::size(kSmallCatalogues) - 1)];
             std::filesystem::create_directories(mSession.options().dataDir + "storm");
             std::ofstream(mSession.options().dataDir + "storm/puzzlelist.plist")
-                << catalogueXml(catalogue);
+                << compactCatalogueXml(catalogue);
             store.setStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR, "storm");
         }
         store.setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, draw(1, 3));

@@ -3,8 +3,12 @@
 // asking the player with a message box where a phone would show its own screen. A purchase asks
 // "Buy <amount> coins for <price>?" (Buy / Cancel); the free-coin offers, the rating page and the
 // help channels ask whether the player completed the action (Done / Not now); the exit request
-// asks to confirm leaving. Notices (a screen shown, a puzzle solved, more games) and shares are
-// logged. Where no message box can be shown, the configured policy answers.
+// asks to confirm leaving. Notices (a screen shown, a puzzle solved) are logged. Share puts the
+// share text with the game's link on the clipboard and says so in a message box; More opens the
+// more-games page with xdg-open when the machine has it, and says what it would open when not.
+// Where no message box can be shown, the configured policy answers. Every message box is
+// parented to the game window (and so centred over it) and its text is wrapped to a width that
+// fits over the window.
 //
 // Questions are not asked inside the game's frame: a request is queued and asked by
 // serviceRequests(), which the platform calls on the main thread between frames; the answer goes
@@ -13,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/HostPolicy.h"
 #include "host/HostQuestions.h"
@@ -45,6 +50,14 @@ public:
 
     // The question a request asks; false for the requests that are only noted.
     static bool questionFor(int code, const std::string& argument, HostQuestion& question);
+    // The text Share puts on the clipboard, and the page More opens.
+    static std::string shareText();
+    static std::string moreGamesPage();
+    // The text with its lines broken at spaces so that none is longer than `width` characters.
+    static std::string wrap(const std::string& text, std::size_t width = 56);
+    // The program that opens a page in the browser ("xdg-open" unless changed), looked up on
+    // PATH when More is tapped.
+    void setOpener(std::string program) { mOpener = std::move(program); }
 
 private:
     struct Request {
@@ -54,9 +67,16 @@ private:
     int ask(const HostQuestion& question);
     int showMessageBox(const HostQuestion& question);
     void answer(int code, int choice);
+    // Share and More: carried out between frames, with nothing to answer.
+    void share(const std::string& channel);
+    void openMoreGames();
+    void tell(const std::string& title, const std::string& message);
+    void reapOpeners();
 
     Policy mPolicy;
     Prompt mPrompt;
     SDL_Window* mWindow = nullptr;
     std::deque<Request> mPending;
+    std::string mOpener = "xdg-open";
+    std::vector<int> mOpeners;  // process ids of openers still running
 };

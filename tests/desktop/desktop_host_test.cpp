@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "engine/host/CallInterface.h"
 #include "engine/io/SettingsStore.h"
@@ -60,8 +66,8 @@ TEST_F(DesktopHostTest, EachRequestAsksItsQuestionAndAnswersWithThePlayersChoice
         {288, 407, 1, "Watch a short video, then come back. Was it done?", "Done", "Not now"},
         {288, 107, 0, "Like our page on Facebook, then come back. Was it done?", "Done", "Not now"},
         {388, 5070, 1,
-         "Send the picture of this puzzle (" + data.path() +
-             "quizgame.png) to your friends on mail. Was it sent?",
+         "Send the picture of this puzzle, quizgame.png in the game's folder, to your friends "
+         "on mail. Was it sent?",
          "Done", "Not now"},
         {144, 0, 0, "Rate the game in the store, then come back. Was it rated?", "Done", "Not now"},
         {244, 0, 1, "Rate the game in the store, then come back. Was it rated?", "Done", "Not now"},
@@ -99,14 +105,14 @@ TEST_F(DesktopHostTest, WithoutAMessageBoxThePolicyAnswers) {
     }
 }
 
-TEST_F(DesktopHostTest, NoticesAndSharesAreLoggedWithoutAQuestion) {
+TEST_F(DesktopHostTest, NoticesAreLoggedAndAShareSaysWhereItsTextWent) {
     install(DesktopHost::Policy::Approve);
     request(24, 0);
     request(300, 0);
     request(488, 93);
     request(77, 0);
+    EXPECT_TRUE(asked.empty()) << "nothing is shown inside the game's frame";
     host->serviceRequests();
-    EXPECT_TRUE(asked.empty());
     EXPECT_EQ(sAnswers, (std::vector<int>{1, 1, 1})) << "the immediate answers of 24, 300, 488";
     for (const char* line :
          {"host: puzzle solved (24)", "host: puzzle screen shown (300)",
@@ -114,6 +120,59 @@ TEST_F(DesktopHostTest, NoticesAndSharesAreLoggedWithoutAQuestion) {
         EXPECT_TRUE(session.log().contains(line)) << line;
     }
     EXPECT_EQ(host->codes(), (std::vector<int>{24, 300, 488, 77})) << "every call is recorded";
+    // Without a window there is no clipboard: the notice says so and gives the text instead.
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Share");
+    EXPECT_TRUE(asked[0].no.empty()) << "a notice has one button";
+    EXPECT_NE(asked[0].message.find(DesktopHost::shareText()), std::string::npos);
+    EXPECT_NE(DesktopHost::shareText().find("https://"), std::string::npos) << "the game's link";
+}
+
+// More opens the page with the opener, as one argument and without a shell; without an opener
+// it says what it would have opened.
+TEST_F(DesktopHostTest, MoreOpensTheMoreGamesPageOrSaysWhatItWouldOpen) {
+    install(DesktopHost::Policy::Decline);
+    const std::string opened = data.path() + "opened.txt";
+    const std::string opener = data.path() + "opener";
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\nprintf '%s' \"$1\" > " << opened << "\n";
+    }
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    host->setOpener(opener);
+    request(20, 0);
+    host->serviceRequests();
+    EXPECT_TRUE(asked.empty());
+    for (int i = 0; i < 200 && !std::filesystem::exists(opened); ++i)
+        ::usleep(10000);
+    std::ifstream in(opened);
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(page, DesktopHost::moreGamesPage());
+    EXPECT_EQ(page.rfind("https://", 0), 0u) << page;
+
+    host->setOpener(data.path() + "no-such-opener");
+    request(20, 0);
+    host->serviceRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "More games");
+    EXPECT_NE(asked[0].message.find(DesktopHost::moreGamesPage()), std::string::npos);
+}
+
+TEST(DesktopHostText, LongTextsAreWrappedAtSpaces) {
+    const std::string text =
+        "Send the picture of this puzzle, quizgame.png in the game's folder, to your friends "
+        "on Facebook. Was it sent?\nsecond paragraph";
+    const std::string wrapped = DesktopHost::wrap(text, 30);
+    std::stringstream lines(wrapped);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        EXPECT_LE(line.size(), 30u) << line;
+    EXPECT_GE(count, 5);
+    std::string joined = wrapped;
+    std::replace(joined.begin(), joined.end(), '\n', ' ');
+    std::string flat = text;
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    EXPECT_EQ(joined, flat) << "only spaces become line breaks";
 }
 
 TEST_F(DesktopHostTest, AProductOrOfferItDoesNotKnowIsAnsweredAsNotDone) {

@@ -265,3 +265,87 @@ TEST_F(WindowTest, AShopPackBoughtInTheHostsMessageBoxCreditsItsCoins) {
     }
     EXPECT_TRUE(asked) << "the host was asked for the 250-coin product";
 }
+
+// Where a window stands on the display and how large it is.
+struct Placement {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool found = false;
+};
+Placement placementOf(const VirtualDisplay& display, const std::string& window) {
+    Placement p;
+    std::string text = display.run("xdotool getwindowgeometry " + window);
+    p.found = std::sscanf(text.c_str() + std::min(text.find("Position:"), text.size()),
+                          "Position: %d,%d", &p.x, &p.y) == 2 &&
+              std::sscanf(text.c_str() + std::min(text.find("Geometry:"), text.size()),
+                          "Geometry: %dx%d", &p.w, &p.h) == 2;
+    return p;
+}
+
+// Share puts the share text on the clipboard and says so in a box centred over the game window;
+// More hands the more-games page to the browser opener.
+TEST_F(WindowTest, ShareFillsTheClipboardAndMoreOpensThePage) {
+    if (findProgram("xclip").empty())
+        GTEST_SKIP() << "the clipboard check needs xclip (tools/setup installs it)";
+    const std::string bin = folder.path() + "bin/", opened = folder.path() + "opened.txt";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream opener(bin + "xdg-open");
+        opener << "#!/bin/sh\nprintf '%s' \"$1\" > " << opened << "\n";
+    }
+    std::filesystem::permissions(bin + "xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    game.setEnvironment({"PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")});
+    start();
+    ASSERT_TRUE(onScene(100)) << game.log();
+
+    ShownNode share = game.waitForStill("sh_ic.png", true);
+    ASSERT_TRUE(share.found) << game.log();
+    game.click(share);
+    ShownNode facebook = game.waitForStill("Share On Facebook");
+    ASSERT_TRUE(facebook.found) << "no share dialog\n" << game.log();
+    game.click(facebook);
+    std::string box;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            box = display.windowTitled("Share");
+            return !box.empty();
+        },
+        20))
+        << "no share notice\n"
+        << game.log();
+    display.run("import -window " + box + " " + kShots + "share-notice.png");
+    const Placement over = placementOf(display, game.window()), notice = placementOf(display, box);
+    ASSERT_TRUE(over.found && notice.found);
+    EXPECT_NEAR(notice.x + notice.w / 2.0, over.x + over.w / 2.0, 2) << "centred across\n"
+                                                                     << game.log();
+    EXPECT_GE(notice.x, over.x) << "no wider than the window";
+    EXPECT_LE(notice.x + notice.w, over.x + over.w);
+    EXPECT_GE(notice.y, over.y);
+    EXPECT_LE(notice.y + notice.h, over.y + over.h) << "over the window, not beside it";
+    display.run("xdotool windowfocus --sync " + box + " key Return");
+    ASSERT_TRUE(waitFor([&] { return display.windowTitled("Share").empty(); }, 10));
+    // The game owns the clipboard and hands it over once the box is closed.
+    std::string clipboard;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            clipboard = display.run("timeout 5 xclip -o -selection clipboard");
+            return !clipboard.empty();
+        },
+        20))
+        << game.log();
+    EXPECT_NE(clipboard.find("https://play.google.com/store/apps/details?id="), std::string::npos)
+        << clipboard;
+
+    ShownNode more = game.waitForStill("More!!!");
+    ASSERT_TRUE(more.found) << game.log();
+    game.click(more);
+    std::error_code absent;
+    ASSERT_TRUE(
+        waitFor([&] { return std::filesystem::file_size(opened, absent) > 0 && !absent; }, 20))
+        << "the opener was not run\n"
+        << game.log();
+    std::ifstream in(opened);
+    std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(page.rfind("https://play.google.com/store/search?", 0), 0u) << page;
+    EXPECT_NE(game.log().find("host: more games: "), std::string::npos) << game.log();
+}

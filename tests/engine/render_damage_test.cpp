@@ -2,6 +2,7 @@
 // part and one that redraws every frame whole see the same changing scene, and every pixel of
 // every frame must agree; a small change composites a small area and leaves the rest alone.
 #include <gtest/gtest.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <functional>
@@ -200,18 +201,19 @@ TEST_F(DamageTest, SmallChangeCompositesOnlyItsOwnPixels) {
     EXPECT_NE(frame->pixelAt(0, 0), argb(255, 0, 0));
 }
 
-// A change over a steady backdrop starts from a cached copy of what lies under it; the copy is
-// dropped the frame the backdrop changes, and every frame keeps the pixels of a whole redraw.
+// A large change over a steady backdrop starts from a cached copy of what lies under it; the copy
+// is dropped the frame the backdrop changes, and every frame keeps the pixels of a whole redraw.
 TEST_F(DamageTest, ChangesOverASteadyBackdropStartFromTheCachedLayer) {
     Sprite* back = sprite(root, 24, 32, 0, {48, 64});
     back->setScale(4);
     Sprite* panel = sprite(root, 20, 20, 1, {40, 70});
     panel->setOpacity(200);
-    Sprite* mover = sprite(root, 12, 10, 2, {20, 20});
-    mover->setScale(3);
+    // Half the frame and more, as a dialog zooming in over a screen.
+    Sprite* mover = sprite(root, 12, 10, 2, {40, 50});
+    mover->setScale(8);
     ASSERT_TRUE(bothAgree(0));
     for (int i = 1; i <= 4; ++i) {
-        mover->setPosition(20 + 3.1f * float(i), 20 + 2.3f * float(i));
+        mover->setPosition(40 + 3.1f * float(i), 50 + 2.3f * float(i));
         ASSERT_TRUE(bothAgree(i));
     }
     // The backdrop and the panel come from the layer; the mover is composited.
@@ -219,11 +221,11 @@ TEST_F(DamageTest, ChangesOverASteadyBackdropStartFromTheCachedLayer) {
 
     // The panel under the mover changes: the layer no longer holds what lies there.
     panel->setColor(Color3B{255, 120, 90});
-    mover->setPosition(30, 30);
+    mover->setPosition(50, 60);
     ASSERT_TRUE(bothAgree(10));
     EXPECT_LE(parts.getCachedLayerEntries(), 1u);
     for (int i = 11; i <= 14; ++i) {
-        mover->setPosition(30 + 2.7f * float(i - 10), 30);
+        mover->setPosition(50 - 2.7f * float(i - 10), 60);
         ASSERT_TRUE(bothAgree(i));
     }
     EXPECT_EQ(parts.getCachedLayerEntries(), 2u);
@@ -231,14 +233,61 @@ TEST_F(DamageTest, ChangesOverASteadyBackdropStartFromTheCachedLayer) {
     // Something new drawn below the mover, and a change of set-up.
     Sprite* added = sprite(root, 8, 8, 3, {70, 100});
     root->reorderChild(added, -1);
-    mover->setPosition(50, 40);
+    mover->setPosition(45, 55);
     ASSERT_TRUE(bothAgree(20));
     whole.setClearColor({200, 10, 10, 255});
     parts.setClearColor({200, 10, 10, 255});
     back->setScale(3);
     for (int i = 21; i <= 24; ++i) {
-        mover->setPosition(50 - 4.0f * float(i - 20), 40);
+        mover->setPosition(45 - 4.0f * float(i - 20), 55);
         ASSERT_TRUE(bothAgree(i));
+    }
+    EXPECT_GT(parts.getCachedLayerEntries(), 0u);
+}
+
+// The composite log holds every call a frame made: replayed straight to pixman, frame after
+// frame into one frame and one layer, it leaves exactly our pixels (scaled, turned, faded and
+// tinted quads, fills, the cached layer and its copies).
+TEST_F(DamageTest, TheCompositeLogReplaysToTheSamePixels) {
+    Sprite* back = sprite(root, 24, 32, 0, {48, 64});
+    back->setScale(4);
+    Sprite* turn = sprite(root, 14, 10, 1, {30, 40});
+    turn->setRotation(30);
+    Sprite* tint = sprite(root, 10, 10, 2, {70, 90});
+    tint->setColor(Color3B{255, 100, 50});
+    tint->setOpacity(180);
+    Sprite* mover = sprite(root, 12, 10, 3, {40, 50});
+    mover->setScale(8);
+    RefPtr<Texture> frame = Texture::create(96, 128), layer = Texture::create(96, 128);
+    for (int step = 0; step < 8; ++step) {
+        mover->setPosition(40 + 2.5f * float(step), 50);
+        turn->setRotation(30 + 11.0f * float(step));
+        CompositeLog log;
+        parts.setCompositeLog(&log);
+        parts.renderScene(root);
+        parts.setCompositeLog(nullptr);
+        ASSERT_FALSE(log.empty());
+        for (const LoggedCall& call : log) {
+            Texture* into = call.intoLayer ? layer.get() : frame.get();
+            const PixelRect& r = call.rect;
+            if (call.kind == LoggedCall::Kind::Fill) {
+                pixman_fill(into->pixels(), into->getStride() / 4, 32, r.x0, r.y0, r.x1 - r.x0,
+                            r.y1 - r.y0, call.color);
+                continue;
+            }
+            pixman_image_t* source = makeLoggedImage(call.source);
+            pixman_image_t* mask = makeLoggedImage(call.mask);
+            pixman_image_composite32(call.op, source, mask, into->image(), call.sourceX,
+                                     call.sourceY, 0, 0, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+            pixman_image_unref(source);
+            if (mask)
+                pixman_image_unref(mask);
+        }
+        // The replay's layer copies read our layer's pixels, as the log shares them.
+        for (int i = 0; i < 96 * 128; ++i) {
+            ASSERT_EQ(frame->pixels()[i], parts.getFramebuffer()->pixels()[i])
+                << "step " << step << ", pixel " << i;
+        }
     }
     EXPECT_GT(parts.getCachedLayerEntries(), 0u);
 }

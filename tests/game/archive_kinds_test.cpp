@@ -160,9 +160,11 @@ TEST_F(ArchiveKinds, EachEntryKindIsWrittenOrRefusedBeforeAnythingIsCreated) {
         mRecorder = UpdateRecorder();
         SetUp();
         // The link comes first, so a refusal leaves nothing behind.
+        // The catalogue's picture comes with it: a pack whose catalogue names a missing
+        // picture is refused.
         install({c.entry,
-                 {.name = "kind/cat.png", .content = "png"},
-                 {.name = "kind/puzzlelist.plist", .content = catalogueXml("CAT:cat")}});
+                 {.name = "kind/puzzlelist.plist", .content = catalogueXml("CAT:cat")},
+                 {.name = "kind/cat.png", .content = "png"}});
         auto& store = SettingsStore::getInstance();
         if (c.written.empty()) {
             EXPECT_EQ(mRecorder.errors, std::vector<QZXAssetsManagerErrorCode>{

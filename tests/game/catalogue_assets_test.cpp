@@ -172,6 +172,20 @@ TEST(CheckCatalogue, JudgesAnswersByWhatThePoolAndTheBoxesHold) {
         {"", 1, "no letters"},
         {"Cat", 0, "characters other than A to Z"},
         {"CAT ", 0, "starts or ends with a space"},
+        // UTF-8: one letter per character, accepted when all four fonts carry it (the upper-case
+        // letters of Latin-1 and Latin Extended-A, the Dutch IJ among them).
+        {"CAF\xc3\x89", 0, "characters other than A to Z"},
+        {"\xc5\x81\xc3\x93"
+         "D\xc5\xb9",
+         0, "characters other than A to Z"},
+        {"\xc4\xb2SSEL", 0, "characters other than A to Z"},
+        {"\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89"
+         "\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89",
+         0, "characters other than A to Z"},
+        // Lower-case accents, the euro sign and letters of other scripts are refused.
+        {"CAF\xc3\xa9", 1, "fonts do not carry (U+00E9)"},
+        {"\xe2\x82\xacURO", 1, "fonts do not carry (U+20AC)"},
+        {"\xe6\x97\xa5\xe6\x9c\xac", 1, "fonts do not carry (U+65E5 U+672C)"},
     };
     for (const auto& c : cases) {
         TempDir dir;

@@ -77,45 +77,70 @@ void offersOn(SettingsStore& s) {
 std::vector<Credit> puzzleScreenCredits() {
     auto offer = [](int item) { return [item](PuzzleFixture& f) { openBonusAndTap(f, item); }; };
     return {
-        {"shop pack", {},
+        {"shop pack",
+         {},
          [](PuzzleFixture& f) {
              f.tapNode(f.game()->mCoinLabel->getParent());
              f.session().advance(0.6f);
              f.tapNode(layer<ShopLayer>(ShopLayer::kTag)->mRows[1]);
          },
-         250, {{keys::USER_PURCHASE_COUNTER, 1}}},
-        {"video offer", offersOn, offer(407), 5,
+         250,
+         {{keys::USER_PURCHASE_COUNTER, 1}}},
+        {"video offer",
+         offersOn,
+         offer(407),
+         5,
          {{keys::SAW_VIDEO_AD, 1}, {keys::TOTAL_BONUS_COIN, 5}, {keys::VIDEO_AD_SUCCESS, 1}}},
-        {"like offer", offersOn, offer(107), 40,
+        {"like offer",
+         offersOn,
+         offer(107),
+         40,
          {{keys::LIKED_ON_FB, 1}, {keys::TOTAL_BONUS_COIN, 40}}},
-        {"follow offer", offersOn, offer(207), 30,
+        {"follow offer",
+         offersOn,
+         offer(207),
+         30,
          {{keys::FOLLOWED_ON_TWT, 1}, {keys::TOTAL_BONUS_COIN, 30}}},
-        {"subscribe offer", offersOn, offer(707), 40,
+        {"subscribe offer",
+         offersOn,
+         offer(707),
+         40,
          {{keys::SUBSCRIBE_US_DONE, 1}, {keys::TOTAL_BONUS_COIN, 40}}},
-        {"share offer", offersOn, offer(607), 40,
+        {"share offer",
+         offersOn,
+         offer(607),
+         40,
          {{keys::GPLUS_SHARE_DONE, 1}, {keys::TOTAL_BONUS_COIN, 40}}},
-        {"rate offer", offersOn, offer(307), 80,
+        {"rate offer",
+         offersOn,
+         offer(307),
+         80,
          {{keys::GAME_RATE_GIVEN, 1}, {keys::TOTAL_BONUS_COIN, 80}}},
-        {"help", {},
+        {"help",
+         {},
          [](PuzzleFixture& f) {
              f.tapNode(f.game()->mHelpBtn);
              f.session().advance(0.7f);
              f.tapNode(layer<HelpLayer>(HelpLayer::kTag)->mFacebookButton);
          },
-         HelpLayer::kReward, {{keys::ASKED_FOR_HELP_FACEBOOK, 1}}},
-        {"win overlay rate", offersOn,
+         HelpLayer::kReward,
+         {{keys::ASKED_FOR_HELP_FACEBOOK, 1}}},
+        {"win overlay rate",
+         offersOn,
          [](PuzzleFixture& f) {
              win(f);
              f.tapNode(f.game()->mRateUsBtn);
          },
-         80, {{keys::GAME_RATE_GIVEN, 1}}},
+         80,
+         {{keys::GAME_RATE_GIVEN, 1}}},
         {"win overlay video",
          [](SettingsStore& s) { s.setBoolForKey(keys::GAME_RATE_GIVEN, true); },
          [](PuzzleFixture& f) {
              win(f);
              f.tapNode(f.game()->mVideoAdBtn);
          },
-         5, {{keys::VIDEO_AD_SUCCESS, 1}, {keys::TOTAL_BONUS_COIN, 5}}},
+         5,
+         {{keys::VIDEO_AD_SUCCESS, 1}, {keys::TOTAL_BONUS_COIN, 5}}},
     };
 }
 

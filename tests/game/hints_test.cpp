@@ -303,3 +303,22 @@ TEST(HintsSkip, NoLevelLeftEmptyOrPuzzleThatCannotBePlayedTrapsTheSkips) {
     ASSERT_TRUE(f.type("CAT"));
     EXPECT_TRUE(game->mIsWinShown);
 }
+
+TEST(HintsRemove, ASkipGivesTheNextPuzzleItsRemoveBack) {
+    PuzzleFixture f(withCoins("CAT:cat,DOG:dog", 500));
+    Game* game = f.open(1, 1);
+    setPool(game, "CAT", 'Z');
+    for (int tap = 0; tap < 18; ++tap) {
+        f.tapNode(game->mRemoveBtn);
+        f.session().advance(0.4f);
+    }
+    ASSERT_FALSE(game->mRemoveBtn->isEnabled()) << "only the answer is left";
+    f.tapNode(game->mSkipBtn);
+    f.session().advance(2.5f);
+    ASSERT_EQ(game->mAnswer, "DOG");
+    EXPECT_TRUE(game->mRemoveBtn->isEnabled());
+    const int coins = mTotalCoinCount;
+    f.tapNode(game->mRemoveBtn);
+    f.session().advance(0.4f);
+    EXPECT_EQ(mTotalCoinCount, coins - 5);
+}

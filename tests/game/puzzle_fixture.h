@@ -60,20 +60,23 @@ public:
         engine::Rect box = SceneDump::worldBounds(node);
         mSession.tap(engine::Vec2(box.getMidX(), box.getMidY()));
     }
-    // The pool letter showing `letter` that is in its slot, or null.
-    engine::ControlButton* poolLetter(char letter) const {
+    // The pool letter showing `letter` (one UTF-8 character) that is in its slot, or null.
+    engine::ControlButton* poolLetter(const std::string& letter) const {
         for (const QuestionBtn& q : game()->mQuestionBtns) {
             if (q.button && q.button->isVisible() && q.button->getScale() > 0.99f &&
-                q.button->getTitleForState(engine::Control::State::NORMAL) ==
-                    std::string(1, letter) &&
+                q.button->getTitleForState(engine::Control::State::NORMAL) == letter &&
                 q.button->getPosition().equals(engine::Vec2(q.homeX, q.homeY))) {
                 return q.button;
             }
         }
         return nullptr;
     }
+    engine::ControlButton* poolLetter(char letter) const {
+        return poolLetter(std::string(1, letter));
+    }
     // Taps a pool letter and lets it land.
-    bool tapLetter(char letter) {
+    bool tapLetter(char letter) { return tapLetter(std::string(1, letter)); }
+    bool tapLetter(const std::string& letter) {
         engine::ControlButton* button = poolLetter(letter);
         if (!button)
             return false;
@@ -81,8 +84,9 @@ public:
         mSession.advance(0.3f);
         return true;
     }
+    // Types a UTF-8 text letter by letter.
     bool type(const std::string& letters) {
-        for (char c : letters) {
+        for (const std::string& c : PuzzleRules::letterList(letters)) {
             if (!tapLetter(c))
                 return false;
         }

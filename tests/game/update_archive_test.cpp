@@ -193,6 +193,16 @@ TEST_F(Unpack, ACatalogueAtTheTopLevelSetsNoCatalogueFolder) {
     EXPECT_EQ(read("top.png"), "png");
 }
 
+// Letters are counted as the pool counts them, one per UTF-8 character: twenty accented capitals
+// (forty bytes) fill the pool exactly.
+TEST_F(Unpack, AnAnswerOfTwentyAccentedLettersIsAccepted) {
+    std::string answer;
+    for (int i = 0; i < 20; ++i)
+        answer += "\xc3\x89";
+    EXPECT_TRUE(install(withPictures(
+        "pack7", {{.name = "pack7/puzzlelist.plist", .content = catalogueXml(answer + ":cat")}})));
+}
+
 TEST_F(Unpack, HostileArchivesAreRefusedWithProgressAndTheInstalledPackUntouched) {
     ASSERT_TRUE(install(
         withPictures("pack7", {{.name = "pack7/puzzlelist.plist", .content = kCatalogue}})));

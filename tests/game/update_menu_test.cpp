@@ -196,6 +196,46 @@ TEST_F(UpdateMenu, UpdateInstallsThePackAndItsCatalogueReplacesThePackagedOne) {
     EXPECT_EQ(GameState::levelCount(), packagedLevels + 3);
 }
 
+// After an install the level list opens at the first level the pack brought; later visits
+// open at the first level not yet complete, as before.
+TEST_F(UpdateMenu, AfterAnInstallTheLevelListOpensAtTheFirstNewLevel) {
+    ContentServer server({"--packs", kPacks});
+    start(server);
+    const int packagedLevels = GameState::levelCount();
+    awaitSettings();
+    mSession->advance(2.5f);
+    tapUpdate();
+    ASSERT_EQ(GameState::levelCount(), packagedLevels + 3);
+    mSession->advance(1.5f);
+
+    auto rowShown = [&](int level) {
+        Node* list = nullptr;
+        for (Node* child :
+             Director::getInstance()->getRunningScene()->getChildByTag(222)->getChildren()) {
+            if (std::string(child->getTypeName()) == "ListView")
+                list = child;
+        }
+        Node* title = mSession->findText("Level " + std::to_string(level));
+        if (!list || !title)
+            return false;
+        Rect box = SceneDump::worldBounds(title), view = SceneDump::worldBounds(list);
+        return view.containsPoint(Vec2(box.getMidX(), box.getMidY()));
+    };
+    const int firstNew = packagedLevels + 1;
+    ASSERT_TRUE(mSession->tapText("Play"));
+    mSession->advance(1.0f);
+    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), 200);
+    EXPECT_TRUE(rowShown(firstNew)) << "the first new level is in view";
+    EXPECT_FALSE(rowShown(1));
+
+    mSession->pressBack();
+    mSession->advance(1.0f);
+    ASSERT_TRUE(mSession->tapText("Play"));
+    mSession->advance(1.0f);
+    EXPECT_TRUE(rowShown(1)) << "the next visit opens at the first incomplete level";
+    EXPECT_FALSE(rowShown(firstNew));
+}
+
 TEST_F(UpdateMenu, AFailedDownloadShowsTheFailureAndChangesNothingUntilTheNextTry) {
     ContentServer server(
         {"--packs", kPacks, "--fault", "cut", "--fault-on", "packs", "--fault-times", "1"});

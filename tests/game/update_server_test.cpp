@@ -9,6 +9,7 @@
 #include "engine/platform/headless/HeadlessDriver.h"
 #include "state/SettingsKeys.h"
 #include "support/ContentServer.h"
+#include "support/DownloaderFixture.h"
 #include "support/TempDir.h"
 #include "support/UpdateRecorder.h"
 #include "support/ZipWriter.h"
@@ -23,36 +24,21 @@ namespace {
 
 const std::string kPicture = noiseBytes(300000, 7);
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public DownloaderFixture {
 protected:
     void SetUp() override {
+        DownloaderFixture::SetUp();
         fs::create_directories(packs());
         writeZip(packs() + "pack1.zip",
                  {zipFolder("pack7/"),
                   {.name = "pack7/puzzlelist.plist", .content = catalogueXml("CAT:a|OWL:a")},
                   {.name = "pack7/img/a.png", .content = kPicture}});
-        FileService::resetInstance();
         auto& files = FileService::getInstance();
-        files.setResourceRoot(QUIZ_ASSETS_DIR);
-        files.setWritablePath(storage());
         files.setSearchPaths({"graphics/assets", storage()});
-        SettingsStore::getInstance().open(storage() + "settings.sqlite");
-        mManager = QZXAssetsManager::create("", storage());
-        mManager->setDownloaderDelegate(&mRecorder);
-        mManager->setUpdateCheckerDelegate(&mRecorder);
         // Transfers stalled below 1 byte/s are given up after 1 s instead of 5.
         mManager->setLimits({.lowSpeedTime = 1, .packLowSpeedTime = 1});
         mSearchPaths = files.getSearchPaths();
     }
-    void TearDown() override {
-        QZXAssetsManager::waitForWorkers();
-        mDriver.step();
-        mManager = nullptr;
-        AutoreleasePool::drain();
-        SettingsStore::getInstance().close();
-        FileService::resetInstance();
-    }
-    std::string storage() const { return mDir.path() + "data/"; }
     std::string packs() const { return mDir.path() + "packs/"; }
     std::vector<std::string> serve(std::vector<std::string> extra = {}) {
         extra.insert(extra.begin(), {"--packs", packs()});
@@ -78,10 +64,6 @@ protected:
         EXPECT_FALSE(mManager->isDownloading());
     }
 
-    TempDir mDir;
-    HeadlessDriver mDriver;
-    UpdateRecorder mRecorder;
-    RefPtr<QZXAssetsManager> mManager;
     std::vector<std::string> mSearchPaths;
 };
 
@@ -171,6 +153,18 @@ TEST_F(ServerTest, ADownloadUnpacksReportsRisingPercentagesAndHeadsTheSearchPath
     EXPECT_FALSE(mManager->isDownloading());
 }
 
+// Paced to take about a second whatever its size, the pack arrives in tenths: the progress
+// climbs through many steps, as a player watching the dialog sees it.
+TEST_F(ServerTest, APackPacedToASecondArrivesInManySteps) {
+    ContentServer server(serve({"--pack-seconds", "1"}));
+    download(server.url() + "/packs/pack1.zip");
+    EXPECT_TRUE(mRecorder.errors.empty());
+    EXPECT_EQ(mRecorder.installs, 1);
+    ASSERT_FALSE(mRecorder.progress.empty());
+    EXPECT_EQ(mRecorder.progress.back(), 100);
+    EXPECT_GE(mRecorder.progress.size(), 6u) << "ten blocks give several percentages";
+}
+
 TEST_F(ServerTest, PackFaultsEndInTheDownloadErrorWithNothingInstalled) {
     for (const char* fault : {"refuse", "stall", "drip", "cut", "404", "500"}) {
         SCOPED_TRACE(fault);
@@ -235,7 +229,7 @@ TEST_F(ServerTest, WithoutASizeNoPercentageIsShownUntilTheDownloadEnds) {
     EXPECT_EQ(mRecorder.installs, 1);
 }
 
-TEST_F(ServerTest, ASecondDownloadAfterAFailureStartsAfreshAndInstalls) {
+TEST_F(ServerTest, ASecondDownloadAfterAFailureFirstReportsANewPercentageAndInstalls) {
     ContentServer server(serve({"--fault", "cut", "--fault-on", "packs", "--fault-times", "1"}));
     download(server.url() + "/packs/pack1.zip");
     ASSERT_EQ(mRecorder.errors, std::vector<Code>{Code::DownloadError});

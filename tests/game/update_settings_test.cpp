@@ -155,3 +155,25 @@ TEST_F(SettingsDocumentTest, AmountsAndRewardsThatCannotBePaidAreRefused) {
     apply(R"({"SKIP_COST_VALUE": 0})");
     EXPECT_EQ(store().getIntegerForKey("SKIP_COST_VALUE", -1), 0);
 }
+
+TEST_F(SettingsDocumentTest, ThePacksChecksumIsStoredOnlyAsHexAndBelongsToTheLinkOfItsDocument) {
+    const std::string hex(64, 'a');
+    const std::string other = std::string(63, 'b') + "C";
+    // Before or after the link in the same document.
+    apply(R"({"resource_sha256": ")" + hex + R"("}, {"resource_download_link": "http://a/p.zip"})");
+    EXPECT_EQ(store().getStringForKey(keys::RESOURCE_SHA256), hex);
+    apply(R"({"resource_download_link": "http://b/p.zip"}, {"resource_sha256": ")" + other +
+          R"("})");
+    EXPECT_EQ(store().getStringForKey(keys::RESOURCE_SHA256), other);
+    // Not hexadecimal, or not 64 digits: not stored.
+    for (const std::string& bad : {std::string(64, 'g'), std::string(63, 'a'), std::string("")}) {
+        apply(R"({"resource_sha256": ")" + bad + R"("})");
+        EXPECT_EQ(store().getStringForKey(keys::RESOURCE_SHA256), other) << bad;
+    }
+    // A document that offers a link without a checksum leaves none from an earlier offer; one
+    // without a link leaves it alone.
+    apply(R"({"SKIP_COST_VALUE": 15})");
+    EXPECT_EQ(store().getStringForKey(keys::RESOURCE_SHA256), other);
+    apply(R"({"resource_download_link": "http://c/p.zip"})");
+    EXPECT_EQ(store().getStringForKey(keys::RESOURCE_SHA256, "x"), "");
+}

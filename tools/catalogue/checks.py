@@ -8,7 +8,9 @@ stand in at most two rows of ten columns, and a picture that cannot be found or 
 the frame empty. Everything the game assumes is checked here.
 """
 
+import functools
 import plistlib
+import re
 import struct
 from dataclasses import dataclass
 from pathlib import Path
@@ -19,6 +21,10 @@ ROW_COLUMNS = 10
 SEPARATORS = " _"
 # The game tries the picture base name with these extensions, in this order.
 PICTURE_EXTENSIONS = (".png", ".jpg", ".webp")
+# An answer's letters are drawn in each of the game's four bitmap fonts (pool, boxes, badge and
+# dialog texts), so a letter is accepted only when all four carry it.
+FONTS_DIR = Path(__file__).resolve().parent.parent.parent / "assets" / "fonts"
+GAME_FONTS = ("fut_w_60.fnt", "fut_b_60.fnt", "goldyfont.fnt", "font_lc.fnt")
 
 
 @dataclass
@@ -164,6 +170,22 @@ def _webp_size(b):
     return None
 
 
+@functools.lru_cache(maxsize=None)
+def font_letters(fonts_dir=FONTS_DIR):
+    """The characters every one of the game's four bitmap fonts carries, read from their .fnt
+    descriptors."""
+    carried = None
+    for name in GAME_FONTS:
+        path = Path(fonts_dir) / name
+        try:
+            text = path.read_text(encoding="utf-8")
+        except OSError as e:
+            raise CatalogueError(f"cannot read the game font {path}: {e}") from e
+        ids = {int(m) for m in re.findall(r"^char id=(\d+)", text, re.MULTILINE)}
+        carried = ids if carried is None else carried & ids
+    return frozenset(chr(c) for c in carried)
+
+
 def answer_problems(answer):
     """(errors, warnings) for one answer text."""
     errors, warnings = [], []
@@ -171,6 +193,13 @@ def answer_problems(answer):
     if not letters:
         errors.append("the answer has no letters")
         return errors, warnings
+    missing = sorted({ch for ch in letters if ch not in font_letters()})
+    if missing:
+        errors.append(
+            "the answer has letters the game's fonts do not carry ("
+            + " ".join(f"U+{ord(ch):04X}" for ch in missing)
+            + ")"
+        )
     if len(letters) > MAX_LETTERS:
         errors.append(
             f"the answer has {len(letters)} letters; the pool holds at most {MAX_LETTERS}"

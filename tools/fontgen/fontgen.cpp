@@ -284,6 +284,10 @@ public:
     std::optional<Glyph> render(int codepoint) const;
 
 private:
+    // A glyph's fill and outline masks, shifted right by dx pixels, and its advance in pixels;
+    // false when the face has no such glyph.
+    bool shape(int codepoint, int dx, Mask& fill, Mask& outer, int& advance) const;
+
     FT_Face mFace;
     const Options& mOptions;
     FT_Stroker mStroker = nullptr;
@@ -321,26 +325,67 @@ void cropInto(const Canvas& c, Glyph& g) {
     }
 }
 
-std::optional<Glyph> Renderer::render(int codepoint) const {
+// The greater coverage of two masks, over the box holding both.
+Mask merge(const Mask& a, const Mask& b) {
+    Mask m;
+    m.left = std::min(a.left, b.left);
+    m.top = std::min(a.top, b.top);
+    m.width = std::max(a.left + a.width, b.left + b.width) - m.left;
+    m.height = std::max(a.top + a.height, b.top + b.height) - m.top;
+    m.alpha.resize(static_cast<size_t>(m.width) * m.height);
+    for (int y = 0; y < m.height; ++y) {
+        for (int x = 0; x < m.width; ++x) {
+            const int px = m.left + x, py = m.top + y;
+            m.alpha[static_cast<size_t>(y) * m.width + x] =
+                std::max(a.at(px - a.left, py - a.top), b.at(px - b.left, py - b.top));
+        }
+    }
+    return m;
+}
+
+// Letters a face may lack that are two of its letters side by side: the Dutch IJ.
+const std::map<int, std::pair<int, int>> kLetterPairs = {{0x132, {'I', 'J'}}, {0x133, {'i', 'j'}}};
+
+bool Renderer::shape(int codepoint, int dx, Mask& fill, Mask& outer, int& advance) const {
     FT_UInt index = FT_Get_Char_Index(mFace, codepoint);
     if (index == 0)
-        return std::nullopt;
-    if (FT_Load_Glyph(mFace, index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) {
-        return std::nullopt;
-    }
-    Glyph g;
-    g.id = codepoint;
-    g.advance = static_cast<int>(std::lround(mFace->glyph->linearHoriAdvance / 65536.0)) +
-                mOptions.tracking;
+        return false;
+    if (FT_Load_Glyph(mFace, index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
+        return false;
+    advance = static_cast<int>(std::lround(mFace->glyph->linearHoriAdvance / 65536.0));
     FT_Glyph shape;
     if (FT_Get_Glyph(mFace->glyph, &shape) != 0)
-        return std::nullopt;
+        return false;
     FT_Glyph border = nullptr;
     if (mStroker && FT_Glyph_Copy(shape, &border) == 0) {
         FT_Glyph_StrokeBorder(&border, mStroker, 0, 1);
     }
-    Mask fill = rasterize(shape);
-    Mask outer = border ? rasterize(border) : fill;
+    fill = rasterize(shape);
+    outer = border ? rasterize(border) : fill;
+    fill.left += dx;
+    outer.left += dx;
+    return true;
+}
+
+std::optional<Glyph> Renderer::render(int codepoint) const {
+    Mask fill, outer;
+    int advance = 0;
+    if (!shape(codepoint, 0, fill, outer, advance)) {
+        auto pair = kLetterPairs.find(codepoint);
+        Mask secondFill, secondOuter;
+        int secondAdvance = 0;
+        if (pair == kLetterPairs.end() || !shape(pair->second.first, 0, fill, outer, advance) ||
+            !shape(pair->second.second, advance, secondFill, secondOuter, secondAdvance)) {
+            return std::nullopt;
+        }
+        fill = merge(fill, secondFill);
+        outer = merge(outer, secondOuter);
+        advance += secondAdvance;
+    }
+    Glyph g;
+    g.id = codepoint;
+    g.advance = advance + mOptions.tracking;
+    const bool border = mStroker != nullptr;
 
     // The canvas holds the outlined shape and its shadow.
     const Options& o = mOptions;

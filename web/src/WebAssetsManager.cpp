@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/MainQueue.h"
 #include "update/QZXAssetsManager.h"
+#include "web/src/WebDigest.h"
 #include "web/src/WebUnpack.h"
 
 using engine::log;
@@ -46,6 +48,8 @@ struct Transfer {
     long lowSpeedLimit = 1, lowSpeedTime = 5;
     long watchdog = 0;
     bool abandoned = false;
+    // Set while the player may end the transfer (the progress dialog's Cancel).
+    std::atomic<bool>* cancel = nullptr;
     std::function<void(emscripten_fetch_t*, bool ok, const char* why)> done;
 };
 
@@ -72,7 +76,9 @@ void onWatchdog(void* data) {
     auto* fetch = static_cast<emscripten_fetch_t*>(data);
     auto* t = static_cast<Transfer*>(fetch->userData);
     double now = emscripten_get_now();
-    if (now - t->lastProgressMs > t->lowSpeedTime * 1000.0)
+    if (t->cancel && t->cancel->load())
+        abandon(fetch, "cancelled");
+    else if (now - t->lastProgressMs > t->lowSpeedTime * 1000.0)
         abandon(fetch, "the transfer stood still");
 }
 
@@ -119,6 +125,10 @@ namespace {
 
 void onProgress(emscripten_fetch_t* fetch) {
     auto* t = static_cast<Transfer*>(fetch->userData);
+    if (t->cancel && t->cancel->load()) {
+        abandon(fetch, "cancelled");
+        return;
+    }
     std::uint64_t now = fetch->dataOffset + fetch->numBytes;
     double nowMs = emscripten_get_now();
     // The low-speed rule: at least lowSpeedLimit bytes a second over the window.
@@ -245,10 +255,12 @@ void QZXAssetsManager::update() {
         mDownloading = false;
         return;
     }
+    mCancelRequested = false;
     startWorker(&QZXAssetsManager::downloadAndUncompress);
 }
 
-// The download ends in a callback; the unpack then runs in slices, and the install follows it.
+// The download ends in a callback; the archive's check, the unpack (in slices between frames)
+// and the install on the main thread follow it there.
 void QZXAssetsManager::downloadAndUncompress() {
     if (!downLoad())
         mDownloading = false;
@@ -261,25 +273,14 @@ bool QZXAssetsManager::downLoad() {
         return false;
     }
     mReportedEnd = false;
-    auto* t = new Transfer{.manager = this,
-                           .pack = true,
-                           .cap = mLimits.maxPackBytes,
-                           .lowSpeedLimit = mLimits.lowSpeedLimit,
-                           .lowSpeedTime = mLimits.lowSpeedTime};
-    t->done = [this](emscripten_fetch_t* fetch, bool ok, const char* why) {
+    // The browser keeps no partial download between visits: each download starts afresh.
+    mResumeOffset = 0;
+    // The archive goes to the temporary file the unpack reads, the progress dialog learns the
+    // end of the download, the unpack runs between frames, and the install follows on the main
+    // thread as on the other platforms.
+    auto unpack = [this](const std::vector<std::uint8_t>& archive) {
         const std::string path = mStoragePath + kTempPackageName;
-        if (!ok) {
-            log("error when download package: %s (HTTP %d)", why, fetch->status);
-            reportError(ErrorCode::DownloadError);
-            mDownloading = false;
-            return;
-        }
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        bool written =
-            file && std::fwrite(fetch->data, 1, fetch->numBytes, file) == fetch->numBytes;
-        if (file && std::fclose(file) != 0)
-            written = false;
-        if (!written) {
+        if (!engine::FileService::getInstance().writeDataToFile(archive, path)) {
             log("can not create file %s", path.c_str());
             reportError(ErrorCode::TempFileError);
             mDownloading = false;
@@ -294,16 +295,51 @@ bool QZXAssetsManager::downLoad() {
         }
         WebUnpack::start(this, [this](bool unpacked) {
             if (!unpacked) {
+                mDownloading = false;
                 reportError(ErrorCode::UnpackError);
-            } else {
-                post([this] {
+                return;
+            }
+            post([this] {
+                bool installed = installStaged();
+                if (installed) {
                     setSearchPath();
                     engine::FileService::getInstance().removeFile(mStoragePath + kTempPackageName);
-                    if (mDownloaderDelegate)
-                        mDownloaderDelegate->onSuccess();
-                });
-            }
+                }
+                mDownloading = false;
+                if (mDownloaderDelegate && installed)
+                    mDownloaderDelegate->onSuccess();
+                else if (mDownloaderDelegate)
+                    mDownloaderDelegate->onError(ErrorCode::UnpackError);
+            });
+        });
+    };
+    auto* t = new Transfer{.manager = this,
+                           .pack = true,
+                           .cap = mLimits.maxPackBytes,
+                           .lowSpeedLimit = mLimits.packLowSpeedLimit,
+                           .lowSpeedTime = mLimits.packLowSpeedTime,
+                           .cancel = &mCancelRequested};
+    t->done = [this, unpack](emscripten_fetch_t* fetch, bool ok, const char* why) {
+        if (!ok) {
+            log("error when download package: %s (HTTP %d)", why, fetch->status);
+            reportError(ErrorCode::DownloadError);
             mDownloading = false;
+            return;
+        }
+        std::vector<std::uint8_t> archive(fetch->data, fetch->data + fetch->numBytes);
+        if (mPackageSha256.empty())
+            return unpack(archive);
+        // The offered checksum is compared with the browser's own SHA-256 (Web Crypto).
+        WebDigest::sha256(std::move(archive), [this, unpack](std::vector<std::uint8_t> bytes,
+                                                             const std::string& actual) {
+            if (!WebDigest::matches(actual, mPackageSha256)) {
+                log("the pack's SHA-256 is %s, not %s as offered",
+                    actual.empty() ? "unreadable" : actual.c_str(), mPackageSha256.c_str());
+                reportError(ErrorCode::DownloadError);
+                mDownloading = false;
+                return;
+            }
+            unpack(bytes);
         });
     };
     if (!startGet(mPackageUrl, t)) {
@@ -315,6 +351,10 @@ bool QZXAssetsManager::downLoad() {
 }
 
 // --- the install ---------------------------------------------------------------------------------
+
+bool QZXAssetsManager::installStaged() {
+    return PackInstall::commit(mStoragePath, mPlan);
+}
 
 void QZXAssetsManager::setSearchPath() {
     auto& files = engine::FileService::getInstance();

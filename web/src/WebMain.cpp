@@ -28,6 +28,8 @@
 #include "puzzle/Game.h"
 #include "shell/AppDelegate.h"
 #include "shell/GameConfig.h"
+#include "state/GameState.h"
+#include "state/SettingsKeys.h"
 #include "ui/Utils.h"
 
 using namespace engine;
@@ -113,6 +115,41 @@ std::string stats() {
     return out.str();
 }
 
+// The puzzle the game is at (the globals), with its answer, for tests that play it by touch.
+std::string currentPuzzle() {
+    std::string answer = GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex);
+    std::ostringstream out;
+    out << "{\"level\":" << mCurrentPuzzleLevel << ",\"index\":" << mCurrentPuzzleIndex
+        << ",\"answer\":\"";
+    for (char c : answer) {
+        if (c == '"' || c == '\\')
+            out << '\\';
+        out << c;
+    }
+    out << "\"}";
+    return out.str();
+}
+
+// A test aid, as the runner's: stores the progress and pushes the puzzle scene straight over
+// the running one, skipping the level list (where a pack's levels may still be locked).
+std::string openPuzzle(const std::string& args) {
+    std::istringstream in(args);
+    int level = 0, index = 0;
+    if (!(in >> level >> index))
+        return "error: expected open-puzzle LEVEL INDEX";
+    auto& store = SettingsStore::getInstance();
+    store.setIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, level);
+    store.setIntegerForKey(keys::CURRENT_PUZZLE_INDEX, index);
+    store.flush();
+    mCurrentPuzzleLevel = level;
+    mCurrentPuzzleIndex = index;
+    Scene* scene = ::Game::scene();
+    if (!scene)
+        return "error: the puzzle scene could not be built";
+    Director::getInstance()->pushScene(scene);
+    return "ok";
+}
+
 std::string hostAnswer(const std::string& kind, int value) {
     if (kind == "purchase")
         HostApplication::answerPurchase(value);
@@ -146,6 +183,10 @@ std::string command(const std::string& line) {
     }
     if (name == "locate-letter")
         return locateLetter(rest);
+    if (name == "puzzle")
+        return currentPuzzle();
+    if (name == "open-puzzle")
+        return openPuzzle(rest);
     if (name == "key" && rest == "back")
         return gGame->driver->backKey(), "ok";
     if (name == "host" && rest == "background")

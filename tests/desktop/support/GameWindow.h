@@ -34,8 +34,10 @@ public:
         const char* asan = std::getenv("ASAN_OPTIONS");
         std::string asanOptions =
             std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0";
-        if (!mGame.start(argv, {"DISPLAY=" + mDisplay.name(), asanOptions, "SDL_AUDIODRIVER=dummy"},
-                         logPath())) {
+        std::vector<std::string> env{"DISPLAY=" + mDisplay.name(), asanOptions,
+                                     "SDL_AUDIODRIVER=dummy"};
+        env.insert(env.end(), mEnvironment.begin(), mEnvironment.end());
+        if (!mGame.start(argv, env, logPath())) {
             return false;
         }
         return waitFor(
@@ -50,7 +52,12 @@ public:
                !mWindow.empty();
     }
 
+    // Variables the game starts with besides the display's ("NAME=value"; they win over the
+    // test's own).
+    void setEnvironment(std::vector<std::string> variables) { mEnvironment = std::move(variables); }
     Process& process() { return mGame; }
+    // The game window's X id.
+    const std::string& window() const { return mWindow; }
     std::string dumpPath() const { return mFolder + "dump.json"; }
     std::string logPath() const { return mFolder + "game.log"; }
     std::string log() const {
@@ -152,6 +159,7 @@ public:
     }
 
 private:
+    std::vector<std::string> mEnvironment;
     const VirtualDisplay& mDisplay;
     std::string mFolder;
     Process mGame;

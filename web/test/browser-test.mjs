@@ -1,0 +1,159 @@
+// The browser test: the web build in Debian's chromium as a phone (390 x 844 CSS px, device
+// pixel ratio 3, touch), played through touch events only, with the content server serving the
+// page, the settings and the example pack on 127.0.0.1.
+//
+//   node web/test/browser-test.mjs --site build/web/site [--shots DIR]
+//
+// With --shots the pictures are kept in DIR; without, they go to a temporary folder removed at
+// the end. Prints one line per step and "N passed, N failed" at the end; exits 1 on a failure.
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { GamePage, argument, launch, phone, startServer } from "./browser.mjs";
+
+const site = path.resolve(argument("--site", "build/web/site"));
+const keep = argument("--shots", "");
+const shots = keep ? path.resolve(keep) : fs.mkdtempSync(path.join(os.tmpdir(), "quiz-web-"));
+fs.mkdirSync(shots, { recursive: true });
+
+// Every text shown on screen in a dump's node tree.
+function shownTexts(node, out = []) {
+  if (!node.visible) return out;
+  if (node.text) out.push(node.text);
+  for (const child of node.children) shownTexts(child, out);
+  return out;
+}
+
+// The host's notice that a puzzle was solved (request 24).
+const isSolvedNotice = (call) => call.method === "onSetTypeCall" && call.arg === 24;
+
+let passed = 0, failed = 0;
+function check(what, ok, detail = "") {
+  if (ok) passed++; else failed++;
+  console.log((ok ? "ok   " : "FAIL ") + what + (detail ? " (" + detail + ")" : ""));
+}
+
+// The pack arrives at about 600 KB a second, so that its progress dialog is seen to move.
+const server = await startServer(site, ["--rate", "600000"]);
+const browser = await launch();
+const errors = [];
+try {
+  const context = await browser.newContext(phone);
+  const page = await context.newPage();
+  page.on("pageerror", (e) => errors.push(e.message));
+  const game = new GamePage(page);
+  const shot = (name) => page.screenshot({ path: path.join(shots, name) });
+
+  // --- a new player: the menu, level 1, the first puzzle by touch ---------------------------------
+  await page.goto(server.url + "?no-offline");
+  const firstFrame = await game.firstFrame();
+  const loadingGone = await page.evaluate(() => document.getElementById("loading").classList.contains("done"));
+  check("the page shows its first frame and drops the loading bar", loadingGone,
+        Math.round(firstFrame) + " ms");
+  const stats = await game.stats();
+  check("the canvas is the CSS size times the capped pixel ratio",
+        stats.frameWidth === 780 && stats.frameHeight === 1688 && stats.pixelRatio === 2,
+        stats.frameWidth + "x" + stats.frameHeight);
+  await page.waitForTimeout(500);
+  await shot("web_main_menu.png");
+
+  await game.tapText("Play");
+  await game.until("the level list", () => game.dump(), (d) => d.scene === 200);
+  // A level list at rest draws nothing: no frame reaches the canvas.
+  await page.waitForTimeout(1200);
+  const before = await game.stats();
+  await page.waitForTimeout(500);
+  const after = await game.stats();
+  check("a frame in which nothing changed draws nothing", after.framesShown === before.framesShown,
+        (after.framesShown - before.framesShown) + " frames shown in 0.5 s");
+
+  // The browser's back gesture is the phone's back key: the level list goes back to the menu.
+  await page.goBack();
+  const backed = await game.until("the menu after the back gesture", () => game.dump(),
+                                  (d) => d.scene === 100, 5000).catch(() => null);
+  check("the browser's back gesture is the back key", backed !== null);
+  await page.waitForTimeout(800);
+  await game.tapText("Play");
+  await game.until("the level list", () => game.dump(), (d) => d.scene === 200);
+  await page.waitForTimeout(800);
+
+  await game.tapText("Level 1");
+  await game.until("the puzzle screen", () => game.dump(), (d) => d.scene === 300);
+  await page.waitForTimeout(2500);
+  await shot("web_puzzle.png");
+  const puzzle = await game.solve();
+  const won = await game.until("105 coins", () => game.settings(),
+                               (s) => s.TOTAL_COIN_COUNT === 105, 8000).catch(() => null);
+  check("the first answer (" + puzzle.answer + ") touched letter by letter pays 5 coins: 105",
+        won !== null);
+  await page.waitForTimeout(1200);
+  await shot("web_win_overlay.png");
+  const played = await page.evaluate(() => window.quiz.soundsPlayed());
+  check("the win sound is played", played.includes("stage_win.wav"), played.length + " effects");
+
+  // --- a reload keeps the coins and the puzzle reached ------------------------------------------
+  const kept = await game.settings();
+  await page.reload();
+  await game.firstFrame();
+  const reloaded = await game.settings();
+  check("a reload keeps the coins and the puzzle index",
+        reloaded.TOTAL_COIN_COUNT === 105 &&
+        reloaded.CURRENT_PUZZLE_INDEX === kept.CURRENT_PUZZLE_INDEX &&
+        kept.CURRENT_PUZZLE_INDEX === 2,
+        "coins " + reloaded.TOTAL_COIN_COUNT + ", puzzle " + reloaded.CURRENT_PUZZLE_INDEX);
+
+  // --- a coin pack bought through the page's dialog ---------------------------------------------
+  await game.tapText("Store");
+  // Taps while the shop opens are not taken; the player touches the pack once it stands.
+  await page.waitForTimeout(1200);
+  await game.tapText("$0.99");
+  await page.waitForSelector(".panel button.yes", { timeout: 5000 });
+  const question = await page.textContent(".panel p");
+  await shot("web_purchase_dialog.png");
+  // The amount is the settings server's (it may differ from the built-in 100).
+  const amount = Number(/Buy (\d+) coins/.exec(question)?.[1]);
+  await page.tap(".panel button.yes");
+  const bought = await game.until("the pack credited", () => game.settings(),
+                                  (s) => s.TOTAL_COIN_COUNT === 105 + amount, 5000).catch(() => null);
+  check("buying coins in the HTML dialog credits them", bought !== null && amount > 0, question);
+  // The shop closes itself after the purchase.
+  await page.waitForTimeout(1500);
+
+  // --- the example pack installed from the local server ------------------------------------------
+  await game.tapText("Update!!!", 15000);
+  const progress = await game.until("the progress dialog moving", () => game.dump(),
+                                    (d) => shownTexts(d.tree).some((t) => /^\d+ ?%$/.test(t)),
+                                    5000).catch(() => null);
+  await shot("web_pack_progress.png");
+  check("the pack's progress dialog shows its percentage", progress !== null);
+  const installed = await game.until("the pack installed", () => game.settings(),
+                                     (s) => s.DOWNLOADED_PLIST_FILE_DIR === "pack1", 30000).catch(() => null);
+  check("the example pack is installed", installed !== null,
+        installed ? installed.DOWNLOADED_FOLDER_COUNT + " folders" : "");
+
+  // --- a puzzle of the pack, played by touch -----------------------------------------------------
+  // The progress dialog closes itself once the pack is in place.
+  await game.until("the progress dialog closed", () => game.dump(),
+                   (d) => !shownTexts(d.tree).some((t) => /^\d+ ?%$/.test(t)), 10000);
+  const solvedBefore = (await game.dump()).host.filter(isSolvedNotice).length;
+  check("open-puzzle 13 1", (await game.command("open-puzzle 13 1")) === "ok");
+  await page.waitForTimeout(2500);
+  await shot("web_pack_puzzle.png");
+  const packPuzzle = await game.solve();
+  const packWon = await game.until("the pack puzzle won", () => game.dump(),
+                                   (d) => d.host.filter(isSolvedNotice).length > solvedBefore,
+                                   8000).catch(() => null);
+  await page.waitForTimeout(1200);
+  await shot("web_pack_win.png");
+  check("a puzzle of the pack (" + packPuzzle.answer + ") is played to its win", packWon !== null);
+
+  check("no script error on the page", errors.length === 0, errors.join("; "));
+} catch (e) {
+  check("the test ran to its end", false, e.stack || String(e));
+} finally {
+  await browser.close();
+  server.stop();
+  if (!keep) fs.rmSync(shots, { recursive: true, force: true });
+}
+console.log(passed + " passed, " + failed + " failed");
+process.exit(failed ? 1 : 0);
