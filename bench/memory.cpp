@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     if (!ok || lines.size() != std::size_t(puzzles)) {
         std::printf("the autoplay failed (%zu progress lines)\n", lines.size());
         bench::reportResult("peak resident memory, autoplay of 30 puzzles", "the run failed",
-                            "under 120 MB", false);
+                            "under 40 MB", false);
         return 0;
     }
     const Progress &first = lines[lines.size() / 2 - 1], &last = lines.back();
@@ -91,10 +91,18 @@ int main(int argc, char** argv) {
     std::printf("  texture cache after 1 / %d / %d:   %6.1f / %.1f / %.1f MB\n", first.solved,
                 puzzles, lines.front().textureBytes / 1048576.0, first.textureBytes / 1048576.0,
                 texturesMb);
-    bench::reportResult(
-        "peak resident memory, autoplay of 30 puzzles",
-        bench::format("%.1f MB", peakMb) + bench::format(" (texture cache %.1f MB)", texturesMb),
-        "under 120 MB", peakMb < 120);
+    // The headless frame is 768 x 1024 premultiplied pixels; the rest is the program's code and
+    // libraries, the scene, the catalogue and the store.
+    double frameMb = 768.0 * 1024 * 4 / 1048576.0;
+    std::printf("  the frame:                      %8.1f MB\n", frameMb);
+    std::printf("  the rest (code, libraries, scene, catalogue, store): %.1f MB\n",
+                peakMb - texturesMb - frameMb);
+    bench::reportResult("peak resident memory, autoplay of 30 puzzles",
+                        bench::format("%.1f MB", peakMb) +
+                            bench::format(" (texture cache %.1f MB", texturesMb) +
+                            bench::format(", frame %.1f MB", frameMb) +
+                            bench::format(", the rest %.1f MB)", peakMb - texturesMb - frameMb),
+                        "-", "under 40 MB", peakMb < 40);
     double growth = last.residentKb / double(first.residentKb);
     bench::reportResult("resident after puzzle 30 / after puzzle 15", bench::format("%.3f", growth),
                         "flat (< 1.05)", growth < 1.05);

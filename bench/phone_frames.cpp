@@ -357,6 +357,25 @@ void measureSize(int w, int h) {
         measureScene(s, threads, scroll.ours, scroll.peers,
                      [&] { return scrollRun(s, direction); });
     }
+    // The main menu, whose Rate button pulses for ever: what a frame of it composites.
+    {
+        Screen s(w, h, "menu");
+        s.session.advance(1.0f);
+        std::vector<double> ms;
+        double damaged = 0;
+        for (int i = 0; i < 120; ++i) {
+            ms.push_back(s.timedFrame());
+            PixelRect d = s.renderer.lastDamage();
+            damaged += double(d.x1 - d.x0) * double(d.y1 - d.y0) / (double(w) * h) / 120;
+        }
+        Runs menu;
+        menu.add(ms);
+        bench::reportResult("main menu, its Rate button pulsing, " + at,
+                            bench::format("%.2f ms a frame", menu.median()) +
+                                bench::format(" (95 %% %.2f)", menu.p95()) +
+                                bench::format(", %.1f %% of the frame composited", damaged * 100),
+                            "-", "(reference)", true);
+    }
     for (const SceneFigures* sc : {&changing, &idle, &zoom, &scroll})
         report(at, threads, *sc);
     std::printf("SDL2 blends %s\n", changing.peers.premultiplied

@@ -1,12 +1,15 @@
 // Start-up: from process start to the first composited frame of the main menu, headless, with the
-// packaged catalogue and a fresh writable folder; then where the time goes (settings store,
-// catalogue, pictures and fonts, the rest of the launch, the first frame), measured in-process.
+// packaged catalogue and a fresh writable folder, beside the build before (a second program, when
+// given: bench_startup [PROGRAM [BEFORE]]), runs of the two alternating; then where the time goes:
+// the start of the process and its shared libraries (the program asked only for its usage),
+// settings store, catalogue, pictures and fonts, the first frame, measured in-process.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,11 +36,47 @@ double median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// "median (min-max) ms".
+std::string range(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    if (values.empty())
+        return "-";
+    return bench::format("%.1f ms", values[values.size() / 2]) +
+           bench::format(" (%.1f", values.front()) + bench::format("-%.1f)", values.back());
+}
+
 fs::path freshFolder(const std::string& name) {
     fs::path folder = fs::temp_directory_path() / ("bench-startup-" + name);
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
+}
+
+// The program launched and asked for its usage only: the start of a process and its libraries.
+double bareRun(const std::string& program) {
+    Clock::time_point start = Clock::now();
+    pid_t child = fork();
+    if (child == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        execl(program.c_str(), program.c_str(), "--help", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? msSince(start) : -1;
+}
+
+// Shared libraries the program loads before main.
+int libraryCount(const std::string& program) {
+    std::string command = "ldd '" + program + "' 2>/dev/null | grep -c '=>\\|ld-linux'";
+    FILE* out = popen(command.c_str(), "r");
+    int count = -1;
+    if (out) {
+        if (std::fscanf(out, "%d", &count) != 1)
+            count = -1;
+        pclose(out);
+    }
+    return count;
 }
 
 // The whole program: launched, one frame drawn, quit.
@@ -101,10 +140,16 @@ double storeOpen() {
 
 int main(int argc, char** argv) {
     std::string program = argc > 1 ? argv[1] : std::string(QUIZ_BINARY_DIR) + "/quizgame";
+    std::string before = argc > 2 ? argv[2] : "";
     const int runs = 15;
-    std::vector<double> process, cold, warm, frame, store, catalogue;
+    std::vector<double> process, previous, bare, bareBefore, cold, warm, frame, store, catalogue;
     for (int i = 0; i < runs; ++i) {
         process.push_back(processRun(program));
+        bare.push_back(bareRun(program));
+        if (!before.empty()) {
+            previous.push_back(processRun(before));
+            bareBefore.push_back(bareRun(before));
+        }
         Breakdown c = sessionRun(true);
         cold.push_back(c.total);
         frame.push_back(c.firstFrame);
@@ -115,20 +160,36 @@ int main(int argc, char** argv) {
         catalogue.push_back(msSince(start));
     }
     double processMs = median(process), coldMs = median(cold), warmMs = median(warm);
-    std::printf("median of %d runs, milliseconds\n", runs);
-    std::printf("  process start to first frame, then exit:  %7.2f\n", processMs);
+    double load[1] = {0};
+    getloadavg(load, 1);
+    std::printf("median of %d runs, milliseconds (load average %.1f)\n", runs, load[0]);
+    std::printf("  process start to first frame, then exit:  %7.2f  %s\n", processMs,
+                range(process).c_str());
+    std::printf("    start of the process, %d libraries:       %7.2f\n", libraryCount(program),
+                median(bare));
     std::printf("  in-process launch + first frame (cold):    %7.2f\n", coldMs);
     std::printf("    settings store open + first flush:      %7.2f\n", median(store));
     std::printf("    catalogue load:                          %7.2f\n", median(catalogue));
     std::printf("    pictures and fonts (cold - warm):        %7.2f\n", coldMs - warmMs);
     std::printf("    first composited frame:                  %7.2f\n", median(frame));
     std::printf("  in-process launch + first frame (warm):    %7.2f\n", warmMs);
+    std::string peer = "-";
+    if (!before.empty()) {
+        std::printf("  the build before: %s, its start %.2f ms with %d libraries\n",
+                    range(previous).c_str(), median(bareBefore), libraryCount(before));
+        peer = "the build before " + range(previous) +
+               bench::format(" (start of the process %.1f ms, ", median(bareBefore)) +
+               std::to_string(libraryCount(before)) + " libraries)" +
+               bench::format(": %.2f x ours", median(previous) / processMs);
+    }
     bench::reportResult("process start to the main menu's first frame, headless",
-                        bench::format("%.1f ms", processMs) +
-                            bench::format(" (store %.1f", median(store)) +
+                        range(process) + " (process and its " +
+                            std::to_string(libraryCount(program)) +
+                            bench::format(" libraries %.1f", median(bare)) +
+                            bench::format(", store %.1f", median(store)) +
                             bench::format(", catalogue %.1f", median(catalogue)) +
                             bench::format(", pictures %.1f", coldMs - warmMs) +
                             bench::format(", frame %.1f)", median(frame)),
-                        "under 150 ms", processMs > 0 && processMs < 150);
+                        peer, "under 40 ms", processMs > 0 && processMs < 40);
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "menus/LevelLayer.h"
 
 #include <algorithm>
-
 #include <cstdarg>
 #include <cstdio>
 
@@ -136,12 +135,32 @@ void LevelLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& fra
         mBackItem->setPosition(VisibleRect::left().x + 5 + s.width / 2,
                                VisibleRect::top().y - (0.75f * s.height - 6));
     }
-    if (mLevelList) {
-        mLevelList->setContentSize({mVisibleSize.width, mVisibleSize.height - 140});
-        const Vec2 leftBottom = VisibleRect::leftBottom();
-        mLevelList->setPosition({leftBottom.x, leftBottom.y + 50});
-        mLevelList->requestDoLayout();
+    if (!mLevelList)
+        return;
+    mLevelList->setContentSize({mVisibleSize.width, mVisibleSize.height - 140});
+    const Vec2 leftBottom = VisibleRect::leftBottom();
+    mLevelList->setPosition({leftBottom.x, leftBottom.y + 50});
+    // Each row takes three quarters of the new width; its parts stay centred in it.
+    const float layoutScale =
+        static_cast<int>(Director::getInstance()->getFrameSize().width) % 768 != 0
+            ? mVisibleSize.width / 768
+            : 1.0f;
+    const Size rowSize(0.75f * mVisibleSize.width, mRowHeight);
+    for (Widget* row : mLevelList->getItems()) {
+        row->setContentSize(rowSize);
+        for (Node* part : row->getChildren()) {
+            if (part->getName() == "BGButton") {
+                part->setContentSize(rowSize);
+                part->setPosition({rowSize.width / 2, rowSize.height / 2});
+                continue;
+            }
+            part->setPositionX(rowSize.width / 2);
+            if (dynamic_cast<ProgressBar*>(part))
+                part->setScale(1.2f * layoutScale);
+        }
     }
+    mScaleFactor = layoutScale;
+    mLevelList->requestDoLayout();
 }
 
 // --- the row template ----------------------------------------------------------------------------

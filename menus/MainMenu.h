@@ -42,6 +42,10 @@ public:
     static MainMenu* create();
     bool init() override;
     void onEnter() override;
+    // The buttons stand about the visible centre, which a new frame size does not move; the
+    // update rope hangs from the top-left corner, which it does.
+    void onVisibleRectChanged(const engine::Rect& visibleBefore,
+                              const engine::Size& frameBefore) override;
 
     // The load sequence of the persisted state and the catalogue.
     static void onLoadQuizData(bool reloaded);

@@ -123,6 +123,17 @@ void MainMenu::onAddUpdateRope() {
     addChild(mUpdateRope, 0);
 }
 
+void MainMenu::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
+    Layer::onVisibleRectChanged(visibleBefore, frameBefore);
+    if (!mUpdateRope)
+        return;
+    // Hidden, dropping or hanging, the rope keeps its place relative to its hidden position.
+    const Vec2 before = mRopeHiddenPos;
+    mRopeHiddenPos.x += VisibleRect::left().x - visibleBefore.origin.x;
+    mRopeHiddenPos.y += VisibleRect::getVisibleRect().size.height - visibleBefore.size.height;
+    mUpdateRope->setPosition(mUpdateRope->getPosition() + (mRopeHiddenPos - before));
+}
+
 void MainMenu::onRecoverPackInstall() {
     RefPtr<QZXAssetsManager>& manager = assetsManager();
     // A running install owns the staging folder.

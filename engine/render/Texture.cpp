@@ -29,6 +29,35 @@ bool Texture::init(int width, int height) {
     return mImage != nullptr;
 }
 
+Texture* Texture::createDecodedLater(int width, int height, std::function<Texture*()> decode) {
+    return makeRef<Texture>([&](Texture& t) {
+        if (width <= 0 || height <= 0 || width > MAX_SIDE || height > MAX_SIDE || !decode)
+            return false;
+        t.mWidth = width;
+        t.mHeight = height;
+        t.mStride = width * 4;
+        t.mDecode = std::move(decode);
+        return true;
+    });
+}
+
+// The decoded picture's pixels become this texture's; a failed one leaves them transparent.
+void Texture::decodeNow() const {
+    std::function<Texture*()> decode = std::move(mDecode);
+    mDecode = nullptr;
+    Texture* made = decode();
+    if (made && made->mWidth == mWidth && made->mHeight == mHeight && made->mPixels &&
+        made->mStride == mStride && made->mSubRects.empty()) {
+        std::swap(mPixels, made->mPixels);
+        std::swap(mImage, made->mImage);
+    } else {
+        mPixels = static_cast<std::uint32_t*>(std::calloc(std::size_t(mWidth) * mHeight, 4));
+        if (mPixels)
+            mImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, mWidth, mHeight, mPixels, mStride);
+    }
+    pixelsChanged();
+}
+
 std::uint64_t Texture::nextSerial() {
     static std::atomic<std::uint64_t> serial{0};
     return ++serial;
@@ -47,12 +76,14 @@ Texture::~Texture() {
 std::uint32_t Texture::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= mWidth || y >= mHeight)
         return 0;
+    decodePending();
     return mPixels[std::size_t(y) * mWidth + x];
 }
 
 void Texture::setPixel(int x, int y, std::uint32_t argb) {
     if (x < 0 || y < 0 || x >= mWidth || y >= mHeight)
         return;
+    decodePending();
     mPixels[std::size_t(y) * mWidth + x] = argb;
     pixelsChanged();
 }
@@ -66,6 +97,7 @@ void Texture::setColor(int x, int y, Color4B straight) {
 }
 
 void Texture::fill(std::uint32_t argb) {
+    decodePending();
     pixman_fill(mPixels, mStride / 4, 32, 0, 0, mWidth, mHeight, argb);
     pixelsChanged();
 }
@@ -87,6 +119,7 @@ pixman_image_t* Texture::subImage(int x, int y, int width, int height) const {
     if (width <= 0 || height <= 0 || x < 0 || y < 0 || x > mWidth - width || y > mHeight - height) {
         return nullptr;
     }
+    decodePending();
     if (x == 0 && y == 0 && width == mWidth && height == mHeight)
         return mImage;
     SubRect& sub = subRect(x, y, width, height);
@@ -101,6 +134,7 @@ Texture::Coverage Texture::coverage(int x, int y, int width, int height) const {
     if (width <= 0 || height <= 0 || x < 0 || y < 0 || x > mWidth - width || y > mHeight - height) {
         return {};
     }
+    decodePending();
     SubRect& sub = subRect(x, y, width, height);
     if (sub.learnt == mVersion)
         return sub.coverage;

@@ -4,6 +4,7 @@
 // Texture pixels are design points (the content scale is 1).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -24,20 +25,34 @@ public:
     // A new texture of the given size, every pixel transparent. Null when the size is not
     // positive, above MAX_SIDE, or the memory cannot be had.
     static Texture* create(int width, int height);
+    // A texture of a known size whose pixels are made by `decode` when first needed (drawn,
+    // read or written): pictures that are loaded but not shown cost neither the time nor the
+    // memory of their pixels. When `decode` fails or gives another size, the pixels stay
+    // transparent (its own log line says why).
+    static Texture* createDecodedLater(int width, int height, std::function<Texture*()> decode);
+    // Whether the pixels are still to be made.
+    bool isPending() const { return bool(mDecode); }
 
     int getPixelsWide() const { return mWidth; }
     int getPixelsHigh() const { return mHeight; }
     Size getContentSize() const { return Size(float(mWidth), float(mHeight)); }
     // Bytes between the starts of two rows.
     int getStride() const { return mStride; }
-    std::size_t getByteSize() const { return std::size_t(mStride) * std::size_t(mHeight); }
+    // The bytes of pixel memory held (none while pending).
+    std::size_t getByteSize() const {
+        return mPixels ? std::size_t(mStride) * std::size_t(mHeight) : 0;
+    }
 
     // Writable pixels: taking them counts as a change (what was learnt about them is forgotten).
     std::uint32_t* pixels() {
+        decodePending();
         pixelsChanged();
         return mPixels;
     }
-    const std::uint32_t* pixels() const { return mPixels; }
+    const std::uint32_t* pixels() const {
+        decodePending();
+        return mPixels;
+    }
     // Premultiplied 0xAARRGGBB at (x, y), origin top-left; 0 outside the texture.
     std::uint32_t pixelAt(int x, int y) const;
     void setPixel(int x, int y, std::uint32_t argb);
@@ -53,7 +68,10 @@ public:
 
     // The pixman image over the pixels, for the renderer. Its transform, filter and repeat are
     // set by whoever composites from it.
-    pixman_image_t* image() const { return mImage; }
+    pixman_image_t* image() const {
+        decodePending();
+        return mImage;
+    }
     // A pixman image over a sub-rectangle (pixels, origin top-left) that shares these pixels;
     // kept while the texture lives so glyphs and slices cost no allocation per frame. Null when
     // the rectangle is empty or leaves the texture.
@@ -88,9 +106,15 @@ protected:
     bool init(int width, int height);
 
 private:
+    void decodePending() const {
+        if (mDecode)
+            decodeNow();
+    }
+    void decodeNow() const;
+    mutable std::function<Texture*()> mDecode;
     int mWidth = 0, mHeight = 0, mStride = 0;
-    std::uint32_t* mPixels = nullptr;
-    pixman_image_t* mImage = nullptr;
+    mutable std::uint32_t* mPixels = nullptr;
+    mutable pixman_image_t* mImage = nullptr;
     std::string mName;
     struct SubRect {
         pixman_image_t* view = nullptr;

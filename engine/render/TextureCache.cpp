@@ -1,6 +1,7 @@
 #include "engine/render/TextureCache.h"
 
 #include <memory>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
@@ -26,6 +27,26 @@ void TextureCache::destroyInstance() {
     instance().reset();
 }
 
+// A packaged picture whose header is sound is decoded when first drawn: a screen loads the
+// pictures of its hidden dialogs and of fonts' pages it may never show. Pictures from the
+// writable folder (downloaded packs, screenshots) come from outside and are decoded at once, so a
+// bad one is refused here.
+Texture* TextureCache::load(const std::string& path) {
+    std::vector<std::uint8_t> data = FileService::getInstance().getDataFromFile(path);
+    const std::string& writable = FileService::getInstance().getWritablePath();
+    bool outside = !writable.empty() && path.compare(0, writable.size(), writable) == 0;
+    ImageHeader header = readImageHeader(data.data(), data.size());
+    ImageSizeLimit limit = getImageSizeLimit();
+    bool sound = header.format != ImageFormat::Unknown && header.complete && header.width > 0 &&
+                 header.height > 0 && header.width <= std::uint32_t(limit.maxWidth) &&
+                 header.height <= std::uint32_t(limit.maxHeight);
+    if (outside || !sound || !mDecodeLater)
+        return decodeImage(data, path);
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(data));
+    return Texture::createDecodedLater(int(header.width), int(header.height),
+                                       [bytes, path] { return decodeImage(*bytes, path); });
+}
+
 Texture* TextureCache::addImage(const std::string& name) {
     if (auto held = mTextures.find(name); held != mTextures.end())
         return held->second.get();
@@ -36,7 +57,7 @@ Texture* TextureCache::addImage(const std::string& name) {
     }
     if (auto held = mTextures.find(path); held != mTextures.end())
         return held->second.get();
-    Texture* texture = decodeImage(FileService::getInstance().getDataFromFile(path), path);
+    Texture* texture = load(path);
     if (texture == nullptr)
         return nullptr;
     texture->setName(path);

@@ -33,11 +33,15 @@ public:
     void removeAllTextures();
 
     std::size_t getTextureCount() const { return mTextures.size(); }
-    // Bytes of pixel memory held by the cached textures.
+    // Bytes of pixel memory held by the cached textures (pictures not yet drawn hold none).
     std::size_t getTotalBytes() const;
+    // Off: every picture is decoded as it is loaded (for comparisons).
+    void setDecodeLater(bool on) { mDecodeLater = on; }
 
 private:
     TextureCache() = default;
+    Texture* load(const std::string& path);
+    bool mDecodeLater = true;
     std::unordered_map<std::string, RefPtr<Texture>> mTextures;
 };
 

@@ -333,6 +333,9 @@ TEST_F(ImageTest, CacheSharesOneTexturePerFile) {
     EXPECT_EQ(cache.getTextureForKey("c1.png"), byName);
     EXPECT_EQ(byName->getName(), path);
     EXPECT_EQ(cache.getTextureCount(), 1u);
+    // A packaged picture is decoded when first needed.
+    EXPECT_EQ(cache.getTotalBytes(), 0u);
+    EXPECT_EQ(byName->pixelAt(1, 1), sample()->pixelAt(1, 1));
     EXPECT_EQ(cache.getTotalBytes(), 16u);
 
     CapturingLog log;
@@ -351,8 +354,42 @@ TEST_F(ImageTest, CacheDropsOnlyUnusedTextures) {
     cache.removeUnusedTextures();
     EXPECT_EQ(cache.getTextureCount(), 1u);
     EXPECT_EQ(cache.getTextureForKey("a.png"), kept.get());
+    kept->pixels();
     EXPECT_EQ(cache.getTotalBytes(), 16u);
     cache.removeTextureForKey("a.png");
     EXPECT_EQ(cache.getTextureCount(), 0u);
     EXPECT_EQ(kept->getPixelsWide(), 2);  // still alive for its holder
+}
+
+// A packaged picture is decoded on first use: until then it holds no pixels, and one whose body
+// turns out bad is transparent with its log line. A picture from the writable folder comes from
+// outside and is decoded, or refused, at once.
+TEST_F(ImageTest, PackagedPicturesDecodeOnFirstUseAndDownloadedOnesAtOnce) {
+    TextureCache& cache = *TextureCache::getInstance();
+    writePng("fine.png", *sample());
+    std::vector<std::uint8_t> png = encodeImage(*sample(), ImageFormat::Png);
+    // The header stays whole, the pixel data is spoilt.
+    for (std::size_t i = 40; i < png.size() - 12; ++i)
+        png[i] ^= 0x5a;
+    dir.write("spoilt.png", std::string(png.begin(), png.end()));
+    dir.write("writable/spoilt.png", std::string(png.begin(), png.end()));
+    writePng("writable/fine.png", *sample());
+
+    Texture* fine = cache.addImage("fine.png");
+    Texture* spoilt = cache.addImage("spoilt.png");
+    ASSERT_NE(fine, nullptr);
+    ASSERT_NE(spoilt, nullptr);
+    EXPECT_TRUE(fine->isPending());
+    EXPECT_EQ(fine->getPixelsWide(), 2);
+    EXPECT_EQ(cache.getTotalBytes(), 0u);
+    EXPECT_EQ(fine->pixelAt(0, 1), sample()->pixelAt(0, 1));
+    EXPECT_FALSE(fine->isPending());
+    CapturingLog log;
+    EXPECT_EQ(spoilt->pixelAt(0, 0), 0u);
+    EXPECT_FALSE(log.lines().empty());
+
+    Texture* downloaded = cache.addImage(dir / "writable/fine.png");
+    ASSERT_NE(downloaded, nullptr);
+    EXPECT_FALSE(downloaded->isPending());
+    EXPECT_EQ(cache.addImage(dir / "writable/spoilt.png"), nullptr);
 }

@@ -150,6 +150,26 @@ std::string openPuzzle(const std::string& args) {
     return "ok";
 }
 
+// "frames start" begins recording the cost of each frame; "frames" gives those recorded since
+// as [tick ms, copy ms, pixels copied] and goes on recording; "frames stop" ends it.
+std::string frames(const std::string& what) {
+    WebDriver* d = gGame->driver;
+    if (what == "start" || what == "stop") {
+        d->takeRecordedFrames();
+        d->recordFrames(what == "start");
+        return "ok";
+    }
+    std::ostringstream out;
+    out << "[";
+    bool first = true;
+    for (const WebDriver::FrameCost& f : d->takeRecordedFrames()) {
+        out << (first ? "" : ",") << "[" << f.tickMs << "," << f.copyMs << "," << f.pixels << "]";
+        first = false;
+    }
+    out << "]";
+    return out.str();
+}
+
 std::string hostAnswer(const std::string& kind, int value) {
     if (kind == "purchase")
         HostApplication::answerPurchase(value);
@@ -176,6 +196,11 @@ std::string command(const std::string& line) {
         return SceneDump::toJson(gGame->host, gGame->log);
     if (name == "stats")
         return stats();
+    if (name == "frames")
+        return frames(rest);
+    // The whole frame composited and shown again at the next frame (what a full redraw shows).
+    if (name == "redraw")
+        return gGame->driver->redrawWhole(), "ok";
     if (name == "locate") {
         Node* node = SceneDump::findTopmostText(Director::getInstance()->getRunningScene(), rest);
         return node ? framePoint(SceneDump::worldBounds(node))

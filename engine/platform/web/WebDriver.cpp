@@ -172,9 +172,14 @@ void WebDriver::frame(float dt) {
     director->tick(dt);
     double ticked = emscripten_get_now();
     mTickMs = ticked - now;
+    std::uint64_t pixelsBefore = mPixelsShown;
     if (!mHidden)
         present();
     mCopyMs = emscripten_get_now() - ticked;
+    if (mRecording && mRecorded.size() < 100000) {
+        mRecorded.push_back({static_cast<float>(mTickMs), static_cast<float>(mCopyMs),
+                             static_cast<int>(mPixelsShown - pixelsBefore)});
+    }
     if (afterFrame)
         afterFrame();
 }
@@ -215,6 +220,11 @@ void WebDriver::present() {
             onFirstFrame();
         quiz_first_frame();
     }
+}
+
+void WebDriver::redrawWhole() {
+    mRenderer->invalidate();
+    mShowWhole = true;
 }
 
 // --- events --------------------------------------------------------------------------------------
