@@ -39,9 +39,9 @@ const browser = await launch();
 const errors = [];
 try {
   const context = await browser.newContext(phone);
-  const page = await context.newPage();
+  let page = await context.newPage();
   page.on("pageerror", (e) => errors.push(e.message));
-  const game = new GamePage(page);
+  let game = new GamePage(page);
   const shot = (name) => page.screenshot({ path: path.join(shots, name) });
 
   // --- a new player: the menu, level 1, the first puzzle by touch ---------------------------------
@@ -120,8 +120,17 @@ try {
   const bought = await game.until("the pack credited", () => game.settings(),
                                   (s) => s.TOTAL_COIN_COUNT === 105 + amount, 5000).catch(() => null);
   check("buying coins in the HTML dialog credits them", bought !== null && amount > 0, question);
-  // The shop closes itself after the purchase.
-  await page.waitForTimeout(1500);
+  // A tab closed at once after the purchase keeps it: the next visit has the coins.
+  const credited = (await game.settings()).TOTAL_COIN_COUNT;
+  await page.close();
+  page = await context.newPage();
+  page.on("pageerror", (e) => errors.push(e.message));
+  game = new GamePage(page);
+  await page.goto(server.url + "?no-offline");
+  await game.firstFrame();
+  const reopened = (await game.settings()).TOTAL_COIN_COUNT;
+  check("a tab closed right after the purchase keeps the coins", reopened === credited,
+        reopened + " of " + credited);
 
   // --- the example pack installed from the local server ------------------------------------------
   // The rope drops the Update button in and swings; the player touches it once it hangs still.

@@ -167,8 +167,11 @@ void WebDriver::frame(float dt) {
         dt = static_cast<float>(std::min<double>(elapsed, kMaxFrameTime));
     }
     mLastTime = now;
-    if (GLView* view = director->getOpenGLView())
-        quiz_title(view->getViewName().c_str());
+    // The page's title follows the view's name, written only when it changes.
+    if (GLView* view = director->getOpenGLView(); view && view->getViewName() != mTitle) {
+        mTitle = view->getViewName();
+        quiz_title(mTitle.c_str());
+    }
     director->tick(dt);
     double ticked = emscripten_get_now();
     mTickMs = ticked - now;

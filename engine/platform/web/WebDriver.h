@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/base/Geometry.h"
@@ -86,6 +87,7 @@ private:
     void present();
 
     std::unique_ptr<Renderer> mRenderer;
+    std::string mTitle;
     PixelRect mUnshown;
     bool mShowWhole = true;
     bool mTouching = false;
