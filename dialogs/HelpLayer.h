@@ -58,5 +58,8 @@ public:
     engine::Label* mRewardLabels[3] = {};
 
 private:
+    // The answer to a help request: the puzzle screen hears it.
+    static void onHelpAnswer(int status, int item);
+
     std::string mPicturePath;
 };

@@ -1,16 +1,19 @@
 #include "dialogs/ShareLayer.h"
 
+#include "dialogs/DialogRequest.h"
 #include "dialogs/DialogScreens.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/widgets/ControlButton.h"
-#include "shell/JniURL.h"
 #include "state/GameState.h"
 
 using namespace engine;
 using namespace dialogkit;
 
 namespace {
+const DialogRequest kRequest{ShareLayer::kRequestCode, &mShareItemClickedAt,
+                             &ShareLayer::onShareActionComplete};
+
 struct Network {
     const char* title;
     const char* icon;
@@ -108,13 +111,10 @@ void ShareLayer::onItemButtonClick(Ref* sender, Control::EventType) {
 }
 
 void ShareLayer::onCallNativeShareMethod(int code, int item) {
-    if (code != kRequestCode || miOSBridge == nullptr || hostArgumentForItem(code, item) == nullptr)
-        return;
-    std::int32_t data = item;
-    miOSBridge->type = code;
-    miOSBridge->onNativeCall(&ShareLayer::onShareActionComplete, &data, code);
+    kRequest.send(code, item);
 }
 
-void ShareLayer::onShareActionComplete(void*) {
-    mShareItemClickedAt = 0;
+// Sharing pays nothing: the answer only ends the choice.
+void ShareLayer::onShareActionComplete(void* status) {
+    kRequest.complete(status, nullptr);
 }

@@ -62,6 +62,8 @@ public:
 
 private:
     engine::ControlButton* buildPackRow(int pack);
+    // The answer to a purchase: settles it, and the running screen hears a failure.
+    static void onShopAnswer(int status, int item);
     // Settles the purchase in flight with the host's status (0 or 1): a success credits it once
     // and the running screen shows it. False when none was in flight.
     static bool settlePurchase(int status);
