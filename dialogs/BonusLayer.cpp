@@ -13,6 +13,7 @@
 #include "state/GameState.h"
 #include "state/PurchaseInFlight.h"
 #include "state/SettingsKeys.h"
+#include "ui/Sound.h"
 
 using namespace engine;
 using namespace dialogkit;
@@ -287,7 +288,7 @@ void BonusLayer::onItemButtonClick(Ref* sender, Control::EventType) {
     auto* row = dynamic_cast<Node*>(sender);
     if (mBonusItemClickedAt != 0 || !row)
         return;
-    playSound("click.wav");
+    ui::playEffect("click.wav");
     if (row->getTag() == kVideoItem) {
         SettingsStore& store = SettingsStore::getInstance();
         store.setIntegerForKey(keys::VIDEO_AD_REQUEST,

@@ -10,6 +10,7 @@
 #include "engine/widgets/ControlButton.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
+#include "ui/Sound.h"
 
 using namespace engine;
 using namespace dialogkit;
@@ -155,7 +156,7 @@ void HelpLayer::onItemButtonClick(Ref* sender, Control::EventType) {
     auto* row = dynamic_cast<Node*>(sender);
     if (!row)
         return;
-    playSound("click.wav");
+    ui::playEffect("click.wav");
     mHelpItemClickedAt = row->getTag();
     onCallNativeHelpMethod(kRequestCode, mHelpItemClickedAt);
 }

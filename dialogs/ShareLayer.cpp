@@ -6,6 +6,7 @@
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/widgets/ControlButton.h"
 #include "state/GameState.h"
+#include "ui/Sound.h"
 
 using namespace engine;
 using namespace dialogkit;
@@ -104,7 +105,7 @@ void ShareLayer::onItemButtonClick(Ref* sender, Control::EventType) {
     auto* row = dynamic_cast<Node*>(sender);
     if (!row)
         return;
-    playSound("click.wav");
+    ui::playEffect("click.wav");
     // A later tap while the dialog zooms out replaces the choice; one request goes out.
     mShareItemClickedAt = row->getTag();
     onCloseShareLayer();

@@ -13,6 +13,7 @@
 #include "state/GameState.h"
 #include "state/PurchaseInFlight.h"
 #include "state/SettingsKeys.h"
+#include "ui/Sound.h"
 
 using namespace engine;
 using namespace dialogkit;
@@ -187,7 +188,7 @@ void ShopLayer::onItemButtonClick(Ref* sender, Control::EventType) {
         ++pack;
     if (pack == kPackCount)
         return;
-    playSound("click.wav");
+    ui::playEffect("click.wav");
     mShopItemClickedAt = row->getTag();
     log("mShopItemClickedAt %d", mShopItemClickedAt);
     // The purchase is on record, with the amount the row showed, before the host is asked.
@@ -245,7 +246,7 @@ bool ShopLayer::settlePurchase(int status) {
     const int credited =
         CoinLedger::credit(record.amount, "coin pack",
                            screen ? CoinLedger::Refresh::AfterFlight : CoinLedger::Refresh::Now);
-    playSound("ka_ching.wav");
+    ui::playEffect("ka_ching.wav");
     if (screen)
         screen->onPurchaseSuccessfull(record.item, credited);
     return true;

@@ -8,6 +8,7 @@
 #include "dialogs/DialogKit.h"
 #include "engine/scene/Layer.h"
 #include "shell/Protocol.h"
+#include "ui/FontUnit.h"
 
 namespace engine {
 class ControlButton;
@@ -49,7 +50,7 @@ public:
     static std::string amountKeyForItem(int item);
 
     float mScaleFactor = 1.0f;
-    float mFontUnit = dialogkit::kFontUnit;
+    float mFontUnit = ui::kFontUnit;
     engine::Size mVisibleSize;
     engine::Vec2 mVisibleOrigin;
     engine::NineSliceSprite* mPanel = nullptr;
