@@ -127,6 +127,67 @@ async function throttled(browser, url) {
   return { frames, gaps, installGaps, installFrames };
 }
 
+// The two ways of putting the frame on the page, side by side in the page: putImageData of the
+// changed rectangle on a 2D canvas (what the driver does, after turning the frame's B, G, R, A
+// bytes into R, G, B, A), against a WebGL texture sub-upload of the same bytes drawn as one quad
+// (which could take the frame's bytes as they are and swap them in the shader). Each is timed
+// to completion (a one-pixel read back for the 2D canvas, gl.finish for WebGL).
+function copyPaths(page) {
+  return page.evaluate(() => {
+    const w = 780, h = 1688, reps = 30;
+    const bytes = new Uint8ClampedArray(w * h * 4).map((_, i) => (i * 37) & 255);
+    const time = (fn) => {
+      const t = [];
+      for (let i = 0; i < reps; ++i) {
+        const t0 = performance.now();
+        fn(i);
+        t.push(performance.now() - t0);
+      }
+      t.sort((a, b) => a - b);
+      return t[reps >> 1];
+    };
+    const out = {};
+    const c2 = document.createElement("canvas");
+    c2.width = w; c2.height = h;
+    const ctx = c2.getContext("2d", { alpha: false });
+    for (const [name, rw, rh] of [["whole", w, h], ["200x200", 200, 200]]) {
+      const part = new ImageData(new Uint8ClampedArray(bytes.buffer, 0, rw * rh * 4), rw, rh);
+      out["2d " + name] = time((i) => { ctx.putImageData(part, i % 2, 0); ctx.getImageData(0, 0, 1, 1); });
+    }
+    const cg = document.createElement("canvas");
+    cg.width = w; cg.height = h;
+    const gl = cg.getContext("webgl", { alpha: false, antialias: false });
+    if (gl) {
+      const shader = (type, src) => { const s = gl.createShader(type); gl.shaderSource(s, src); gl.compileShader(s); return s; };
+      const prog = gl.createProgram();
+      gl.attachShader(prog, shader(gl.VERTEX_SHADER, "attribute vec2 p; varying vec2 uv; void main(){ uv = p * 0.5 + 0.5; gl_Position = vec4(p, 0, 1); }"));
+      gl.attachShader(prog, shader(gl.FRAGMENT_SHADER, "precision mediump float; varying vec2 uv; uniform sampler2D t; void main(){ gl_FragColor = texture2D(t, uv).bgra; }"));
+      gl.linkProgram(prog);
+      gl.useProgram(prog);
+      gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+      gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
+      gl.enableVertexAttribArray(0);
+      gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+      gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+      const raw = new Uint8Array(bytes.buffer);
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, w, h, 0, gl.RGBA, gl.UNSIGNED_BYTE, raw);
+      for (const [name, rw, rh] of [["whole", w, h], ["200x200", 200, 200]]) {
+        const part = raw.subarray(0, rw * rh * 4);
+        out["webgl " + name] = time(() => {
+          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, rw, rh, gl.RGBA, gl.UNSIGNED_BYTE, part);
+          gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+          gl.finish();
+        });
+      }
+    }
+    return out;
+  });
+}
+
 const server = await startServer(site);
 const browser = await launch();
 try {
@@ -147,6 +208,17 @@ try {
       console.log("  " + name.padEnd(26) + (s.encoded / 1024).toFixed(0).padStart(6) + " KiB gzip " +
                   (s.decoded / 1024).toFixed(0).padStart(6) + " KiB");
     }
+  }
+
+  {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    await page.goto(server.url + "?no-offline");
+    await new GamePage(page).firstFrame();
+    const copies = await copyPaths(page);
+    console.log("putting the frame on the page (780x1688 frame), median of 30, ms:");
+    for (const [name, ms] of Object.entries(copies)) console.log("  " + name.padEnd(16) + ms.toFixed(2));
+    await context.close();
   }
 
   const t = await throttled(browser, server.url);

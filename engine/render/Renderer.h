@@ -147,6 +147,7 @@ private:
     void paint(const DisplayEntry& entry, const DisplayList& list, const PixelRect& area);
     bool keepLayer(std::size_t head, const PixelRect& damage);
     void buildLayer(std::size_t entries);
+    void mendLayer();
     void dropLayer();
     void paintSprites(const DisplayEntry& entry, const DisplayList& list, const PixelRect& area);
     PixelRect frameRect() const { return {0, 0, getFrameWidth(), getFrameHeight()}; }
@@ -191,9 +192,9 @@ private:
     bool mHaveList = false;
     bool mDamageRegions = true;
     PixelRect mDamage;
-    // The cached layer: the frame as the first mLayerEntries entries of the list leave it, kept
-    // while those entries stay the same, so a changed part starts from a copy of it instead of
-    // compositing them again. mLastHead: the entries the last two lists shared from the start.
+    // The cached layer: the frame as the first mLayerEntries entries of the list leave it, mended
+    // where they change, so a changed part starts from a copy of it instead of compositing them
+    // again. mLastHead: the entries the last two lists shared from the start.
     RefPtr<Texture> mLayer;
     std::size_t mLayerEntries = 0, mLastHead = 0;
     std::uint64_t mLayerUsed = 0;

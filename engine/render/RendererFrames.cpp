@@ -79,19 +79,26 @@ bool Renderer::renderScene(Node* root) {
 
 // --- the cached layer ---------------------------------------------------------------------------
 
-// Whether this frame starts from the cached layer, made or remade here when worth it. The layer
-// holds the first entries of an earlier list; it stays right while every list since began with
-// them. It is made, or grown, when the same first entries were shared by the last three lists (a
-// steady backdrop under something that moves) and the change covers half the frame or more, and
-// let go after a second without use, so a still screen does not keep a second frame.
+// Whether this frame starts from the cached layer, made, grown or mended here. The layer is the
+// frame as the first entries of the list leave it. Where one of those entries differs from the
+// last frame's entry at its place (a button swelling under a dialog), the layer is composited
+// again in that part only, so it stays right whatever changes under the top of the list. It is
+// made, or grown, when the same first entries were shared by the last three lists (a steady
+// backdrop under something that moves) and the change covers half the frame or more, and let go
+// after a second without use, so a still screen does not keep a second frame.
 bool Renderer::keepLayer(std::size_t head, const PixelRect& damage) {
     constexpr std::uint64_t KEEP_FRAMES = 60;
     bool sized = mLayer && mLayer->getPixelsWide() == getFrameWidth() &&
                  mLayer->getPixelsHigh() == getFrameHeight();
-    if (mLayer && (!sized || head < mLayerEntries || mLayerUsed + KEEP_FRAMES < mFramesDrawn))
+    // Without the last frame's list there is nothing to mend the layer from.
+    bool compared = mHaveList && mDamageRegions && mPrevious.entries.size() >= mLayerEntries &&
+                    mList.entries.size() >= mLayerEntries;
+    if (mLayer && (!sized || !compared || mLayerUsed + KEEP_FRAMES < mFramesDrawn))
         dropLayer();
+    if (mLayer)
+        mendLayer();
     bool steady = head > 0 && mLastHead >= head;
-    if (mLayer && (!steady || head == mLayerEntries))
+    if (mLayer && (!steady || head <= mLayerEntries))
         return true;
     // Made or grown only where the change is large: the making composites those entries over the
     // whole frame, at most twice what this frame would cost without it.
@@ -100,6 +107,28 @@ bool Renderer::keepLayer(std::size_t head, const PixelRect& damage) {
         return mLayer != nullptr;
     buildLayer(head);
     return mLayer != nullptr;
+}
+
+// Composites the layer's entries again where they differ from the last frame's, entry by entry.
+void Renderer::mendLayer() {
+    PixelRect changed;
+    for (std::size_t i = 0; i < mLayerEntries; ++i) {
+        const DisplayEntry &before = mPrevious.entries[i], &now = mList.entries[i];
+        if (!sameDrawing(before, mPrevious, now, mList))
+            changed = unite(changed, unite(before.box, now.box));
+    }
+    changed = changed.intersection(frameRect());
+    if (changed.isEmpty())
+        return;
+    std::swap(mTarget, mLayer);
+    mLogIntoLayer = true;
+    mClearPending = true;
+    mClearArea = changed;
+    for (std::size_t i = 0; i < mLayerEntries; ++i)
+        paint(mList.entries[i], mList, changed);
+    prepareTarget(PixelRect{});
+    mLogIntoLayer = false;
+    std::swap(mTarget, mLayer);
 }
 
 // Composites the list's first entries over the whole layer, as a whole frame would begin; a

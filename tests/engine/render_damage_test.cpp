@@ -204,7 +204,7 @@ TEST_F(DamageTest, SmallChangeCompositesOnlyItsOwnPixels) {
 }
 
 // A large change over a steady backdrop starts from a cached copy of what lies under it; the copy
-// is dropped the frame the backdrop changes, and every frame keeps the pixels of a whole redraw.
+// is mended where the backdrop changes, and every frame keeps the pixels of a whole redraw.
 TEST_F(DamageTest, ChangesOverASteadyBackdropStartFromTheCachedLayer) {
     Sprite* back = sprite(root, 24, 32, 0, {48, 64});
     back->setScale(4);
@@ -221,12 +221,16 @@ TEST_F(DamageTest, ChangesOverASteadyBackdropStartFromTheCachedLayer) {
     // The backdrop and the panel come from the layer; the mover is composited.
     EXPECT_EQ(parts.getCachedLayerEntries(), 2u);
 
-    // The panel under the mover changes: the layer no longer holds what lies there.
+    // The panel under the mover changes: the layer is mended where the panel lies.
     panel->setColor(Color3B{255, 120, 90});
     mover->setPosition(50, 60);
     ASSERT_TRUE(bothAgree(10));
-    EXPECT_LE(parts.getCachedLayerEntries(), 1u);
-    for (int i = 11; i <= 14; ++i) {
+    EXPECT_EQ(parts.getCachedLayerEntries(), 2u);
+    panel->setRotation(20);
+    ASSERT_TRUE(bothAgree(11));
+    back->setOpacity(200);
+    ASSERT_TRUE(bothAgree(12));
+    for (int i = 13; i <= 16; ++i) {
         mover->setPosition(50 - 2.7f * float(i - 10), 60);
         ASSERT_TRUE(bothAgree(i));
     }

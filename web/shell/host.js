@@ -428,6 +428,8 @@ window.quiz = {
         };
     },
     soundsPlayed: () => audio.played.slice(),
+    soundsDecoded: () => Array.from(audio.buffers.keys()),
+    audioState: () => audio.context ? audio.context.state : 'none',
     dialogOpen: () => host.isOpen(),
 };
 

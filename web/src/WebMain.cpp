@@ -198,6 +198,9 @@ std::string command(const std::string& line) {
         return stats();
     if (name == "frames")
         return frames(rest);
+    // The whole frame composited and shown again at the next frame (what a full redraw shows).
+    if (name == "redraw")
+        return gGame->driver->redrawWhole(), "ok";
     if (name == "locate") {
         Node* node = SceneDump::findTopmostText(Director::getInstance()->getRunningScene(), rest);
         return node ? framePoint(SceneDump::worldBounds(node))

@@ -33,8 +33,8 @@ function check(what, ok, detail = "") {
   console.log((ok ? "ok   " : "FAIL ") + what + (detail ? " (" + detail + ")" : ""));
 }
 
-// The pack arrives at about 600 KB a second, so that its progress dialog is seen to move.
-const server = await startServer(site, ["--rate", "600000"]);
+// The pack arrives at about 300 KB a second, so that its progress dialog is seen to move.
+const server = await startServer(site, ["--rate", "300000"]);
 const browser = await launch();
 const errors = [];
 try {
@@ -90,6 +90,10 @@ try {
   await shot("web_win_overlay.png");
   const played = await page.evaluate(() => window.quiz.soundsPlayed());
   check("the win sound is played", played.includes("stage_win.wav"), played.length + " effects");
+  const decoded = await page.evaluate(() => window.quiz.soundsDecoded());
+  const audioState = await page.evaluate(() => window.quiz.audioState());
+  check("the six effects are decoded once and the audio runs after the first touch",
+        decoded.length === 6 && audioState === "running", decoded.length + " decoded, " + audioState);
 
   // --- a reload keeps the coins and the puzzle reached ------------------------------------------
   const kept = await game.settings();
@@ -120,10 +124,16 @@ try {
   await page.waitForTimeout(1500);
 
   // --- the example pack installed from the local server ------------------------------------------
-  await game.tapText("Update!!!", 15000);
+  // The rope drops the Update button in and swings; the player touches it once it hangs still.
+  await game.until("the Update button", () => game.command("locate Update!!!"),
+                   (a) => !a.startsWith("error"), 15000);
+  await page.waitForTimeout(2500);
+  await game.tapText("Update!!!");
   const progress = await game.until("the progress dialog moving", () => game.dump(),
                                     (d) => shownTexts(d.tree).some((t) => /^\d+ ?%$/.test(t)),
                                     5000).catch(() => null);
+  // Once the dialog has zoomed in.
+  await page.waitForTimeout(700);
   await shot("web_pack_progress.png");
   check("the pack's progress dialog shows its percentage", progress !== null);
   const installed = await game.until("the pack installed", () => game.settings(),
@@ -147,6 +157,12 @@ try {
   await shot("web_pack_win.png");
   check("a puzzle of the pack (" + packPuzzle.answer + ") is played to its win", packWon !== null);
 
+  // --- a turn of the phone: the canvas follows ---------------------------------------------------
+  await page.setViewportSize({ width: 844, height: 390 });
+  const turned = await game.until("the canvas re-laid out", () => game.stats(),
+                                  (s) => s.frameWidth === 1688 && s.frameHeight === 780, 5000).catch(() => null);
+  check("a turn to landscape re-lays the canvas out at 1688x780", turned !== null);
+  await page.setViewportSize(phone.viewport);
   check("no script error on the page", errors.length === 0, errors.join("; "));
 
   // --- offline after the first visit -----------------------------------------------------------

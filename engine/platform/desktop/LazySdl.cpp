@@ -106,10 +106,6 @@ Uint64 SDL_GetPerformanceFrequency(void) {
     auto* f = SDL_FN(SDL_GetPerformanceFrequency);
     return f ? f() : 1;
 }
-int SDL_ShowMessageBox(const SDL_MessageBoxData* data, int* button) {
-    auto* f = SDL_FN(SDL_ShowMessageBox);
-    return f ? f(data, button) : -1;
-}
 int SDL_SetClipboardText(const char* text) {
     auto* f = SDL_FN(SDL_SetClipboardText);
     return f ? f(text) : -1;
@@ -117,6 +113,10 @@ int SDL_SetClipboardText(const char* text) {
 SDL_bool SDL_GetWindowWMInfo(SDL_Window* window, SDL_SysWMinfo* info) {
     auto* f = SDL_FN(SDL_GetWindowWMInfo);
     return f ? f(window, info) : SDL_FALSE;
+}
+int SDL_ShowMessageBox(const SDL_MessageBoxData* data, int* button) {
+    auto* f = SDL_FN(SDL_ShowMessageBox);
+    return f ? f(data, button) : -1;
 }
 
 // --- the sound library --------------------------------------------------------------------------

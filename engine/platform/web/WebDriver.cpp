@@ -222,6 +222,11 @@ void WebDriver::present() {
     }
 }
 
+void WebDriver::redrawWhole() {
+    mRenderer->invalidate();
+    mShowWhole = true;
+}
+
 // --- events --------------------------------------------------------------------------------------
 
 // kind: 0 down, 1 move, 2 up, 3 cancel. The page passes only its first pointer.

@@ -69,6 +69,8 @@ public:
         int pixels;
     };
     void recordFrames(bool on) { mRecording = on; }
+    // The next frame composites and shows the whole frame.
+    void redrawWhole();
     std::vector<FrameCost> takeRecordedFrames() { return std::move(mRecorded); }
 
     // Entry points of the page's event handlers (frame pixels, origin top-left).
