@@ -84,4 +84,6 @@ private:
     engine::ControlButton* buildOfferRow(int item, int amount, engine::Label** amountLabel);
     // Replaces an optional row: the old one goes, a new one comes below the last when shown.
     engine::ControlButton* rebuildOptionalRow(int item, bool shown);
+    // The answer to an offer: settles it, and the puzzle screen hears it.
+    static void onBonusAnswer(int status, int item);
 };

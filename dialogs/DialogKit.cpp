@@ -4,9 +4,7 @@
 #include <vector>
 
 #include "engine/actions/Actions.h"
-#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
-#include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
@@ -14,7 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
-#include "state/SettingsKeys.h"
+#include "ui/ButtonBackground.h"
 #include "ui/Utils.h"
 #include "ui/VisibleRect.h"
 
@@ -64,14 +62,6 @@ NineSliceSprite* scaledBackground(const char* picture, float scale) {
 }
 }  // namespace
 
-void keepPictureSize(ControlButton* button, NineSliceSprite* normal) {
-    // The button was laid out around its title; its backgrounds go back to the picture's size.
-    Size picture = normal->getOriginalSize();
-    if (picture.width > 0 && picture.height > 0)
-        button->setPreferredSize(picture);
-    button->setAdjustBackgroundImage(false);
-}
-
 ControlButton* createRow(const RowDesc& desc, Handler onClick) {
     NineSliceSprite* normal = scaledBackground("green_btn_bg.png", desc.scale);
     NineSliceSprite* highlighted = scaledBackground("gray_btn_bg.png", desc.scale);
@@ -87,7 +77,7 @@ ControlButton* createRow(const RowDesc& desc, Handler onClick) {
                                              desc.titleSize);
     if (!row)
         return nullptr;
-    keepPictureSize(row, normal);
+    ui::keepBackgroundSize(row);
     row->setZoomOnTouchDown(false);
     row->setTag(desc.tag);
     row->addTargetWithActionForControlEvents(std::move(onClick),
@@ -114,7 +104,7 @@ ControlButton* createCloseButton(float scale, Handler onClose) {
                                                           Color3B::WHITE, Color3B::WHITE, 50);
     if (!close)
         return nullptr;
-    keepPictureSize(close, normal);
+    ui::keepBackgroundSize(close);
     close->setZoomOnTouchDown(true);
     close->addTargetWithActionForControlEvents(std::move(onClose), Control::EventType::TOUCH_DOWN);
     return close;
@@ -270,15 +260,6 @@ void zoomOut(Node* layer, std::function<void()> after) {
                          CallFunc::create(std::move(after)));
     zoom->setTag(kZoomActionTag);
     layer->runAction(zoom);
-}
-
-bool soundEnabled() {
-    return SettingsStore::getInstance().getBoolForKey(keys::SOUND_ENABLED, false);
-}
-
-void playSound(const char* name) {
-    if (soundEnabled())
-        AudioEngine::getInstance()->playEffect(name, false, 1.0f, 0.0f, 1.0f);
 }
 
 void addDialogLayer(Scene* scene, Layer* dialog, int z, int tag) {

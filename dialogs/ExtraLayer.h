@@ -6,6 +6,7 @@
 #include "dialogs/DialogKit.h"
 #include "engine/scene/Layer.h"
 #include "shell/Protocol.h"
+#include "ui/FontUnit.h"
 #include "update/DownloadProgressDialog.h"
 
 namespace engine {
@@ -58,7 +59,7 @@ public:
     static std::string shownMessage(const std::string& message);
 
     float mScaleFactor = 1.0f;
-    float mFontUnit = dialogkit::kFontUnit;
+    float mFontUnit = ui::kFontUnit;
     engine::Size mVisibleSize;
     engine::Vec2 mVisibleOrigin;
     engine::NineSliceSprite* mDimBackground = nullptr;

@@ -8,6 +8,7 @@
 #include "dialogs/DialogKit.h"
 #include "engine/scene/Layer.h"
 #include "shell/Protocol.h"
+#include "ui/FontUnit.h"
 
 namespace engine {
 class ControlButton;
@@ -46,7 +47,7 @@ public:
     const std::string& picturePath() const { return mPicturePath; }
 
     float mScaleFactor = 1.0f;
-    float mFontUnit = dialogkit::kFontUnit;
+    float mFontUnit = ui::kFontUnit;
     engine::Size mVisibleSize;
     engine::Vec2 mVisibleOrigin;
     float mNextRowY = 0;
@@ -58,5 +59,8 @@ public:
     engine::Label* mRewardLabels[3] = {};
 
 private:
+    // The answer to a help request: the puzzle screen hears it.
+    static void onHelpAnswer(int status, int item);
+
     std::string mPicturePath;
 };

@@ -8,6 +8,7 @@
 #include "dialogs/DialogKit.h"
 #include "engine/scene/Layer.h"
 #include "shell/Protocol.h"
+#include "ui/FontUnit.h"
 
 namespace engine {
 class ControlButton;
@@ -49,7 +50,7 @@ public:
     static std::string amountKeyForItem(int item);
 
     float mScaleFactor = 1.0f;
-    float mFontUnit = dialogkit::kFontUnit;
+    float mFontUnit = ui::kFontUnit;
     engine::Size mVisibleSize;
     engine::Vec2 mVisibleOrigin;
     engine::NineSliceSprite* mPanel = nullptr;
@@ -62,6 +63,8 @@ public:
 
 private:
     engine::ControlButton* buildPackRow(int pack);
+    // The answer to a purchase: settles it, and the running screen hears a failure.
+    static void onShopAnswer(int status, int item);
     // Settles the purchase in flight with the host's status (0 or 1): a success credits it once
     // and the running screen shows it. False when none was in flight.
     static bool settlePurchase(int status);

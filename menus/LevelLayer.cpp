@@ -5,8 +5,6 @@
 #include "menus/LevelLayer.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 
 #include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
@@ -24,12 +22,13 @@
 #include "engine/widgets/ProgressBar.h"
 #include "engine/widgets/TextBMFont.h"
 #include "menus/LevelProgress.h"
-#include "menus/MenuSounds.h"
 #include "menus/TouchClock.h"
 #include "puzzle/Game.h"
 #include "shell/JniURL.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
+#include "ui/Format.h"
+#include "ui/Sound.h"
 #include "ui/VisibleRect.h"
 
 using namespace engine;
@@ -40,16 +39,6 @@ constexpr float kPuzzleTransition = 0.2f;
 constexpr float kScrollTime = 0.2f;
 constexpr float kRowMargin = 20.0f;
 constexpr const char* kTitleFont = "fut_b_60.fnt";
-
-std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatText(const char* format, ...) {
-    char buffer[64];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
 }  // namespace
 
 // --- scene and construction ----------------------------------------------------------------------
@@ -283,7 +272,7 @@ void LevelLayer::onUpdateRow(Widget* row, int level) {
         face->loadTextures("level_unlocked_nml.png", "level_unlocked_act.png", "");
     }
     if (title) {
-        title->setString(formatText("Level %ld", static_cast<long>(level)));
+        title->setString(ui::format("Level %ld", static_cast<long>(level)));
         title->setColor(Color3B::BLACK);
         title->setFntFile(kTitleFont);
     }
@@ -297,7 +286,7 @@ void LevelLayer::onUpdateRow(Widget* row, int level) {
     if (bar)
         bar->setPercent(static_cast<float>(shown));
     if (percent) {
-        percent->setString(formatText("%d%s", shown, "%"));
+        percent->setString(ui::format("%d%s", shown, "%"));
         percent->setFntFile(kTitleFont);
     }
 }
@@ -340,7 +329,7 @@ void LevelLayer::scrollStateEvent(Ref*, ScrollView::EventType type) {
 void LevelLayer::onOpenLevel(int index) {
     log("change to game screen");
     mIsChangingScene = true;
-    MenuSounds::playClick();
+    ui::playEffect("click.wav");
     SettingsStore& store = SettingsStore::getInstance();
     int level = index + 1;
     int stored = store.getIntegerForKey(keys::numbered(keys::LEVEL_PREFIX, level).c_str(), 0);
@@ -379,7 +368,7 @@ void LevelLayer::onBackBtn(Ref*) {
     std::size_t depth = director->getSceneStackSize();
     if (depth < 2 || director->getSceneAt(depth - 1) != getParent())
         return;
-    MenuSounds::playClick();
+    ui::playEffect("click.wav");
     director->popScene();
 }
 

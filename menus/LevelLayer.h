@@ -12,6 +12,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/widgets/ListView.h"
 #include "shell/Protocol.h"
+#include "ui/FontUnit.h"
 
 namespace engine {
 class Layout;
@@ -24,7 +25,6 @@ public:
     static constexpr int kSceneTag = protocol::kLevelScene;
     static constexpr int kLayerTag = protocol::kLevelLayer;
     static constexpr float kRowHeight = 180.0f;
-    static constexpr float kFontUnit = 1.0f / 65;
 
     // A new level list scene holding a new level list layer (at z-order 0).
     static engine::Scene* scene();
@@ -56,7 +56,7 @@ public:
     engine::Size mVisibleSize;
     engine::Vec2 mVisibleOrigin;
     float mScaleFactor = 1.0f;
-    float mFontUnit = kFontUnit;
+    float mFontUnit = ui::kFontUnit;
     float mRowHeight = kRowHeight;
     engine::ListView* mLevelList = nullptr;
     // Touch clock readings: the start and end of a row selection and the latest scroll.

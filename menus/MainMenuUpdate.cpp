@@ -10,11 +10,12 @@
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
 #include "menus/MainMenu.h"
-#include "menus/MenuSounds.h"
 #include "shell/GameConfig.h"
 #include "shell/Protocol.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
+#include "ui/Pictures.h"
+#include "ui/Sound.h"
 #include "ui/Utils.h"
 #include "ui/VisibleRect.h"
 #include "update/DownloadProgressDialog.h"
@@ -93,9 +94,7 @@ void MainMenu::onSuccess(const std::string& text) {
 // --- the rope ------------------------------------------------------------------------------------
 
 void MainMenu::onAddUpdateRope() {
-    mUpdateRope = Sprite::create("rope.png");
-    if (!mUpdateRope)
-        return;
+    mUpdateRope = ui::spriteOrEmpty("rope.png");
     ControlButton* button = Utils::standardButtonWithTitleWithBMFont(
         "goldyfont.fnt", "Update!!!", NineSliceSprite::create("tgup_bg_nml.png"),
         NineSliceSprite::create("tgup_bg_act.png"), NineSliceSprite::create("tgup_bg_act.png"),
@@ -192,7 +191,7 @@ void MainMenu::onUpdateBtn(Ref*) {
     // that nothing updates or closes.
     if (!manager || manager->isDownloading() || link.empty())
         return;
-    MenuSounds::playClick();
+    ui::playEffect("click.wav");
     manager->setResourceUrl(link);
     manager->setResourceSha256(store.getStringForKey(keys::RESOURCE_SHA256, ""));
     if (DownloadProgressDialog* dialog = progressDialog()) {

@@ -19,6 +19,7 @@
 #include "engine/widgets/Control.h"
 #include "puzzle/GameRecords.h"
 #include "shell/Protocol.h"
+#include "ui/FontUnit.h"
 
 namespace engine {
 class ControlButton;
@@ -172,7 +173,7 @@ public:
     bool mIsWinMenuReady = false;
     bool mContinueWhenReady = false;
     float mScreenScale = 1.0f;
-    float mFontUnit = 1.0f / 65;
+    float mFontUnit = ui::kFontUnit;
     engine::ImageView* mBackground = nullptr;
     std::vector<QuestionBtn> mQuestionBtns;
     std::vector<SolutionBtn> mSolutionBtns;
@@ -260,6 +261,3 @@ private:
     // The hint buttons' scale: 1.0, or smaller where a row of them would not fit the screen.
     float mHintScale = 1.0f;
 };
-
-// Plays a sound effect of the puzzle screen when sound is switched on.
-void playGameSound(const char* name);

@@ -13,6 +13,7 @@
 #include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
+#include "ui/Sound.h"
 #include "ui/Utils.h"
 
 using namespace engine;
@@ -56,7 +57,7 @@ void Game::onRateUsAndContinueNext(Ref*, EventType) {
 }
 
 void Game::onRateUsAndContinueNext() {
-    playGameSound("click.wav");
+    ui::playEffect("click.wav");
     SettingsStore& store = SettingsStore::getInstance();
     const bool given = store.getBoolForKey(keys::GAME_RATE_GIVEN, false);
     const bool offer = store.getBoolForKey(keys::GAME_SCENE_RATE_US_SP_OFFER, false);

@@ -470,9 +470,11 @@ std::uint32_t tintPixel(std::uint32_t argb, std::uint32_t tintMask) {
 }  // namespace
 
 // A copy of the texture with every pixel tinted, kept while the texture is drawn with that
-// tint; remade when the texture's pixels change. Null for textures too large to copy.
+// tint; remade when the texture's pixels change. Null for textures too large to copy: a copy is
+// of the whole texture, and a font page of 1024 x 1024 tinted in three colours would hold 12 MB
+// for a few glyphs, so larger pages take the two composites instead.
 const Texture* Renderer::tintedCopy(const Texture* texture, Color3B tint) {
-    constexpr std::size_t MAX_PIXELS = std::size_t(2048) * 2048;
+    constexpr std::size_t MAX_PIXELS = std::size_t(512) * 512;
     constexpr std::size_t MAX_COPIES = 64;
     int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
     if (std::size_t(w) * h > MAX_PIXELS)

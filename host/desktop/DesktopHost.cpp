@@ -19,8 +19,6 @@ using engine::log;
 
 namespace {
 
-constexpr int kShopItems[5] = {100, 250, 750, 2000, 5000};
-
 // Carried out by the host between frames, with nothing to answer: More and Share.
 bool isAction(int code) {
     return code == protocol::kMoreGamesRequest || code == protocol::kShareRequest;
@@ -28,7 +26,7 @@ bool isAction(int code) {
 
 // The game's store identifier: the products are named after it ("<game>.coin1").
 std::string gameIdentifier() {
-    const char* first = hostArgumentForItem(188, kShopItems[0]);
+    const char* first = hostArgumentForItem(protocol::kPurchaseRequest, protocol::kPackItems[0]);
     std::string product = first ? first : "";
     std::size_t dot = product.rfind('.');
     return dot == std::string::npos ? product : product.substr(0, dot);

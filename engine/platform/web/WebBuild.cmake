@@ -13,18 +13,9 @@ endif()
 set(WEB_SITE ${CMAKE_BINARY_DIR}/site)
 set(WEB_LIBS ${QUIZ_WEB_DEPS}/lib)
 
-function(collect_web_sources out)
-    set(all)
-    foreach(dir IN LISTS ARGN)
-        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-        list(APPEND all ${found})
-    endforeach()
-    set(${out} ${all} PARENT_SCOPE)
-endfunction()
-
 # The same layers as the other platforms' build (see CMakeLists.txt), with the libraries above.
 # --- the engine core --------------------------------------------------------------------------
-collect_web_sources(ENGINE_SOURCES engine)
+collect_sources(ENGINE_SOURCES engine)
 list(FILTER ENGINE_SOURCES EXCLUDE REGEX "/engine/platform/")
 add_library(engine STATIC ${ENGINE_SOURCES})
 target_include_directories(engine PUBLIC ${CMAKE_SOURCE_DIR})
@@ -35,14 +26,14 @@ target_link_libraries(engine PUBLIC
     ${WEB_LIBS}/libsqlite3.a ${WEB_LIBS}/libpugixml.a ${WEB_LIBS}/libminizip.a ${WEB_LIBS}/libz.a)
 
 # --- the game ---------------------------------------------------------------------------------
-collect_web_sources(GAME_SOURCES shell state ui puzzle menus update dialogs)
+collect_sources(GAME_SOURCES shell state ui puzzle menus update dialogs)
 # The browser's fetch takes the place of libcurl and of the worker threads (web/src).
 list(FILTER GAME_SOURCES EXCLUDE REGEX "/update/(QZXAssetsManager|LazyCurl)\\.cpp$")
 add_library(game STATIC ${GAME_SOURCES})
 target_link_libraries(game PUBLIC engine)
 
 # --- the web platform and its host ------------------------------------------------------------
-collect_web_sources(PLATFORM_WEB_SOURCES engine/platform/web)
+collect_sources(PLATFORM_WEB_SOURCES engine/platform/web)
 add_library(platform_web STATIC ${PLATFORM_WEB_SOURCES})
 target_link_libraries(platform_web PUBLIC engine)
 # The host seen from the game, and the automation's dump (the rest of it drives the headless
@@ -50,7 +41,7 @@ target_link_libraries(platform_web PUBLIC engine)
 file(GLOB HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.cpp)
 add_library(host STATIC ${HOST_SOURCES} ${CMAKE_SOURCE_DIR}/host/automation/SceneDump.cpp)
 target_link_libraries(host PUBLIC game)
-collect_web_sources(HOST_WEB_SOURCES host/web)
+collect_sources(HOST_WEB_SOURCES host/web)
 add_library(host_web STATIC ${HOST_WEB_SOURCES})
 target_link_libraries(host_web PUBLIC host platform_web)
 
