@@ -57,6 +57,23 @@ try {
   await page.waitForTimeout(500);
   await shot("web_main_menu.png");
 
+  // The page hidden is the game in the background: the menu's pulsing button stops drawing, and
+  // draws again once the page is shown.
+  const setVisibility = (state) => page.evaluate((s) => {
+    Object.defineProperty(document, "visibilityState", { value: s, configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, state);
+  await setVisibility("hidden");
+  const hiddenFrom = (await game.stats()).framesShown;
+  await page.waitForTimeout(600);
+  const hiddenTo = (await game.stats()).framesShown;
+  await setVisibility("visible");
+  await page.waitForTimeout(600);
+  const shownTo = (await game.stats()).framesShown;
+  check("a hidden page draws nothing and draws again when shown",
+        hiddenTo === hiddenFrom && shownTo > hiddenTo,
+        (hiddenTo - hiddenFrom) + " frames hidden, " + (shownTo - hiddenTo) + " shown");
+
   await game.tapText("Play");
   await game.until("the level list", () => game.dump(), (d) => d.scene === 200);
   // A level list at rest draws nothing: no frame reaches the canvas.
