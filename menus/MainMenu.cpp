@@ -174,7 +174,7 @@ void MainMenu::onAddButtons() {
     onAddUpdateRope();
     onShowUpdateRope();
 
-    bool soundOn = SettingsStore::getInstance().getBoolForKey(keys::SOUND_ENABLED, false);
+    bool soundOn = ui::soundOn();
     mSoundButton =
         addMenuButton(iconButton(soundOn ? "sound_on.png" : "sound_off.png", &mSoundIcon),
                       {center.x + rateUsHalf, bottomRow}, [this] { onSoundBtn(); });
@@ -281,7 +281,7 @@ void MainMenu::onMoreBtn() {
 void MainMenu::onSoundBtn() {
     SettingsStore& store = SettingsStore::getInstance();
     // No click when sound goes off: the player asked for silence.
-    bool turnOn = !store.getBoolForKey(keys::SOUND_ENABLED, false);
+    bool turnOn = !ui::soundOn();
     store.setBoolForKey(keys::SOUND_ENABLED, turnOn);
     if (turnOn)
         ui::playEffect("click.wav");
