@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -134,9 +135,15 @@ MessageBoxPlacement::MessageBoxPlacement(SDL_Window* window, std::string title) 
     std::vector<unsigned long> before;
     for (Window w : topLevels(*x, display))
         before.push_back(w);
-    mHelper = std::thread([this, display, game, title = std::move(title), before] {
+    // The box is asked for only once the helper runs: a thread still starting holds the
+    // runtime's own locks, which a fork at that moment would leave locked in SDL's child.
+    std::promise<void> running;
+    std::future<void> started = running.get_future();
+    mHelper = std::thread([this, display, game, title = std::move(title), before, &running] {
+        running.set_value();
         run(display, game, title, before);
     });
+    started.wait();
 }
 
 MessageBoxPlacement::~MessageBoxPlacement() {
