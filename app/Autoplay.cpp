@@ -23,6 +23,7 @@
 #include "host/automation/SceneDump.h"
 #include "puzzle/Game.h"
 #include "puzzle/PuzzleRules.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
@@ -92,21 +93,21 @@ public:
 private:
     // Returns why the play stopped early, or "".
     std::string play(int& coinsBefore) {
-        if (!until([] { return sceneTag() == 100; }, 5))
+        if (!until([] { return sceneTag() == protocol::kMainMenuScene; }, 5))
             return "the main menu did not come up";
         mSession.advance(1.0f);
         coinsBefore = mTotalCoinCount;
         shot("main-menu");
         if (!mSession.tapText("Play"))
             return "no Play button on the main menu";
-        if (!until([] { return sceneTag() == 200; }, 5))
+        if (!until([] { return sceneTag() == protocol::kLevelScene; }, 5))
             return "Play did not open the level list";
         mSession.advance(1.0f);
         shot("level-list");
         std::string level = "Level " + std::to_string(mCurrentPuzzleLevel);
         if (!mSession.tapText(level))
             return "no row \"" + level + "\" on the level list";
-        if (!until([] { return sceneTag() == 300; }, 5))
+        if (!until([] { return sceneTag() == protocol::kPuzzleScene; }, 5))
             return level + " did not open the puzzle screen";
         while (mSolved < mOptions.autoplay) {
             if (std::string why = solveOne(); !why.empty())

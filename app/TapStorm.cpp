@@ -35,8 +35,11 @@ int runTapStormCommand(Options& options) {
                         v.what.c_str());
         if (!result.violations.empty())
             failing += (failing.empty() ? "" : ",") + std::to_string(seed);
-        std::printf("tap-storm: done %" PRIu64 ", %d steps, %zu violations\n", seed, result.steps,
-                    result.violations.size());
+        std::printf("tap-storm: done %" PRIu64
+                    ", %d steps, %zu violations, %d requests, %d wins, "
+                    "%lld coins credited, %lld charged\n",
+                    seed, result.steps, result.violations.size(), result.requests, result.wins,
+                    result.credited, result.charged);
         std::fflush(stdout);
     }
     std::error_code ignored;

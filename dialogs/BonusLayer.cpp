@@ -1,5 +1,6 @@
 #include "dialogs/BonusLayer.h"
 
+#include "dialogs/DialogRequest.h"
 #include "dialogs/DialogScreens.h"
 #include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
@@ -8,16 +9,19 @@
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
-#include "shell/JniURL.h"
 #include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/PurchaseInFlight.h"
 #include "state/SettingsKeys.h"
+#include "ui/Sound.h"
 
 using namespace engine;
 using namespace dialogkit;
 
 namespace {
+const DialogRequest kRequest{BonusLayer::kRequestCode, &mBonusItemClickedAt,
+                             &BonusLayer::onBonusActionComplete};
+
 struct Offer {
     int item;
     const char* icon;
@@ -284,7 +288,7 @@ void BonusLayer::onItemButtonClick(Ref* sender, Control::EventType) {
     auto* row = dynamic_cast<Node*>(sender);
     if (mBonusItemClickedAt != 0 || !row)
         return;
-    playSound("click.wav");
+    ui::playEffect("click.wav");
     if (row->getTag() == kVideoItem) {
         SettingsStore& store = SettingsStore::getInstance();
         store.setIntegerForKey(keys::VIDEO_AD_REQUEST,
@@ -297,28 +301,22 @@ void BonusLayer::onItemButtonClick(Ref* sender, Control::EventType) {
 }
 
 void BonusLayer::onCallNativeBonusMethod(int code, int item) {
-    if (code != kRequestCode || miOSBridge == nullptr || hostArgumentForItem(code, item) == nullptr)
-        return;
-    std::int32_t data = item;
-    miOSBridge->type = code;
-    miOSBridge->onNativeCall(&BonusLayer::onBonusActionComplete, &data, code);
+    kRequest.send(code, item);
 }
 
 void BonusLayer::onBonusActionComplete(void* status) {
-    if (miOSBridge != nullptr && miOSBridge->type == kRequestCode && status != nullptr) {
-        int result = *static_cast<int*>(status);
-        const int item = mBonusItemClickedAt;
-        // The offer is paid whichever screen runs now; only the dialog's closing needs its own.
-        settleOffer(result);
-        BonusScreen* screen =
-            runningSceneTag() == kGameSceneTag ? runningScreen<BonusScreen>() : nullptr;
-        mBonusItemClickedAt = 0;
-        if (screen && result == 0)
-            screen->onBonusFail();
-        else if (screen && result == 1)
-            screen->onBonusSuccessful(item);
-    }
-    mBonusItemClickedAt = 0;
+    kRequest.complete(status, &BonusLayer::onBonusAnswer);
+}
+
+void BonusLayer::onBonusAnswer(int status, int item) {
+    // The offer is paid whichever screen runs now; only the dialog's closing needs its own.
+    settleOffer(status);
+    BonusScreen* screen =
+        runningSceneTag() == kGameSceneTag ? runningScreen<BonusScreen>() : nullptr;
+    if (screen && status == protocol::kStatusFailed)
+        screen->onBonusFail();
+    else if (screen && status == protocol::kStatusDone)
+        screen->onBonusSuccessful(item);
 }
 
 bool BonusLayer::onLateOfferAnswer(int status) {
@@ -331,13 +329,13 @@ void BonusLayer::beginOffer(int item, int origin) {
 }
 
 bool BonusLayer::settleOffer(int status) {
-    if (status != 0 && status != 1)
+    if (status != protocol::kStatusFailed && status != protocol::kStatusDone)
         return false;
     const PurchaseInFlight record = PurchaseInFlight::take(PurchaseInFlight::Kind::Offer);
     SettingsStore& store = SettingsStore::getInstance();
     if (record.inFlight())
         mBonusItemClickedAt = 0;
-    if (!record.inFlight() || status == 0) {
+    if (!record.inFlight() || status == protocol::kStatusFailed) {
         store.flush();
         return record.inFlight();
     }

@@ -1,11 +1,12 @@
 #pragma once
-// The free-coins dialog (puzzle screen, tag 777): offers that pay coins through the host
-// (request 288). The video ad, Facebook and Twitter rows are always there; join the club,
+// The free-coins dialog (puzzle screen, protocol::kBonusTag): offers that pay coins through the
+// host (request 288). The video ad, Facebook and Twitter rows are always there; join the club,
 // Google+ share and rate the app are rebuilt at every opening and shown only while switched on
 // and not done. Done offers show disabled; the panel grows by a fifth of the usable height per
 // optional row.
 #include "dialogs/DialogKit.h"
 #include "engine/scene/Layer.h"
+#include "shell/Protocol.h"
 
 namespace engine {
 class ControlButton;
@@ -15,10 +16,13 @@ class NineSliceSprite;
 
 class BonusLayer : public engine::Layer {
 public:
-    static constexpr int kTag = 777;
-    static constexpr int kRequestCode = 288;
-    static constexpr int kVideoItem = 407, kFacebookItem = 107, kTwitterItem = 207, kRateItem = 307,
-                         kGplusShareItem = 607, kSubscribeItem = 707;
+    static constexpr int kTag = protocol::kBonusTag;
+    static constexpr int kRequestCode = protocol::kOfferRequest;
+    static constexpr int kVideoItem = protocol::kVideoOffer,
+                         kFacebookItem = protocol::kFacebookOffer,
+                         kTwitterItem = protocol::kTwitterOffer, kRateItem = protocol::kRateOffer,
+                         kGplusShareItem = protocol::kGplusShareOffer,
+                         kSubscribeItem = protocol::kSubscribeOffer;
     static constexpr int kFacebookCoins = 40, kTwitterCoins = 30, kSubscribeCoins = 40,
                          kGplusShareCoins = 40;
     // The panel height in fifths of the usable height with no optional row.
@@ -80,4 +84,6 @@ private:
     engine::ControlButton* buildOfferRow(int item, int amount, engine::Label** amountLabel);
     // Replaces an optional row: the old one goes, a new one comes below the last when shown.
     engine::ControlButton* rebuildOptionalRow(int item, bool shown);
+    // The answer to an offer: settles it, and the puzzle screen hears it.
+    static void onBonusAnswer(int status, int item);
 };

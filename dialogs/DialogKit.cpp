@@ -1,16 +1,18 @@
 #include "dialogs/DialogKit.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/actions/Actions.h"
-#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
-#include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
-#include "state/SettingsKeys.h"
+#include "ui/ButtonBackground.h"
 #include "ui/Utils.h"
 #include "ui/VisibleRect.h"
 
@@ -60,14 +62,6 @@ NineSliceSprite* scaledBackground(const char* picture, float scale) {
 }
 }  // namespace
 
-void keepPictureSize(ControlButton* button, NineSliceSprite* normal) {
-    // The button was laid out around its title; its backgrounds go back to the picture's size.
-    Size picture = normal->getOriginalSize();
-    if (picture.width > 0 && picture.height > 0)
-        button->setPreferredSize(picture);
-    button->setAdjustBackgroundImage(false);
-}
-
 ControlButton* createRow(const RowDesc& desc, Handler onClick) {
     NineSliceSprite* normal = scaledBackground("green_btn_bg.png", desc.scale);
     NineSliceSprite* highlighted = scaledBackground("gray_btn_bg.png", desc.scale);
@@ -83,7 +77,7 @@ ControlButton* createRow(const RowDesc& desc, Handler onClick) {
                                              desc.titleSize);
     if (!row)
         return nullptr;
-    keepPictureSize(row, normal);
+    ui::keepBackgroundSize(row);
     row->setZoomOnTouchDown(false);
     row->setTag(desc.tag);
     row->addTargetWithActionForControlEvents(std::move(onClick),
@@ -110,7 +104,7 @@ ControlButton* createCloseButton(float scale, Handler onClose) {
                                                           Color3B::WHITE, Color3B::WHITE, 50);
     if (!close)
         return nullptr;
-    keepPictureSize(close, normal);
+    ui::keepBackgroundSize(close);
     close->setZoomOnTouchDown(true);
     close->addTargetWithActionForControlEvents(std::move(onClose), Control::EventType::TOUCH_DOWN);
     return close;
@@ -151,12 +145,51 @@ Vec2 panelPoint(Vec2 p, Size before, Size after, float ratio) {
             after.height - (before.height - p.y) * ratio};
 }
 
+// A row or the close button as it is built for the new layout scale: its backgrounds and title
+// scaled by the change, what it holds kept at the same share of its size (the icons at their own
+// size, the texts scaled alike).
+void rescaleButton(ControlButton* button, float ratio) {
+    const Size before = button->getContentSize();
+    // A state without a background of its own shows the normal one: each sprite scales once.
+    std::vector<NineSliceSprite*> done;
+    for (auto state :
+         {Control::State::NORMAL, Control::State::HIGH_LIGHTED, Control::State::DISABLED}) {
+        NineSliceSprite* sprite = button->getBackgroundSpriteForState(state);
+        if (!sprite || std::find(done.begin(), done.end(), sprite) != done.end())
+            continue;
+        done.push_back(sprite);
+        sprite->setScale(sprite->getScaleX() * ratio);
+    }
+    if (Label* title = button->getTitleLabel())
+        title->setScale(title->getScaleX() * ratio);
+    button->needsLayout();
+    const Size after = button->getContentSize();
+    if (before.width <= 0 || before.height <= 0)
+        return;
+    for (Node* part : button->getChildren()) {
+        const Vec2 p = part->getPosition();
+        part->setPosition(p.x * after.width / before.width, p.y * after.height / before.height);
+        if (dynamic_cast<Label*>(part))
+            part->setScale(part->getScaleX() * ratio);
+    }
+}
+
+// Scales a row that is a button the way a new build would, or else the node as a whole.
+void rescale(Node* node, float ratio) {
+    if (auto* button = dynamic_cast<ControlButton*>(node)) {
+        rescaleButton(button, ratio);
+        return;
+    }
+    node->setScaleX(node->getScaleX() * ratio);
+    node->setScaleY(node->getScaleY() * ratio);
+}
+
 void relayoutPanelChild(Node* child, Size before, Size after, float ratio) {
     const Vec2 at = child->getPosition();
     if (at.equals(Vec2(0, before.height))) {
         // The close button sits on the top-left corner.
         child->setPosition(0, after.height);
-        child->setScale(child->getScaleX() * ratio);
+        rescale(child, ratio);
         return;
     }
     const Size own = child->getContentSize();
@@ -171,14 +204,12 @@ void relayoutPanelChild(Node* child, Size before, Size after, float ratio) {
             inner->setPosition(
                 at.y == 0 ? panelPoint(p, before, after, ratio)
                           : Vec2(after.width / 2 + (p.x - before.width / 2) * ratio, p.y * ratio));
-            inner->setScaleX(inner->getScaleX() * ratio);
-            inner->setScaleY(inner->getScaleY() * ratio);
+            rescale(inner, ratio);
         }
         return;
     }
     child->setPosition(panelPoint(at, before, after, ratio));
-    child->setScaleX(child->getScaleX() * ratio);
-    child->setScaleY(child->getScaleY() * ratio);
+    rescale(child, ratio);
 }
 }  // namespace
 
@@ -229,15 +260,6 @@ void zoomOut(Node* layer, std::function<void()> after) {
                          CallFunc::create(std::move(after)));
     zoom->setTag(kZoomActionTag);
     layer->runAction(zoom);
-}
-
-bool soundEnabled() {
-    return SettingsStore::getInstance().getBoolForKey(keys::SOUND_ENABLED, false);
-}
-
-void playSound(const char* name) {
-    if (soundEnabled())
-        AudioEngine::getInstance()->playEffect(name, false, 1.0f, 0.0f, 1.0f);
 }
 
 void addDialogLayer(Scene* scene, Layer* dialog, int z, int tag) {

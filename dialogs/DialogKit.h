@@ -1,6 +1,6 @@
 #pragma once
 // What every dialog layer shares: the layout values taken at construction, the dim background,
-// the panel, the rows and the close button, the zoom-in and zoom-out, the click sound and the
+// the panel, the rows and the close button, the zoom-in and zoom-out, and the
 // way a dialog finds the screen of the running scene. Each dialog class builds itself from these
 // pieces; none of them holds state of its own.
 #include <functional>
@@ -8,6 +8,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/widgets/Control.h"
+#include "shell/Protocol.h"
 
 namespace engine {
 class ControlButton;
@@ -20,10 +21,9 @@ class NineSliceSprite;
 namespace dialogkit {
 
 // Scenes and their screen layers, by tag.
-inline constexpr int kMainMenuSceneTag = 100, kMainMenuLayerTag = 111;
-inline constexpr int kGameSceneTag = 300, kGameLayerTag = 333;
-// A bitmap-font label of nominal size N is scaled by N x this.
-inline constexpr float kFontUnit = 0.015384615f;
+inline constexpr int kMainMenuSceneTag = protocol::kMainMenuScene,
+                     kMainMenuLayerTag = protocol::kMainMenuLayer;
+inline constexpr int kGameSceneTag = protocol::kPuzzleScene, kGameLayerTag = protocol::kPuzzleLayer;
 // The zoom of a whole dialog: 0.5 s, elastic in-out of period 0.5.
 inline constexpr float kZoomTime = 0.5f, kZoomPeriod = 0.5f;
 inline constexpr int kZoomActionTag = 0x5A00D1A1;
@@ -54,9 +54,6 @@ struct RowDesc {
 // white title, the background kept at its own size, no zoom on touch; `onClick` fires on a
 // touch-up inside. Null when a picture or the font is missing.
 engine::ControlButton* createRow(const RowDesc& desc, Handler onClick);
-// Turns off the sizing of the button's backgrounds to its title, giving them back the size of
-// the normal background's picture.
-void keepPictureSize(engine::ControlButton* button, engine::NineSliceSprite* normal);
 // The row's icon at (w/10, h/2) in the row; null when the picture is missing.
 engine::Node* addRowIcon(engine::ControlButton* row, const std::string& picture);
 
@@ -88,10 +85,6 @@ void relayoutPanel(engine::Node* panel, const engine::Size& after, float ratio);
 void zoomIn(engine::Node* layer);
 // Zooms the layer out, then runs `after`; stops a zoom still running.
 void zoomOut(engine::Node* layer, std::function<void()> after);
-
-// Whether SOUND_ENABLED is on; plays an effect unlooped at pitch 1, pan 0, gain 1 when it is.
-bool soundEnabled();
-void playSound(const char* name);
 
 // Adds a screen's dialog to its scene at the z-order and tag; a dialog that could not be built
 // (null) leaves an empty hidden layer in its place, logged, and the screen works on without it.

@@ -9,6 +9,7 @@
 #include "engine/widgets/ControlButton.h"
 #include "engine/widgets/Layout.h"
 #include "engine/widgets/ProgressBar.h"
+#include "ui/ButtonBackground.h"
 #include "ui/Utils.h"
 #include "ui/VisibleRect.h"
 
@@ -93,7 +94,7 @@ void ExtraLayer::onInitDialogForDownloadProgress(const std::string& message) {
     // screen the plate stays inside the panel and the percentage above the panel's bottom.
     float plateY = panelSize.height, plateHeight = 0;
     if (plate) {
-        keepPictureSize(plate, plateNormal);
+        ui::keepBackgroundSize(plate);
         // The dialog is laid out for a plate of one line, however many lines it holds.
         const float oneLineHeight = plate->getContentSize().height;
         // A long message wraps at the panel's width instead of running off it.

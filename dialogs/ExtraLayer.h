@@ -1,10 +1,12 @@
 #pragma once
-// The message dialog layer (tag 888): no fixed content, only the dim background. Its one dialog
-// is the download progress dialog: a message plate, a progress bar with its percentage and a
-// close button shown only after a failure. The panel is built by each preparation and thrown
+// The message dialog layer (protocol::kExtraTag): no fixed content, only the dim background. Its
+// one dialog is the download progress dialog: a message plate, a progress bar with its percentage
+// and a close button shown only after a failure. The panel is built by each preparation and thrown
 // away when the layer has closed, so every opening starts from one fresh panel.
 #include "dialogs/DialogKit.h"
 #include "engine/scene/Layer.h"
+#include "shell/Protocol.h"
+#include "ui/FontUnit.h"
 #include "update/DownloadProgressDialog.h"
 
 namespace engine {
@@ -14,10 +16,10 @@ class NineSliceSprite;
 
 class ExtraLayer : public engine::Layer, public DownloadProgressDialog {
 public:
-    static constexpr int kTag = 888;
+    static constexpr int kTag = protocol::kExtraTag;
     // The parts of the progress dialog, found again by tag and name.
-    static constexpr int kPanelTag = 999, kContainerTag = 1000, kPercentTag = 1001,
-                         kCloseTag = 1002, kCancelTag = 1003;
+    static constexpr int kPanelTag = protocol::kProgressPanelTag, kContainerTag = 1000,
+                         kPercentTag = 1001, kCloseTag = 1002, kCancelTag = 1003;
     // The message shown is cut to this many characters (a longer one is ended with "...") and
     // wrapped inside the panel.
     static constexpr std::size_t kMaxMessageCharacters = 200;
@@ -57,7 +59,7 @@ public:
     static std::string shownMessage(const std::string& message);
 
     float mScaleFactor = 1.0f;
-    float mFontUnit = dialogkit::kFontUnit;
+    float mFontUnit = ui::kFontUnit;
     engine::Size mVisibleSize;
     engine::Vec2 mVisibleOrigin;
     engine::NineSliceSprite* mDimBackground = nullptr;

@@ -1,5 +1,6 @@
 #include "dialogs/HelpLayer.h"
 
+#include "dialogs/DialogRequest.h"
 #include "dialogs/DialogScreens.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"
@@ -7,14 +8,17 @@
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
-#include "shell/JniURL.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
+#include "ui/Sound.h"
 
 using namespace engine;
 using namespace dialogkit;
 
 namespace {
+const DialogRequest kRequest{HelpLayer::kRequestCode, &mHelpItemClickedAt,
+                             &HelpLayer::onHelpActionComplete};
+
 struct Network {
     int item;
     const char* title;
@@ -152,30 +156,24 @@ void HelpLayer::onItemButtonClick(Ref* sender, Control::EventType) {
     auto* row = dynamic_cast<Node*>(sender);
     if (!row)
         return;
-    playSound("click.wav");
+    ui::playEffect("click.wav");
     mHelpItemClickedAt = row->getTag();
     onCallNativeHelpMethod(kRequestCode, mHelpItemClickedAt);
 }
 
 void HelpLayer::onCallNativeHelpMethod(int code, int item) {
-    if (code != kRequestCode || miOSBridge == nullptr || hostArgumentForItem(code, item) == nullptr)
-        return;
-    std::int32_t data = item;
-    miOSBridge->type = code;
-    miOSBridge->onNativeCall(&HelpLayer::onHelpActionComplete, &data, code);
+    kRequest.send(code, item);
 }
 
 void HelpLayer::onHelpActionComplete(void* status) {
-    if (miOSBridge != nullptr && miOSBridge->type == kRequestCode && status != nullptr &&
-        runningSceneTag() == kGameSceneTag) {
-        int result = *static_cast<int*>(status);
-        HelpScreen* screen = runningScreen<HelpScreen>();
-        int item = mHelpItemClickedAt;
-        mHelpItemClickedAt = 0;
-        if (screen && result == 0)
-            screen->onHelpFail();
-        else if (screen && result == 1)
-            screen->onHelpSuccessful(item);
-    }
-    mHelpItemClickedAt = 0;
+    kRequest.complete(status, &HelpLayer::onHelpAnswer);
+}
+
+void HelpLayer::onHelpAnswer(int status, int item) {
+    // Only the puzzle screen asks for help; an answer finding another scene tells nobody.
+    HelpScreen* screen = runningSceneTag() == kGameSceneTag ? runningScreen<HelpScreen>() : nullptr;
+    if (screen && status == protocol::kStatusFailed)
+        screen->onHelpFail();
+    else if (screen && status == protocol::kStatusDone)
+        screen->onHelpSuccessful(item);
 }

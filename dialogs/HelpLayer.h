@@ -1,12 +1,14 @@
 #pragma once
-// The help dialog (puzzle screen, tag 666): asks friends for help with the captured puzzle
-// through Facebook, Google+, Twitter or another channel (request 388). Each of the three named
-// networks pays its reward once per puzzle; the coin and amount on a row show while it would
+// The help dialog (puzzle screen, protocol::kHelpTag): asks friends for help with the captured
+// puzzle through Facebook, Google+, Twitter or another channel (request 388). Each of the three
+// named networks pays its reward once per puzzle; the coin and amount on a row show while it would
 // still pay. The dialog stays open while the host shares; every tap sends a request.
 #include <string>
 
 #include "dialogs/DialogKit.h"
 #include "engine/scene/Layer.h"
+#include "shell/Protocol.h"
+#include "ui/FontUnit.h"
 
 namespace engine {
 class ControlButton;
@@ -16,10 +18,10 @@ class Sprite;
 
 class HelpLayer : public engine::Layer {
 public:
-    static constexpr int kTag = 666;
-    static constexpr int kRequestCode = 388;
-    static constexpr int kFacebookItem = 1070, kGplusItem = 1170, kTwitterItem = 2070,
-                         kOthersItem = 5070;
+    static constexpr int kTag = protocol::kHelpTag;
+    static constexpr int kRequestCode = protocol::kHelpRequest;
+    static constexpr int kFacebookItem = protocol::kFacebookHelp, kGplusItem = protocol::kGplusHelp,
+                         kTwitterItem = protocol::kTwitterHelp, kOthersItem = protocol::kOthersHelp;
     // What each named network pays, once per puzzle.
     static constexpr int kReward = 5;
 
@@ -45,7 +47,7 @@ public:
     const std::string& picturePath() const { return mPicturePath; }
 
     float mScaleFactor = 1.0f;
-    float mFontUnit = dialogkit::kFontUnit;
+    float mFontUnit = ui::kFontUnit;
     engine::Size mVisibleSize;
     engine::Vec2 mVisibleOrigin;
     float mNextRowY = 0;
@@ -57,5 +59,8 @@ public:
     engine::Label* mRewardLabels[3] = {};
 
 private:
+    // The answer to a help request: the puzzle screen hears it.
+    static void onHelpAnswer(int status, int item);
+
     std::string mPicturePath;
 };

@@ -1,16 +1,20 @@
 #include "dialogs/ShareLayer.h"
 
+#include "dialogs/DialogRequest.h"
 #include "dialogs/DialogScreens.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/widgets/ControlButton.h"
-#include "shell/JniURL.h"
 #include "state/GameState.h"
+#include "ui/Sound.h"
 
 using namespace engine;
 using namespace dialogkit;
 
 namespace {
+const DialogRequest kRequest{ShareLayer::kRequestCode, &mShareItemClickedAt,
+                             &ShareLayer::onShareActionComplete};
+
 struct Network {
     const char* title;
     const char* icon;
@@ -101,20 +105,17 @@ void ShareLayer::onItemButtonClick(Ref* sender, Control::EventType) {
     auto* row = dynamic_cast<Node*>(sender);
     if (!row)
         return;
-    playSound("click.wav");
+    ui::playEffect("click.wav");
     // A later tap while the dialog zooms out replaces the choice; one request goes out.
     mShareItemClickedAt = row->getTag();
     onCloseShareLayer();
 }
 
 void ShareLayer::onCallNativeShareMethod(int code, int item) {
-    if (code != kRequestCode || miOSBridge == nullptr || hostArgumentForItem(code, item) == nullptr)
-        return;
-    std::int32_t data = item;
-    miOSBridge->type = code;
-    miOSBridge->onNativeCall(&ShareLayer::onShareActionComplete, &data, code);
+    kRequest.send(code, item);
 }
 
-void ShareLayer::onShareActionComplete(void*) {
-    mShareItemClickedAt = 0;
+// Sharing pays nothing: the answer only ends the choice.
+void ShareLayer::onShareActionComplete(void* status) {
+    kRequest.complete(status, nullptr);
 }

@@ -1,18 +1,20 @@
 #pragma once
-// The share dialog (main menu, tag 999): four networks to share the app through. Unlike the
-// other dialogs it closes first: a row tap records the network and starts the zoom-out, and the
+// The share dialog (main menu, protocol::kShareTag): four networks to share the app through. Unlike
+// the other dialogs it closes first: a row tap records the network and starts the zoom-out, and the
 // request (488) goes to the host only once the dialog has closed, for the last row tapped.
 // Sharing pays nothing and keeps no state.
 #include "dialogs/DialogKit.h"
 #include "engine/scene/Layer.h"
+#include "shell/Protocol.h"
 
 class ShareLayer : public engine::Layer {
 public:
-    static constexpr int kTag = 999;
-    static constexpr int kRequestCode = 488;
+    static constexpr int kTag = protocol::kShareTag;
+    static constexpr int kRequestCode = protocol::kShareRequest;
     static constexpr int kRowCount = 4;
     // Top to bottom: Facebook '\', Google+ '^', Twitter '[', others ']'.
-    static constexpr int kItemCodes[kRowCount] = {92, 94, 91, 93};
+    static constexpr int kItemCodes[kRowCount] = {protocol::kFacebookShare, protocol::kGplusShare,
+                                                  protocol::kTwitterShare, protocol::kMailShare};
 
     static ShareLayer* create();
     bool init() override;

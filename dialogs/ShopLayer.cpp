@@ -1,5 +1,6 @@
 #include "dialogs/ShopLayer.h"
 
+#include "dialogs/DialogRequest.h"
 #include "dialogs/DialogScreens.h"
 #include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
@@ -8,16 +9,19 @@
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
-#include "shell/JniURL.h"
 #include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/PurchaseInFlight.h"
 #include "state/SettingsKeys.h"
+#include "ui/Sound.h"
 
 using namespace engine;
 using namespace dialogkit;
 
 namespace {
+const DialogRequest kRequest{ShopLayer::kRequestCode, &mShopItemClickedAt,
+                             &ShopLayer::onShopActionComplete};
+
 const char* const kPackIcons[ShopLayer::kPackCount] = {"c1.png", "c2.png", "c3.png", "c4.png",
                                                        "c5.png"};
 
@@ -184,7 +188,7 @@ void ShopLayer::onItemButtonClick(Ref* sender, Control::EventType) {
         ++pack;
     if (pack == kPackCount)
         return;
-    playSound("click.wav");
+    ui::playEffect("click.wav");
     mShopItemClickedAt = row->getTag();
     log("mShopItemClickedAt %d", mShopItemClickedAt);
     // The purchase is on record, with the amount the row showed, before the host is asked.
@@ -193,29 +197,25 @@ void ShopLayer::onItemButtonClick(Ref* sender, Control::EventType) {
     onCallNativeShopMethod(kRequestCode, mShopItemClickedAt);
 }
 
+// The bridge turns only the five pack codes into products; any other item stays here.
 void ShopLayer::onCallNativeShopMethod(int code, int item) {
-    // The bridge turns only the five pack codes into products; any other item stays here.
-    if (code != kRequestCode || miOSBridge == nullptr || amountKeyForItem(item).empty())
-        return;
-    std::int32_t data = item;
-    miOSBridge->type = code;
-    miOSBridge->onNativeCall(&ShopLayer::onShopActionComplete, &data, code);
+    kRequest.send(code, item);
 }
 
 void ShopLayer::onShopActionComplete(void* status) {
-    if (miOSBridge != nullptr && miOSBridge->type == kRequestCode && status != nullptr) {
-        int result = *static_cast<int*>(status);
-        log("onShopActionComplete %d", result);
-        if (result == 0) {
-            settlePurchase(0);
-            if (ShopScreen* screen = runningScreen<ShopScreen>())
-                screen->onPurchaseFail();
-        } else if (result == 1) {
-            log("mShopItemClickedAt mShopItemClickedAt %d", mShopItemClickedAt);
-            settlePurchase(1);
-        }
+    kRequest.complete(status, &ShopLayer::onShopAnswer);
+}
+
+void ShopLayer::onShopAnswer(int status, int item) {
+    log("onShopActionComplete %d", status);
+    if (status == protocol::kStatusFailed) {
+        settlePurchase(protocol::kStatusFailed);
+        if (ShopScreen* screen = runningScreen<ShopScreen>())
+            screen->onPurchaseFail();
+    } else if (status == protocol::kStatusDone) {
+        log("mShopItemClickedAt mShopItemClickedAt %d", item);
+        settlePurchase(protocol::kStatusDone);
     }
-    mShopItemClickedAt = 0;
 }
 
 bool ShopLayer::onLatePurchaseAnswer(int status) {
@@ -224,7 +224,7 @@ bool ShopLayer::onLatePurchaseAnswer(int status) {
 }
 
 bool ShopLayer::settlePurchase(int status) {
-    if (status != 0 && status != 1)
+    if (status != protocol::kStatusFailed && status != protocol::kStatusDone)
         return false;
     const PurchaseInFlight record = PurchaseInFlight::take(PurchaseInFlight::Kind::Pack);
     SettingsStore& store = SettingsStore::getInstance();
@@ -235,7 +235,7 @@ bool ShopLayer::settlePurchase(int status) {
     // Settled: the rows take a new purchase again. Cleared before the screen is told, so a
     // request the screen sends cannot be answered with this item.
     mShopItemClickedAt = 0;
-    if (status == 0) {
+    if (status == protocol::kStatusFailed) {
         store.flush();
         return true;
     }
@@ -246,7 +246,7 @@ bool ShopLayer::settlePurchase(int status) {
     const int credited =
         CoinLedger::credit(record.amount, "coin pack",
                            screen ? CoinLedger::Refresh::AfterFlight : CoinLedger::Refresh::Now);
-    playSound("ka_ching.wav");
+    ui::playEffect("ka_ching.wav");
     if (screen)
         screen->onPurchaseSuccessfull(record.item, credited);
     return true;

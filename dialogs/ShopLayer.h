@@ -4,9 +4,11 @@
 // when the player taps it. The purchase in flight is kept in a record of its own
 // (PurchaseInFlight), so a success is credited exactly once whatever happened meanwhile (the
 // shop closed, another request sent, the game restarted); the screen of the running scene (main
-// menu or puzzle screen) then shows it. Lives hidden on its scene at tag 555.
+// menu or puzzle screen) then shows it. Lives hidden on its scene at protocol::kShopTag.
 #include "dialogs/DialogKit.h"
 #include "engine/scene/Layer.h"
+#include "shell/Protocol.h"
+#include "ui/FontUnit.h"
 
 namespace engine {
 class ControlButton;
@@ -17,11 +19,11 @@ class Sprite;
 
 class ShopLayer : public engine::Layer {
 public:
-    static constexpr int kTag = 555;
-    static constexpr int kRequestCode = 188;
-    static constexpr int kPackCount = 5;
+    static constexpr int kTag = protocol::kShopTag;
+    static constexpr int kRequestCode = protocol::kPurchaseRequest;
+    static constexpr int kPackCount = protocol::kPackCount;
     // The packs' item codes, top row first.
-    static constexpr int kItemCodes[kPackCount] = {100, 250, 750, 2000, 5000};
+    static constexpr const int (&kItemCodes)[kPackCount] = protocol::kPackItems;
 
     static ShopLayer* create();
     bool init() override;
@@ -48,7 +50,7 @@ public:
     static std::string amountKeyForItem(int item);
 
     float mScaleFactor = 1.0f;
-    float mFontUnit = dialogkit::kFontUnit;
+    float mFontUnit = ui::kFontUnit;
     engine::Size mVisibleSize;
     engine::Vec2 mVisibleOrigin;
     engine::NineSliceSprite* mPanel = nullptr;
@@ -61,6 +63,8 @@ public:
 
 private:
     engine::ControlButton* buildPackRow(int pack);
+    // The answer to a purchase: settles it, and the running screen hears a failure.
+    static void onShopAnswer(int status, int item);
     // Settles the purchase in flight with the host's status (0 or 1): a success credits it once
     // and the running screen shows it. False when none was in flight.
     static bool settlePurchase(int status);

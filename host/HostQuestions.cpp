@@ -7,18 +7,20 @@
 #include "engine/io/SettingsStore.h"
 #include "host/HostApplication.h"
 #include "shell/JniURL.h"
+#include "shell/Protocol.h"
 #include "state/SettingsKeys.h"
 
 using engine::log;
 
 namespace {
 
-constexpr int kShopItems[5] = {100, 250, 750, 2000, 5000};
+using namespace protocol;
+constexpr const int (&kShopItems)[kPackCount] = kPackItems;
 
 // The pack (1..5) of a product identifier, 0 when it names none.
 int packOfProduct(const std::string& product) {
-    for (int i = 0; i < 5; ++i) {
-        const char* id = hostArgumentForItem(188, kShopItems[i]);
+    for (int i = 0; i < kPackCount; ++i) {
+        const char* id = hostArgumentForItem(kPurchaseRequest, kShopItems[i]);
         if (id && product == id)
             return i + 1;
     }
@@ -59,15 +61,15 @@ const char* channelName(const std::string& word) {
 
 const char* noticeFor(int code) {
     switch (code) {
-        case 20:
+        case kMoreGamesRequest:
             return "more games asked for";
-        case 24:
+        case kPuzzleSolvedRequest:
             return "puzzle solved";
-        case 100:
+        case kMainMenuShownRequest:
             return "main menu shown";
-        case 200:
+        case kLevelListShownRequest:
             return "level list shown";
-        case 300:
+        case kPuzzleShownRequest:
             return "puzzle screen shown";
         default:
             return nullptr;
@@ -75,7 +77,8 @@ const char* noticeFor(int code) {
 }
 
 bool isQuestion(int code) {
-    return code == 144 || code == 244 || code == 188 || code == 288 || code == 388 || code == 989;
+    return code == kRateWithRewardRequest || code == kRateRequest || code == kPurchaseRequest ||
+           code == kOfferRequest || code == kHelpRequest || code == kExitRequest;
 }
 
 bool questionFor(int code, const std::string& argument, HostQuestion& question) {
@@ -83,7 +86,7 @@ bool questionFor(int code, const std::string& argument, HostQuestion& question) 
     question.yes = "Done";
     question.no = "Not now";
     switch (code) {
-        case 188: {
+        case kPurchaseRequest: {
             int pack = packOfProduct(argument);
             if (pack == 0)
                 return false;
@@ -97,7 +100,7 @@ bool questionFor(int code, const std::string& argument, HostQuestion& question) 
             question.no = "Cancel";
             return true;
         }
-        case 288: {
+        case kOfferRequest: {
             const char* action = offerAction(argument);
             if (!action)
                 return false;
@@ -105,7 +108,7 @@ bool questionFor(int code, const std::string& argument, HostQuestion& question) 
             question.message = std::string(action) + ", then come back. Was it done?";
             return true;
         }
-        case 388: {
+        case kHelpRequest: {
             const char* channel = channelName(argument);
             if (!channel)
                 return false;
@@ -118,12 +121,12 @@ bool questionFor(int code, const std::string& argument, HostQuestion& question) 
                                channel + ". Was it sent?";
             return true;
         }
-        case 144:
-        case 244:
+        case kRateWithRewardRequest:
+        case kRateRequest:
             question.title = "Rate the game";
             question.message = "Rate the game in the store, then come back. Was it rated?";
             return true;
-        case 989:
+        case kExitRequest:
             question.title = "Leave the game";
             question.message = "Do you want to leave the game?";
             question.yes = "Leave";
@@ -137,10 +140,10 @@ bool questionFor(int code, const std::string& argument, HostQuestion& question) 
 void answer(int code, int choice) {
     log("host: request %d answered %d", code, choice);
     switch (code) {
-        case 188:
+        case kPurchaseRequest:
             HostApplication::answerPurchase(choice);
             break;
-        case 989:
+        case kExitRequest:
             HostApplication::answerExit(choice);
             break;
         default:

@@ -17,9 +17,9 @@ namespace HostQuestions {
 // The question a request asks; false for the requests that are only noted (or carry an argument
 // this host does not know).
 bool questionFor(int code, const std::string& argument, HostQuestion& question);
-// The requests the player is asked about: 144, 244, 188, 288, 388, 989.
+// The requests the player is asked about: rating (both), purchase, offer, help and exit.
 bool isQuestion(int code);
-// The log text of a notice (20, 24, 100, 200, 300); null for other codes.
+// The log text of a notice (more games, puzzle solved, a screen shown); null for other codes.
 const char* noticeFor(int code);
 // The name of a share or help channel word ("FB" is "Facebook"); null for an unknown word.
 const char* channelName(const std::string& word);

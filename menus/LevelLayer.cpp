@@ -6,9 +6,6 @@
 
 #include <algorithm>
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"
@@ -25,32 +22,23 @@
 #include "engine/widgets/ProgressBar.h"
 #include "engine/widgets/TextBMFont.h"
 #include "menus/LevelProgress.h"
-#include "menus/MenuSounds.h"
 #include "menus/TouchClock.h"
 #include "puzzle/Game.h"
 #include "shell/JniURL.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
+#include "ui/Format.h"
+#include "ui/Sound.h"
 #include "ui/VisibleRect.h"
 
 using namespace engine;
 
 namespace {
-constexpr int kShownCode = 200;
+constexpr int kShownCode = protocol::kLevelListShownRequest;
 constexpr float kPuzzleTransition = 0.2f;
 constexpr float kScrollTime = 0.2f;
 constexpr float kRowMargin = 20.0f;
 constexpr const char* kTitleFont = "fut_b_60.fnt";
-
-std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatText(const char* format, ...) {
-    char buffer[64];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
 }  // namespace
 
 // --- scene and construction ----------------------------------------------------------------------
@@ -136,12 +124,32 @@ void LevelLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& fra
         mBackItem->setPosition(VisibleRect::left().x + 5 + s.width / 2,
                                VisibleRect::top().y - (0.75f * s.height - 6));
     }
-    if (mLevelList) {
-        mLevelList->setContentSize({mVisibleSize.width, mVisibleSize.height - 140});
-        const Vec2 leftBottom = VisibleRect::leftBottom();
-        mLevelList->setPosition({leftBottom.x, leftBottom.y + 50});
-        mLevelList->requestDoLayout();
+    if (!mLevelList)
+        return;
+    mLevelList->setContentSize({mVisibleSize.width, mVisibleSize.height - 140});
+    const Vec2 leftBottom = VisibleRect::leftBottom();
+    mLevelList->setPosition({leftBottom.x, leftBottom.y + 50});
+    // Each row takes three quarters of the new width; its parts stay centred in it.
+    const float layoutScale =
+        static_cast<int>(Director::getInstance()->getFrameSize().width) % 768 != 0
+            ? mVisibleSize.width / 768
+            : 1.0f;
+    const Size rowSize(0.75f * mVisibleSize.width, mRowHeight);
+    for (Widget* row : mLevelList->getItems()) {
+        row->setContentSize(rowSize);
+        for (Node* part : row->getChildren()) {
+            if (part->getName() == "BGButton") {
+                part->setContentSize(rowSize);
+                part->setPosition({rowSize.width / 2, rowSize.height / 2});
+                continue;
+            }
+            part->setPositionX(rowSize.width / 2);
+            if (dynamic_cast<ProgressBar*>(part))
+                part->setScale(1.2f * layoutScale);
+        }
     }
+    mScaleFactor = layoutScale;
+    mLevelList->requestDoLayout();
 }
 
 // --- the row template ----------------------------------------------------------------------------
@@ -264,7 +272,7 @@ void LevelLayer::onUpdateRow(Widget* row, int level) {
         face->loadTextures("level_unlocked_nml.png", "level_unlocked_act.png", "");
     }
     if (title) {
-        title->setString(formatText("Level %ld", static_cast<long>(level)));
+        title->setString(ui::format("Level %ld", static_cast<long>(level)));
         title->setColor(Color3B::BLACK);
         title->setFntFile(kTitleFont);
     }
@@ -278,7 +286,7 @@ void LevelLayer::onUpdateRow(Widget* row, int level) {
     if (bar)
         bar->setPercent(static_cast<float>(shown));
     if (percent) {
-        percent->setString(formatText("%d%s", shown, "%"));
+        percent->setString(ui::format("%d%s", shown, "%"));
         percent->setFntFile(kTitleFont);
     }
 }
@@ -321,7 +329,7 @@ void LevelLayer::scrollStateEvent(Ref*, ScrollView::EventType type) {
 void LevelLayer::onOpenLevel(int index) {
     log("change to game screen");
     mIsChangingScene = true;
-    MenuSounds::playClick();
+    ui::playEffect("click.wav");
     SettingsStore& store = SettingsStore::getInstance();
     int level = index + 1;
     int stored = store.getIntegerForKey(keys::numbered(keys::LEVEL_PREFIX, level).c_str(), 0);
@@ -360,7 +368,7 @@ void LevelLayer::onBackBtn(Ref*) {
     std::size_t depth = director->getSceneStackSize();
     if (depth < 2 || director->getSceneAt(depth - 1) != getParent())
         return;
-    MenuSounds::playClick();
+    ui::playEffect("click.wav");
     director->popScene();
 }
 

@@ -11,6 +11,8 @@
 #include "engine/runtime/EventListener.h"
 #include "engine/scene/Layer.h"
 #include "engine/widgets/ListView.h"
+#include "shell/Protocol.h"
+#include "ui/FontUnit.h"
 
 namespace engine {
 class Layout;
@@ -20,12 +22,11 @@ class Widget;
 
 class LevelLayer : public engine::Layer {
 public:
-    static constexpr int kSceneTag = 200;
-    static constexpr int kLayerTag = 222;
+    static constexpr int kSceneTag = protocol::kLevelScene;
+    static constexpr int kLayerTag = protocol::kLevelLayer;
     static constexpr float kRowHeight = 180.0f;
-    static constexpr float kFontUnit = 1.0f / 65;
 
-    // A new scene (tag 200) holding a new level list layer (tag 222, z-order 0).
+    // A new level list scene holding a new level list layer (at z-order 0).
     static engine::Scene* scene();
     static LevelLayer* create();
     bool init() override;
@@ -42,7 +43,7 @@ public:
     void selectedItemEvent(engine::Ref* sender, engine::ListView::EventType type);
     void scrollStateEvent(engine::Ref* sender, engine::ScrollView::EventType type);
     void onBackBtn(engine::Ref* sender);
-    // Sends code 200 with onCleanUp as the callback; ignores other codes.
+    // Sends the level-list-shown request with onCleanUp as the callback; ignores other codes.
     void onCallNativeMethod(int code);
     static void onCleanUp(void* result);
 
@@ -55,7 +56,7 @@ public:
     engine::Size mVisibleSize;
     engine::Vec2 mVisibleOrigin;
     float mScaleFactor = 1.0f;
-    float mFontUnit = kFontUnit;
+    float mFontUnit = ui::kFontUnit;
     float mRowHeight = kRowHeight;
     engine::ListView* mLevelList = nullptr;
     // Touch clock readings: the start and end of a row selection and the latest scroll.

@@ -17,17 +17,19 @@
 #include "engine/widgets/ControlButton.h"
 #include "engine/widgets/ImageView.h"
 #include "menus/LevelLayer.h"
-#include "menus/MenuSounds.h"
 #include "shell/JniURL.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
+#include "ui/ButtonBackground.h"
+#include "ui/Pictures.h"
+#include "ui/Sound.h"
 #include "ui/Utils.h"
 #include "ui/VisibleRect.h"
 
 using namespace engine;
 
 namespace {
-constexpr int kExitCode = 989;
+constexpr int kExitCode = protocol::kExitRequest;
 constexpr float kPlayTransition = 0.5f;
 
 }  // namespace
@@ -98,14 +100,6 @@ float rowBelow(float y, const ControlButton* upper) {
     return y - (h + h / 3);
 }
 
-// The backgrounds show at their own size instead of being fitted to the title.
-void keepBackgroundSize(ControlButton* button) {
-    button->setAdjustBackgroundImage(false);
-    if (NineSliceSprite* normal = button->getBackgroundSpriteForState(Control::State::NORMAL)) {
-        button->setPreferredSize(normal->getOriginalSize());
-    }
-}
-
 // A round button with an icon in its middle (Share, Sound).
 ControlButton* iconButton(const char* icon, Sprite** iconOut) {
     ControlButton* button = Utils::standardButtonWithTitle(
@@ -114,13 +108,11 @@ ControlButton* iconButton(const char* icon, Sprite** iconOut) {
     if (!button)
         return nullptr;
     button->setZoomOnTouchDown(false);
-    keepBackgroundSize(button);
-    Sprite* sprite = Sprite::create(icon);
-    if (sprite) {
-        Size size = button->getContentSize();
-        sprite->setPosition(size.width / 2, size.height / 2);
-        button->addChild(sprite);
-    }
+    ui::keepBackgroundSize(button);
+    Sprite* sprite = ui::spriteOrEmpty(icon);
+    Size size = button->getContentSize();
+    sprite->setPosition(size.width / 2, size.height / 2);
+    button->addChild(sprite);
     if (iconOut)
         *iconOut = sprite;
     return button;
@@ -131,7 +123,7 @@ ControlButton* MainMenu::addMenuButton(ControlButton* button, Vec2 position,
                                        std::function<void()> handler) {
     if (!button)
         return nullptr;
-    keepBackgroundSize(button);
+    ui::keepBackgroundSize(button);
     button->setPosition(position);
     button->addTargetWithActionForControlEvents([handler](Ref*, Control::EventType) { handler(); },
                                                 Control::EventType::TOUCH_UP_INSIDE);
@@ -182,7 +174,7 @@ void MainMenu::onAddButtons() {
     onAddUpdateRope();
     onShowUpdateRope();
 
-    bool soundOn = SettingsStore::getInstance().getBoolForKey(keys::SOUND_ENABLED, false);
+    bool soundOn = ui::soundOn();
     mSoundButton =
         addMenuButton(iconButton(soundOn ? "sound_on.png" : "sound_off.png", &mSoundIcon),
                       {center.x + rateUsHalf, bottomRow}, [this] { onSoundBtn(); });
@@ -194,18 +186,15 @@ void MainMenu::onAddCoinPopup() {
     mCoinPopup = Node::create();
     mCoinPopup->setPosition(VisibleRect::center());
     mCoinPopup->setVisible(false);
-    // A missing picture leaves the pop-up without its icon; the amount still shows.
-    mCoinPopupIcon = Sprite::create("c1.png");
-    if (mCoinPopupIcon) {
-        mCoinPopupIcon->setPosition(-0.6f * mCoinPopupIcon->getContentSize().width, 0);
-        mCoinPopup->addChild(mCoinPopupIcon, 0, 111);
-    }
+    mCoinPopupIcon = ui::spriteOrEmpty("c1.png");
+    mCoinPopupIcon->setPosition(-0.6f * mCoinPopupIcon->getContentSize().width, 0);
+    mCoinPopup->addChild(mCoinPopupIcon, 0, protocol::kCoinPopupIconTag);
     mCoinPopupLabel = Label::createWithBMFont("fut_w_60.fnt", "", TextHAlignment::CENTER);
     if (mCoinPopupLabel) {
         mCoinPopupLabel->setScale(0.5f);
         mCoinPopupLabel->setColor(Color3B::WHITE);
         mCoinPopupLabel->setPosition(0, 0);
-        mCoinPopup->addChild(mCoinPopupLabel, 0, 222);
+        mCoinPopup->addChild(mCoinPopupLabel, 0, protocol::kCoinPopupLabelTag);
     }
     addChild(mCoinPopup, 1);
 }
@@ -213,7 +202,7 @@ void MainMenu::onAddCoinPopup() {
 // --- entering the stage -------------------------------------------------------------------------
 
 void MainMenu::onEnter() {
-    onCallNativeMethod(100);
+    onCallNativeMethod(protocol::kMainMenuShownRequest);
     mIsChangingScene = false;
     mIsStoreOpening = false;
     mIsMoreRequestPending = false;
@@ -232,11 +221,11 @@ void MainMenu::onCallNativeMethod(int code) {
     if (miOSBridge == nullptr)
         return;
     switch (code) {
-        case 20:
-        case 100:
-        case 244:
+        case protocol::kMoreGamesRequest:
+        case protocol::kMainMenuShownRequest:
+        case protocol::kRateRequest:
             miOSBridge->onNativeCall(&MainMenu::onCleanUp, nullptr, code);
-            if (code == 20)
+            if (code == protocol::kMoreGamesRequest)
                 mIsMoreRequestPending = false;
             break;
         case kExitCode:
@@ -263,7 +252,7 @@ void MainMenu::onExitApp(void* answer) {
 void MainMenu::onPlayBtn() {
     if (isAnyDialogLayerVisible() || mIsChangingScene)
         return;
-    MenuSounds::playClick();
+    ui::playEffect("click.wav");
     mLevelListScrollFlag = 0;
     Scene* levels = LevelLayer::scene();
     if (!levels) {
@@ -277,25 +266,25 @@ void MainMenu::onPlayBtn() {
 void MainMenu::onRateUsBtn() {
     if (isAnyDialogLayerVisible())
         return;
-    MenuSounds::playClick();
-    onCallNativeMethod(244);
+    ui::playEffect("click.wav");
+    onCallNativeMethod(protocol::kRateRequest);
 }
 
 void MainMenu::onMoreBtn() {
     if (isAnyDialogLayerVisible() || mIsMoreRequestPending)
         return;
-    MenuSounds::playClick();
+    ui::playEffect("click.wav");
     mIsMoreRequestPending = true;
-    onCallNativeMethod(20);
+    onCallNativeMethod(protocol::kMoreGamesRequest);
 }
 
 void MainMenu::onSoundBtn() {
     SettingsStore& store = SettingsStore::getInstance();
     // No click when sound goes off: the player asked for silence.
-    bool turnOn = !store.getBoolForKey(keys::SOUND_ENABLED, false);
+    bool turnOn = !ui::soundOn();
     store.setBoolForKey(keys::SOUND_ENABLED, turnOn);
     if (turnOn)
-        MenuSounds::playClick();
+        ui::playEffect("click.wav");
     if (mSoundIcon)
         mSoundIcon->setTexture(turnOn ? "sound_on.png" : "sound_off.png");
     store.flush();

@@ -10,6 +10,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/runtime/EventListener.h"
 #include "engine/scene/Layer.h"
+#include "shell/Protocol.h"
 #include "update/QZXAssetsManagerDelegateProtocol.h"
 
 namespace engine {
@@ -27,25 +28,30 @@ class MainMenu : public engine::Layer,
                  public QZXAssetsManagerDelegateProtocol,
                  public QZXAssetsManagerUpdateCheckerProtocol {
 public:
-    static constexpr int kSceneTag = 100;
-    static constexpr int kLayerTag = 111;
-    // The dialog layers of the scene: coin shop 1 / 555, share 4 / 999, message dialogs 5 / 888.
-    static constexpr int kShopTag = 555;
-    static constexpr int kShareTag = 999;
-    static constexpr int kExtraTag = 888;
+    static constexpr int kSceneTag = protocol::kMainMenuScene;
+    static constexpr int kLayerTag = protocol::kMainMenuLayer;
+    // The dialog layers of the scene: coin shop, share and message dialogs.
+    static constexpr int kShopTag = protocol::kShopTag;
+    static constexpr int kShareTag = protocol::kShareTag;
+    static constexpr int kExtraTag = protocol::kExtraTag;
     // The settings check runs once, this long after the menu is built.
     static constexpr float kUpdateCheckDelay = 2.0f;
 
-    // The main menu scene (tag 100): the layer (tag 111) at z-order 0 and the dialog layers.
+    // The main menu scene: the layer at z-order 0 and the dialog layers.
     static engine::Scene* scene();
     static MainMenu* create();
     bool init() override;
     void onEnter() override;
+    // The buttons stand about the visible centre, which a new frame size does not move; the
+    // update rope hangs from the top-left corner, which it does.
+    void onVisibleRectChanged(const engine::Rect& visibleBefore,
+                              const engine::Size& frameBefore) override;
 
     // The load sequence of the persisted state and the catalogue.
     static void onLoadQuizData(bool reloaded);
 
-    // Sends codes 20, 100, 244 (callback onCleanUp) and 989 (callback onExitApp); ignores others.
+    // Sends the more-games, main-menu-shown and rating requests (callback onCleanUp) and the exit
+    // request (callback onExitApp); ignores other codes.
     void onCallNativeMethod(int code);
     static void onCleanUp(void* result);
     // The answer to 989: button 1 ends the game.
@@ -59,8 +65,8 @@ public:
     void onMoreBtn();
     void onSoundBtn();
     // --- dialogs (menus/MainMenuDialogs.cpp) ----------------------------------------------------
-    // The coin shop (1 / 555), the share dialog (4 / 999) and the message layer (5 / 888); a
-    // dialog that cannot be built leaves a hidden empty layer in its place.
+    // The coin shop, the share dialog and the message layer at their tags and z-orders of
+    // shell/Protocol.h; a dialog that cannot be built leaves a hidden empty layer in its place.
     static void addDialogLayers(engine::Scene* scene);
     // The Store and Share buttons, the close helpers the back key uses, and what the coin shop and
     // the share dialog call after they have closed.

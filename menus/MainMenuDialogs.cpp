@@ -10,10 +10,10 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "menus/MainMenu.h"
-#include "menus/MenuSounds.h"
 #include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
+#include "ui/Sound.h"
 #include "ui/Utils.h"
 #include "ui/VisibleRect.h"
 
@@ -26,9 +26,9 @@ constexpr float kPopupRise = 200;
 }  // namespace
 
 void MainMenu::addDialogLayers(Scene* scene) {
-    dialogkit::addDialogLayer(scene, ShopLayer::create(), 1, kShopTag);
-    dialogkit::addDialogLayer(scene, ShareLayer::create(), 4, kShareTag);
-    dialogkit::addDialogLayer(scene, ExtraLayer::create(), 5, kExtraTag);
+    dialogkit::addDialogLayer(scene, ShopLayer::create(), protocol::kMenuShopZ, kShopTag);
+    dialogkit::addDialogLayer(scene, ShareLayer::create(), protocol::kMenuShareZ, kShareTag);
+    dialogkit::addDialogLayer(scene, ExtraLayer::create(), protocol::kMenuExtraZ, kExtraTag);
 }
 
 void MainMenu::onOpenStore() {
@@ -37,7 +37,7 @@ void MainMenu::onOpenStore() {
     auto* shop = dynamic_cast<ShopLayer*>(Utils::layerWithTag(kShopTag));
     if (!shop)
         return;
-    MenuSounds::playClick();
+    ui::playEffect("click.wav");
     // Cleared only at the end of the shop's zoom-out, so a tap while it closes is ignored.
     mIsStoreOpening = true;
     shop->onOpenShopLayer();
@@ -49,7 +49,7 @@ void MainMenu::onOpenShare() {
     auto* share = dynamic_cast<ShareLayer*>(Utils::layerWithTag(kShareTag));
     if (!share)
         return;
-    MenuSounds::playClick();
+    ui::playEffect("click.wav");
     mIsShareOpening = true;
     share->onOpenShareLayer();
 }

@@ -10,10 +10,12 @@
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
 #include "menus/MainMenu.h"
-#include "menus/MenuSounds.h"
 #include "shell/GameConfig.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
+#include "ui/Pictures.h"
+#include "ui/Sound.h"
 #include "ui/Utils.h"
 #include "ui/VisibleRect.h"
 #include "update/DownloadProgressDialog.h"
@@ -25,7 +27,7 @@ using namespace engine;
 
 namespace {
 
-constexpr int kExtraTag = 888;
+using protocol::kExtraTag;
 constexpr const char* kDefaultDownloadMessage = "Please wait, downloading now...";
 
 // Created once and never destroyed: tasks posted by its workers can always find it.
@@ -92,9 +94,7 @@ void MainMenu::onSuccess(const std::string& text) {
 // --- the rope ------------------------------------------------------------------------------------
 
 void MainMenu::onAddUpdateRope() {
-    mUpdateRope = Sprite::create("rope.png");
-    if (!mUpdateRope)
-        return;
+    mUpdateRope = ui::spriteOrEmpty("rope.png");
     ControlButton* button = Utils::standardButtonWithTitleWithBMFont(
         "goldyfont.fnt", "Update!!!", NineSliceSprite::create("tgup_bg_nml.png"),
         NineSliceSprite::create("tgup_bg_act.png"), NineSliceSprite::create("tgup_bg_act.png"),
@@ -120,6 +120,17 @@ void MainMenu::onAddUpdateRope() {
     mUpdateRope->setPosition(mRopeHiddenPos);
     mUpdateRope->setVisible(false);
     addChild(mUpdateRope, 0);
+}
+
+void MainMenu::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
+    Layer::onVisibleRectChanged(visibleBefore, frameBefore);
+    if (!mUpdateRope)
+        return;
+    // Hidden, dropping or hanging, the rope keeps its place relative to its hidden position.
+    const Vec2 before = mRopeHiddenPos;
+    mRopeHiddenPos.x += VisibleRect::left().x - visibleBefore.origin.x;
+    mRopeHiddenPos.y += VisibleRect::getVisibleRect().size.height - visibleBefore.size.height;
+    mUpdateRope->setPosition(mUpdateRope->getPosition() + (mRopeHiddenPos - before));
 }
 
 void MainMenu::onRecoverPackInstall() {
@@ -180,7 +191,7 @@ void MainMenu::onUpdateBtn(Ref*) {
     // that nothing updates or closes.
     if (!manager || manager->isDownloading() || link.empty())
         return;
-    MenuSounds::playClick();
+    ui::playEffect("click.wav");
     manager->setResourceUrl(link);
     manager->setResourceSha256(store.getStringForKey(keys::RESOURCE_SHA256, ""));
     if (DownloadProgressDialog* dialog = progressDialog()) {

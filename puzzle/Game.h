@@ -18,6 +18,8 @@
 #include "engine/scene/ParticleSystem.h"
 #include "engine/widgets/Control.h"
 #include "puzzle/GameRecords.h"
+#include "shell/Protocol.h"
+#include "ui/FontUnit.h"
 
 namespace engine {
 class ControlButton;
@@ -32,10 +34,11 @@ class Sprite;
 class Game : public engine::Layer, public ShopScreen, public BonusScreen, public HelpScreen {
 public:
     using EventType = engine::Control::EventType;
-    static constexpr int kSceneTag = 300, kLayerTag = 333;
-    static constexpr int kShopTag = 555, kHelpTag = 666, kBonusTag = 777, kExtraTag = 888;
+    static constexpr int kSceneTag = protocol::kPuzzleScene, kLayerTag = protocol::kPuzzleLayer;
+    static constexpr int kShopTag = protocol::kShopTag, kHelpTag = protocol::kHelpTag,
+                         kBonusTag = protocol::kBonusTag, kExtraTag = protocol::kExtraTag;
 
-    // The puzzle scene (tag 300): the screen at z-order 0 and the dialog layers beside it.
+    // The puzzle scene: the screen at z-order 0 and the dialog layers beside it.
     static engine::Scene* scene();
     static Game* create();
     ~Game() override;
@@ -118,8 +121,8 @@ public:
     void onSkipBtn();
 
     // --- dialogs (GameDialogs) ------------------------------------------------------------------
-    // The coin shop (1 / 555), help (2 / 666), free coins (3 / 777) and the message layer
-    // (4 / 888); a dialog that cannot be built leaves a hidden empty layer in its place.
+    // The coin shop, help, free coins and the message layer at their tags and z-orders of
+    // shell/Protocol.h; a dialog that cannot be built leaves a hidden empty layer in its place.
     static void addDialogLayers(engine::Scene* scene);
     // The back key's order: shop, free coins, help. False when none is visible.
     bool closeFirstVisibleDialog();
@@ -170,7 +173,7 @@ public:
     bool mIsWinMenuReady = false;
     bool mContinueWhenReady = false;
     float mScreenScale = 1.0f;
-    float mFontUnit = 1.0f / 65;
+    float mFontUnit = ui::kFontUnit;
     engine::ImageView* mBackground = nullptr;
     std::vector<QuestionBtn> mQuestionBtns;
     std::vector<SolutionBtn> mSolutionBtns;
@@ -258,6 +261,3 @@ private:
     // The hint buttons' scale: 1.0, or smaller where a row of them would not fit the screen.
     float mHintScale = 1.0f;
 };
-
-// Plays a sound effect of the puzzle screen when sound is switched on.
-void playGameSound(const char* name);

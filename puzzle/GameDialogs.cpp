@@ -36,10 +36,10 @@ bool visible(int tag) {
 }  // namespace
 
 void Game::addDialogLayers(Scene* scene) {
-    dialogkit::addDialogLayer(scene, ShopLayer::create(), 1, kShopTag);
-    dialogkit::addDialogLayer(scene, HelpLayer::create(), 2, kHelpTag);
-    dialogkit::addDialogLayer(scene, BonusLayer::create(), 3, kBonusTag);
-    dialogkit::addDialogLayer(scene, ExtraLayer::create(), 4, kExtraTag);
+    dialogkit::addDialogLayer(scene, ShopLayer::create(), protocol::kPuzzleShopZ, kShopTag);
+    dialogkit::addDialogLayer(scene, HelpLayer::create(), protocol::kPuzzleHelpZ, kHelpTag);
+    dialogkit::addDialogLayer(scene, BonusLayer::create(), protocol::kPuzzleBonusZ, kBonusTag);
+    dialogkit::addDialogLayer(scene, ExtraLayer::create(), protocol::kPuzzleExtraZ, kExtraTag);
 }
 
 bool Game::closeFirstVisibleDialog() {

@@ -18,6 +18,7 @@
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Shake.h"
+#include "ui/Sound.h"
 #include "ui/Utils.h"
 
 using namespace engine;
@@ -166,14 +167,14 @@ void Game::onRevealBtn() {
         mIsSolving = false;
         return;
     }
-    playGameSound("push_letter.wav");
+    ui::playEffect("push_letter.wav");
     if (!mIsSolving)
         chargeHint(keys::REVEAL_COST_VALUE, keys::kDefaultRevealCost);
 }
 
 void Game::continueSolve() {
     if (revealLetter()) {
-        playGameSound("push_letter.wav");
+        ui::playEffect("push_letter.wav");
         return;
     }
     log("The solve found no letter to place; it ends here");
@@ -280,8 +281,8 @@ void Game::onSolveBtn() {
     }
     if (mSolveBtn)
         mSolveBtn->setEnabled(false);
-    playGameSound("push_letter.wav");
-    playGameSound("click.wav");
+    ui::playEffect("push_letter.wav");
+    ui::playEffect("click.wav");
     chargeHint(keys::SOLVE_COST_VALUE, keys::kDefaultSolveCost);
 }
 
@@ -311,7 +312,7 @@ void Game::onSkipBtn() {
     store.setIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, mCurrentPuzzleLevel);
     GameState::raiseTotalLevelSolved(mCurrentPuzzleLevel);
     store.setIntegerForKey(keys::CURRENT_PUZZLE_INDEX, mCurrentPuzzleIndex);
-    playGameSound("click.wav");
+    ui::playEffect("click.wav");
     chargeHint(keys::SKIP_COST_VALUE, keys::kDefaultSkipCost);
     onResetLetterBoxForQuestion();
     onUpdateCurrentQLabel();

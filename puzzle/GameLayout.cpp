@@ -29,7 +29,12 @@
 #include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
+#include "ui/ButtonBackground.h"
+#include "ui/FontUnit.h"
+#include "ui/Format.h"
+#include "ui/Pictures.h"
 #include "ui/QZXNodeAnimator.h"
+#include "ui/Sound.h"
 #include "ui/Utils.h"
 #include "ui/VisibleRect.h"
 
@@ -50,7 +55,7 @@ ControlButton* hintButton(const std::string& title, const std::string& backgroun
     }
     ControlButton* button =
         GameParts::button(title, normal, pressed, disabled, Color3B::WHITE, Color3B::WHITE, size);
-    GameParts::keepBackgroundSize(button);
+    ui::keepBackgroundSize(button);
     button->setZoomOnTouchDown(false);
     return button;
 }
@@ -73,7 +78,7 @@ void decorateHintButton(ControlButton* button, const std::string& icon, float ic
 }
 
 std::string costTitle(const char* key, int fallback) {
-    return GameParts::format("%d", SettingsStore::getInstance().getIntegerForKey(key, fallback));
+    return ui::format("%d", SettingsStore::getInstance().getIntegerForKey(key, fallback));
 }
 }  // namespace
 
@@ -115,7 +120,7 @@ bool Game::init() {
     });
     mIsSettingUp = true;
     mScreenScale = 1.0f;
-    mFontUnit = 1.0f / 65;
+    mFontUnit = ui::kFontUnit;
     if (static_cast<int>(director->getFrameSize().width) % 768 != 0) {
         mScreenScale = mVisibleSize.width * (1.0f / 768);
     }
@@ -200,7 +205,7 @@ void Game::buildFrame() {
         mBottomPanel = panel;
     }
 
-    mPictureFrame = GameParts::sliceOrEmpty("picback.png");
+    mPictureFrame = ui::sliceOrEmpty("picback.png");
     float h0 = mPictureFrame->getOriginalSize().height;
     mPictureFrame->setContentSize(Size(mVisibleSize.width, h0 - 100));
     mPictureFrame->setColor(Color3B::WHITE);
@@ -291,10 +296,10 @@ void Game::buildTopBar() {
     NineSliceSprite* coinPressed = GameParts::slice("coin_bg.png");
     ControlButton* store =
         GameParts::button("", coinNormal, coinPressed, nullptr, Color3B::WHITE, Color3B::WHITE, 1);
-    GameParts::keepBackgroundSize(store);
+    ui::keepBackgroundSize(store);
     const Size storeSize = store->getContentSize();
     mCoinLabel =
-        GameParts::label("fut_w_60.fnt", GameParts::format("%d", mTotalCoinCount), mFontUnit * 28);
+        GameParts::label("fut_w_60.fnt", ui::format("%d", mTotalCoinCount), mFontUnit * 28);
     mCoinLabel->setPosition(storeSize.width / 3, storeSize.height / 2);
     store->addChild(mCoinLabel);
     store->setPosition(right.x - storeSize.width / 2, top.y - (backHeight / 2 + 8));
@@ -304,25 +309,25 @@ void Game::buildTopBar() {
     addChild(store, 3);
     mStoreBtn = store;
 
-    Sprite* topBar = GameParts::spriteOrEmpty("ic_action_bg_act.png");
+    Sprite* topBar = ui::spriteOrEmpty("ic_action_bg_act.png");
     const Size bar = topBar->getContentSize();
-    mIndexLabel = GameParts::label("fut_w_60.fnt", GameParts::format("%d", mCurrentPuzzleIndex),
-                                   mFontUnit * 40);
+    mIndexLabel =
+        GameParts::label("fut_w_60.fnt", ui::format("%d", mCurrentPuzzleIndex), mFontUnit * 40);
     mIndexLabel->setPosition(bar.width / 2, bar.height / 2);
     topBar->addChild(mIndexLabel);
     topBar->setPosition(center.x, top.y - (bar.height / 2 + 8));
     addChild(topBar, 3);
     mTopBar = topBar;
 
-    mStatusBadge = GameParts::spriteOrEmpty("ic_status_bg.png");
+    mStatusBadge = ui::spriteOrEmpty("ic_status_bg.png");
     const Size badge = mStatusBadge->getContentSize();
     // The caption reads at least 10 pixels high on the smallest phones (at nominal size 20 under
     // the badge's 0.6 it was 7), and the number sits below it instead of under it.
     Label* levelWord = GameParts::label("fut_w_60.fnt", "LEVEL", mFontUnit * 28);
     levelWord->setPosition(badge.width / 2, badge.height - 34);
     mStatusBadge->addChild(levelWord);
-    mLevelLabel = GameParts::label("fut_w_60.fnt", GameParts::format("%d", mCurrentPuzzleLevel),
-                                   mScreenScale);
+    mLevelLabel =
+        GameParts::label("fut_w_60.fnt", ui::format("%d", mCurrentPuzzleLevel), mScreenScale);
     mLevelLabel->setPosition(badge.width / 2, badge.height * 0.4f);
     mStatusBadge->addChild(mLevelLabel);
     mStatusBadge->setScale(0.6f);
@@ -335,7 +340,7 @@ void Game::buildTopBar() {
 }
 
 void Game::onEnter() {
-    onCallNativeMethod(300);
+    onCallNativeMethod(protocol::kPuzzleShownRequest);
     Layer::onEnter();
     // Entering the stage resumes every action; the Rate button's pulse waits for the overlay.
     if (!mWinLayer->isVisible())
@@ -374,14 +379,14 @@ void Game::onCallNativeMethod(int code) {
     if (miOSBridge == nullptr)
         return;
     switch (code) {
-        case 24:
-        case 300:
+        case protocol::kPuzzleSolvedRequest:
+        case protocol::kPuzzleShownRequest:
             miOSBridge->onNativeCall(&Game::onCleanUp, nullptr, code);
             break;
-        case 144:
+        case protocol::kRateWithRewardRequest:
             miOSBridge->onNativeCall(&Game::onRateForCoin, nullptr, code);
             break;
-        case 244:
+        case protocol::kRateRequest:
             miOSBridge->onNativeCall(&Game::onRateForNoCoin, nullptr, code);
             break;
         default:
@@ -415,7 +420,7 @@ void Game::onBackBtn(Ref*) {
     const std::size_t depth = director->getSceneStackSize();
     if (depth < 2 || director->getSceneAt(depth - 1) != getParent())
         return;
-    playGameSound("click.wav");
+    ui::playEffect("click.wav");
     director->popScene();
 }
 
@@ -432,7 +437,7 @@ void Game::onKeyReleased(KeyCode key, Event*) {
 void Game::onUpdateGameData() {
     mTotalCoinCount = GameState::storedCoinCount();
     if (mCoinLabel)
-        mCoinLabel->setString(GameParts::format("%d", mTotalCoinCount));
+        mCoinLabel->setString(ui::format("%d", mTotalCoinCount));
 }
 
 void Game::onUpdateCoinStatusLebel() {
@@ -442,15 +447,9 @@ void Game::onUpdateCoinStatusLebel() {
         mRewardFly->removeAllChildren();
     }
     if (mCoinLabel)
-        mCoinLabel->setString(GameParts::format("%d", mTotalCoinCount));
+        mCoinLabel->setString(ui::format("%d", mTotalCoinCount));
 }
 
 void Game::onFinishTask() {
     mIsBusy = false;
-}
-
-void playGameSound(const char* name) {
-    if (SettingsStore::getInstance().getBoolForKey(keys::SOUND_ENABLED, false)) {
-        AudioEngine::getInstance()->playEffect(name, false, 1.0f, 0.0f, 1.0f);
-    }
 }

@@ -9,6 +9,7 @@
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Shake.h"
+#include "ui/Sound.h"
 
 using namespace engine;
 
@@ -66,7 +67,7 @@ void Game::onQLetterButtonPush(Ref* sender, EventType) {
     Vec2 target;
     Label* label = placeLetter(letter, target);
     if (label && target.x > 0 && target.y > 0) {
-        playGameSound("push_letter.wav");
+        ui::playEffect("push_letter.wav");
         flyLetterToBox(letter, label, target);
         return;
     }
@@ -117,7 +118,7 @@ void Game::movedToBox(Label* label, ControlButton* letter) {
 }
 
 void Game::onWrongAnswer() {
-    playGameSound("fail.wav");
+    ui::playEffect("fail.wav");
     mIsBusy = true;
     onChangeSolTextColor(Color3B::RED);
     mAnswerRow->runAction(
@@ -141,7 +142,7 @@ void Game::onSLetterButtonPop(Ref* sender, EventType) {
     label->setString("");
     const Vec2 home(record.letterX, record.letterY);
     if (home.x > 0 && home.y > 0 && record.letterButton) {
-        playGameSound("pop_letter.wav");
+        ui::playEffect("pop_letter.wav");
         mIsBusy = true;
         ControlButton* letter = record.letterButton;
         letter->setVisible(true);

@@ -13,12 +13,14 @@
 #include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
+#include "ui/Sound.h"
 #include "ui/Utils.h"
 
 using namespace engine;
 
 namespace {
-constexpr int kRateForCoin = 144, kRateForNoCoin = 244, kVideoAd = 288;
+constexpr int kRateForCoin = protocol::kRateWithRewardRequest,
+              kRateForNoCoin = protocol::kRateRequest, kVideoAd = protocol::kOfferRequest;
 
 // A video asked for from the win overlay and not answered yet.
 bool gVideoAdInFlight = false;
@@ -55,7 +57,7 @@ void Game::onRateUsAndContinueNext(Ref*, EventType) {
 }
 
 void Game::onRateUsAndContinueNext() {
-    playGameSound("click.wav");
+    ui::playEffect("click.wav");
     SettingsStore& store = SettingsStore::getInstance();
     const bool given = store.getBoolForKey(keys::GAME_RATE_GIVEN, false);
     const bool offer = store.getBoolForKey(keys::GAME_SCENE_RATE_US_SP_OFFER, false);
@@ -124,7 +126,7 @@ void Game::onVideoAdActionComplete(void* status) {
         !gVideoAdInFlight)
         return;
     const int result = *static_cast<int*>(status);
-    if (result != 0 && result != 1)
+    if (result != protocol::kStatusFailed && result != protocol::kStatusDone)
         return;
     // The button shows the video's reward beside a coin, so a watched video pays it, once,
     // whichever screen runs by then.

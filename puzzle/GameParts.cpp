@@ -1,8 +1,5 @@
 #include "puzzle/GameParts.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "engine/base/Ref.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/NineSliceSprite.h"
@@ -14,29 +11,8 @@ using namespace engine;
 
 namespace GameParts {
 
-std::string format(const char* format, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
-
 NineSliceSprite* slice(const std::string& name) {
     return NineSliceSprite::create(name);
-}
-
-NineSliceSprite* sliceOrEmpty(const std::string& name) {
-    if (NineSliceSprite* sprite = NineSliceSprite::create(name))
-        return sprite;
-    return makeRef<NineSliceSprite>();
-}
-
-Sprite* spriteOrEmpty(const std::string& name) {
-    if (Sprite* sprite = Sprite::create(name))
-        return sprite;
-    return Sprite::create();
 }
 
 Label* label(const std::string& font, const std::string& text, float scale) {
@@ -60,17 +36,6 @@ ControlButton* button(const std::string& title, NineSliceSprite* normal,
         button->setTitleForState(title, Control::State::NORMAL);
     }
     return button;
-}
-
-void keepBackgroundSize(ControlButton* button) {
-    button->setAdjustBackgroundImage(false);
-    for (auto state : {Control::State::NORMAL, Control::State::HIGH_LIGHTED,
-                       Control::State::DISABLED, Control::State::SELECTED}) {
-        if (NineSliceSprite* background = button->getBackgroundSpriteForState(state)) {
-            background->setContentSize(background->getOriginalSize());
-        }
-    }
-    button->needsLayout();
 }
 
 }  // namespace GameParts

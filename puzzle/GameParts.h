@@ -15,15 +15,9 @@ class Sprite;
 
 namespace GameParts {
 
-// printf-style text.
-std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// A nine-slice of the picture; null when it does not load (the screen may do without it).
+// A nine-slice of the picture; null when it does not load (a button's background the button
+// does without: its title still shows).
 engine::NineSliceSprite* slice(const std::string& name);
-// The same, or an empty nine-slice that draws nothing.
-engine::NineSliceSprite* sliceOrEmpty(const std::string& name);
-// A sprite of the picture, or an empty one that draws nothing.
-engine::Sprite* spriteOrEmpty(const std::string& name);
 
 // A centred bitmap-font label, anchor (0.5, 0.65), at the given scale; an empty label when the
 // font does not load.
@@ -34,9 +28,5 @@ engine::ControlButton* button(const std::string& title, engine::NineSliceSprite*
                               engine::NineSliceSprite* highlighted,
                               engine::NineSliceSprite* disabled, const engine::Color3B& titleColor,
                               const engine::Color3B& highlightedTitleColor, int size);
-
-// Turns the background adjustment off and gives every state's background its picture's own size
-// back (the adjustment had fitted it to the title while it was on).
-void keepBackgroundSize(engine::ControlButton* button);
 
 }  // namespace GameParts

@@ -11,12 +11,13 @@
 #include "puzzle/Game.h"
 #include "puzzle/PuzzleRules.h"
 #include "state/GameState.h"
+#include "ui/Sound.h"
 #include "ui/VisibleRect.h"
 
 using namespace engine;
 
 namespace {
-constexpr int kPictureTag = 100;
+using protocol::kPictureTag;
 }
 
 std::string Game::puzzleImageFile(const std::string& baseName) {
@@ -96,7 +97,7 @@ void Game::onRevealSolWithAnimation(Ref*, int index) {
     const int count = static_cast<int>(mSolutionBtns.size());
     if (index == count) {
         mIsBusy = true;
-        playGameSound("magic_chime.wav");
+        ui::playEffect("magic_chime.wav");
         onRevealQuestionWithForwardAnimation(nullptr, 0);
     }
     if (index >= count)

@@ -10,6 +10,7 @@
 #include "puzzle/GameParts.h"
 #include "puzzle/PuzzleRules.h"
 #include "state/GameState.h"
+#include "ui/ButtonBackground.h"
 #include "ui/VisibleRect.h"
 
 using namespace engine;
@@ -41,7 +42,7 @@ void Game::onSetLetterBoxForQuestion() {
         button->addTargetWithActionForControlEvents(
             [this](Ref* sender, EventType event) { onQLetterButtonPush(sender, event); },
             EventType::TOUCH_UP_INSIDE);
-        GameParts::keepBackgroundSize(button);
+        ui::keepBackgroundSize(button);
         button->setZoomOnTouchDown(false);
         if (i == 0)
             rowHeight = button->getContentSize().height;
@@ -62,7 +63,7 @@ ControlButton* Game::makeBox(int charIndex) {
     box->addTargetWithActionForControlEvents(
         [this](Ref* sender, EventType event) { onSLetterButtonPop(sender, event); },
         EventType::TOUCH_DOWN);
-    GameParts::keepBackgroundSize(box);
+    ui::keepBackgroundSize(box);
     const Size size = box->getContentSize();
     Label* label = GameParts::label("fut_w_60.fnt", "", mFontUnit * 40);
     label->setPosition(size.width / 2, size.height / 2);

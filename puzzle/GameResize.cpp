@@ -123,6 +123,9 @@ void Game::relayout() {
     ControlButton* const hints[] = {mSolveBtn, mRevealBtn, mRemoveBtn,
                                     mFreeBtn,  mSkipBtn,   mHelpBtn};
     const int targets[] = {0, 1, 2, 3, 4, 5};
+    // A swell running now would end at the old size.
+    for (ControlButton* special : {mHelpBtn, mFreeBtn, mSkipBtn})
+        special->stopAllActions();
     for (int i = 0; i < 6; ++i) {
         hints[i]->stopActionByTag(kHintMoveTag);
         hints[i]->setScale(mHintScale);

@@ -19,6 +19,10 @@
 #include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
+#include "ui/ButtonBackground.h"
+#include "ui/Format.h"
+#include "ui/Pictures.h"
+#include "ui/Sound.h"
 #include "ui/Utils.h"
 #include "ui/VisibleRect.h"
 
@@ -44,7 +48,7 @@ ControlButton* overlayButton(const std::string& title, int size) {
         GameParts::button(title, normal, pressed, nullptr, Color3B::BLACK, Color3B::GRAY, size);
     // The slices are scaled to 0.8 of the picture, so the picture keeps its own size instead of
     // being fitted to the title (which would leave the title wider than its scaled background).
-    GameParts::keepBackgroundSize(button);
+    ui::keepBackgroundSize(button);
     return button;
 }
 
@@ -61,7 +65,7 @@ void addRewardBadge(ControlButton* button, Node*& coin, Label*& amount, int rewa
     coin->setPosition(size.width - size.width / 14, size.height / 2);
     coin->setScale(0.8f);
     button->addChild(coin);
-    amount = GameParts::label("goldyfont.fnt", GameParts::format("%d", reward), amountScale);
+    amount = GameParts::label("goldyfont.fnt", ui::format("%d", reward), amountScale);
     amount->setAnchorPoint(Vec2(0.5f, 0.5f));
     amount->setPosition(coin->getPositionX() - 36, coin->getPositionY());
     button->addChild(amount);
@@ -88,13 +92,13 @@ void Game::buildWinLayer() {
     mWinButtons->setPosition(0, 0);
     mWinLayer->addChild(mWinButtons);
 
-    mCongratsSprite = GameParts::spriteOrEmpty("ic_congrats.png");
+    mCongratsSprite = ui::spriteOrEmpty("ic_congrats.png");
     mCongratsSprite->setScale(1.5f);
     mCongratsSprite->setPosition(center.x, center.y + 100);
     mCongratsSprite->setVisible(false);
     mWinLayer->addChild(mCongratsSprite);
 
-    mBadgeSprite = GameParts::spriteOrEmpty("ic_badge.png");
+    mBadgeSprite = ui::spriteOrEmpty("ic_badge.png");
     const Size badge = mBadgeSprite->getContentSize();
     mBadgeLabel = GameParts::label("font_lc.fnt", "", 0.5f);
     mBadgeLabel->setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -133,7 +137,7 @@ void Game::buildWinButtons() {
     mWinButtons->addChild(mRateUsBtn);
 
     mVideoAdBtn = overlayButton("Video Ad", 34);
-    mVideoAdBtn->setTag(407);
+    mVideoAdBtn->setTag(protocol::kVideoOffer);
     addRewardBadge(mVideoAdBtn, mVideoAdCoin, mVideoAdRewardLabel,
                    GameState::storedReward(keys::VIDEO_AD_REWARD_VALUE, keys::kDefaultVideoReward),
                    0.8f);
@@ -157,7 +161,7 @@ void Game::buildCoinPopup() {
     mCoinPopup = Node::create();
     mCoinPopup->setPosition(VisibleRect::center());
     mCoinPopup->setVisible(false);
-    mCoinPopupIcon = GameParts::spriteOrEmpty("c1.png");
+    mCoinPopupIcon = ui::spriteOrEmpty("c1.png");
     mCoinPopupIcon->setPosition(-mCoinPopupIcon->getContentSize().width, 0);
     mCoinPopup->addChild(mCoinPopupIcon);
     mCoinPopupLabel = GameParts::label("fut_w_60.fnt", "", mFontUnit * 35);
@@ -181,14 +185,14 @@ void Game::onRightAnswer(bool rateGiven, bool rateOffer) {
     const char* message = kind == PuzzleRules::kAllLevelsWin ? "all level winn"
                           : kind == PuzzleRules::kLevelWin   ? "current level winn"
                                                              : "current question win";
-    playGameSound("stage_win.wav");
+    ui::playEffect("stage_win.wav");
     log("%s", message);
     onShowAnswerImage();
-    onCallNativeMethod(24);
+    onCallNativeMethod(protocol::kPuzzleSolvedRequest);
     mBadgeSprite->setVisible(kind == PuzzleRules::kLevelWin);
     mCongratsSprite->setVisible(kind == PuzzleRules::kAllLevelsWin);
     if (kind == PuzzleRules::kLevelWin) {
-        mBadgeLabel->setString(GameParts::format("LEVEL %d\nCOMPLETE", mCurrentPuzzleLevel));
+        mBadgeLabel->setString(ui::format("LEVEL %d\nCOMPLETE", mCurrentPuzzleLevel));
     }
     mContinueBtn->setTitleForState(kind == PuzzleRules::kAllLevelsWin ? "Restart" : "Continue",
                                    Control::State::NORMAL);
@@ -304,7 +308,7 @@ void Game::onWinMenuShown(int kind) {
     if (!done) {
         reward = PuzzleRules::rewardFor(static_cast<PuzzleRules::WinKind>(kind));
         CoinLedger::credit(reward, "win", CoinLedger::Refresh::AfterFlight);
-        amount->setString(GameParts::format("+%d", reward));
+        amount->setString(ui::format("+%d", reward));
     }
     store.flush();
 
@@ -331,7 +335,7 @@ void Game::onContinueNext(bool withSound) {
         return;
     mIsWinMenuReady = mContinueWhenReady = false;
     if (withSound)
-        playGameSound("click.wav");
+        ui::playEffect("click.wav");
     onUpdateCurrentQLabel();
     mIsContinuing = true;
     mIsWinShown = false;
@@ -363,8 +367,8 @@ void Game::onFinishMovingSolutionLabel() {
     mRewardFly->setVisible(false);
     mRewardFly->setPosition(VisibleRect::center().x, Utils::getY(0));
     mRewardFly->removeAllChildren();
-    mIndexLabel->setString(GameParts::format("%d", mCurrentPuzzleIndex));
-    mLevelLabel->setString(GameParts::format("%d", mCurrentPuzzleLevel));
+    mIndexLabel->setString(ui::format("%d", mCurrentPuzzleIndex));
+    mLevelLabel->setString(ui::format("%d", mCurrentPuzzleLevel));
     auto& store = SettingsStore::getInstance();
     store.setIntegerForKey(keys::numbered(keys::LEVEL_PREFIX, mCurrentPuzzleLevel),
                            mCurrentPuzzleIndex - 1);

@@ -4,6 +4,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/host/CallInterface.h"
+#include "shell/Protocol.h"
 
 using engine::host::CallInterface;
 using engine::host::HostArg;
@@ -14,12 +15,14 @@ NativeBridge::NativeHelper* staticPointer = nullptr;
 
 namespace {
 
+using namespace protocol;
+
 // The request codes the exit and alert entry points wait for.
-constexpr std::int32_t kExitCode = 989;
-constexpr std::int32_t kAlertCode = 32;
+constexpr std::int32_t kExitCode = kExitRequest;
+constexpr std::int32_t kAlertCode = kAlertRequest;
 // The codes of the two status entry points' own kinds, and those either may answer.
-constexpr std::int32_t kPurchaseCode = 188, kOfferCode = 288;
-constexpr std::int32_t kAnsweredByEither[] = {144, 244, 388};
+constexpr std::int32_t kPurchaseCode = kPurchaseRequest, kOfferCode = kOfferRequest;
+constexpr std::int32_t kAnsweredByEither[] = {kRateWithRewardRequest, kRateRequest, kHelpRequest};
 
 NativeBridge::LateAnswerHandler gLatePurchase = nullptr;
 NativeBridge::LateAnswerHandler gLateOffer = nullptr;
@@ -31,25 +34,25 @@ struct ItemArgument {
 };
 
 constexpr ItemArgument kItemArguments[] = {
-    {188, 100, "com.pinwheelapp.games.vuvaroviza.coin1"},
-    {188, 250, "com.pinwheelapp.games.vuvaroviza.coin2"},
-    {188, 750, "com.pinwheelapp.games.vuvaroviza.coin3"},
-    {188, 2000, "com.pinwheelapp.games.vuvaroviza.coin4"},
-    {188, 5000, "com.pinwheelapp.games.vuvaroviza.coin5"},
-    {288, 107, "FB"},
-    {288, 207, "TWT"},
-    {288, 307, "RATE"},
-    {288, 407, "VIDEO"},
-    {288, 607, "GPLUS_SHARE"},
-    {288, 707, "SUBSCRIBE_US"},
-    {388, 1070, "FB"},
-    {388, 1170, "GPLUS"},
-    {388, 2070, "TWT"},
-    {388, 5070, "MAIL"},
-    {488, 91, "TWT"},
-    {488, 92, "FB"},
-    {488, 93, "MAIL"},
-    {488, 94, "GPLUS"},
+    {kPurchaseRequest, kPackItems[0], "com.pinwheelapp.games.vuvaroviza.coin1"},
+    {kPurchaseRequest, kPackItems[1], "com.pinwheelapp.games.vuvaroviza.coin2"},
+    {kPurchaseRequest, kPackItems[2], "com.pinwheelapp.games.vuvaroviza.coin3"},
+    {kPurchaseRequest, kPackItems[3], "com.pinwheelapp.games.vuvaroviza.coin4"},
+    {kPurchaseRequest, kPackItems[4], "com.pinwheelapp.games.vuvaroviza.coin5"},
+    {kOfferRequest, kFacebookOffer, "FB"},
+    {kOfferRequest, kTwitterOffer, "TWT"},
+    {kOfferRequest, kRateOffer, "RATE"},
+    {kOfferRequest, kVideoOffer, "VIDEO"},
+    {kOfferRequest, kGplusShareOffer, "GPLUS_SHARE"},
+    {kOfferRequest, kSubscribeOffer, "SUBSCRIBE_US"},
+    {kHelpRequest, kFacebookHelp, "FB"},
+    {kHelpRequest, kGplusHelp, "GPLUS"},
+    {kHelpRequest, kTwitterHelp, "TWT"},
+    {kHelpRequest, kOthersHelp, "MAIL"},
+    {kShareRequest, kTwitterShare, "TWT"},
+    {kShareRequest, kFacebookShare, "FB"},
+    {kShareRequest, kMailShare, "MAIL"},
+    {kShareRequest, kGplusShare, "GPLUS"},
 };
 
 void runCallback(NativeBridge::NativeHelper* record, int value) {
@@ -138,29 +141,29 @@ extern "C" int onJniNativeMethodCall(NativeBridge::NativeHelper* record) {
     callHost(setType, static_cast<int>(record->type));
 
     switch (record->type) {
-        case 20:
+        case kMoreGamesRequest:
             callHost(perform, std::string());
-            runCallback(record, 20);
+            runCallback(record, kMoreGamesRequest);
             break;
-        case 24:
-        case 100:
-        case 200:
-        case 300:
+        case kPuzzleSolvedRequest:
+        case kMainMenuShownRequest:
+        case kLevelListShownRequest:
+        case kPuzzleShownRequest:
             callHost(perform, std::string());
             runCallback(record, 1);
             break;
-        case 144:
-        case 244:
+        case kRateWithRewardRequest:
+        case kRateRequest:
         case kExitCode:
             callHost(perform, std::string());
             break;
-        case 188:
-        case 288:
-        case 388:
+        case kPurchaseRequest:
+        case kOfferRequest:
+        case kHelpRequest:
             performWithItem(perform, record);
             break;
-        case 488:
-            if (record->data && hostArgumentForItem(488, *record->data)) {
+        case kShareRequest:
+            if (record->data && hostArgumentForItem(kShareRequest, *record->data)) {
                 runCallback(record, 1);
             }
             performWithItem(perform, record);

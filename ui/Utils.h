@@ -20,8 +20,8 @@ public:
     static float getSizeWidth(float w);
     static float getSizeHeight(float h);
 
-    // The running scene's direct child with the tag, for the puzzle (300) and main menu (100)
-    // scenes only; null otherwise.
+    // The running scene's direct child with the tag, for the puzzle and main menu scenes only;
+    // null otherwise.
     static engine::Node* layerWithTag(int tag);
 
     // Replaces every occurrence of `from`, left to right; inserted text is never searched again.

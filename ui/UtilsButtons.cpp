@@ -3,14 +3,12 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/widgets/ControlButton.h"
+#include "ui/FontUnit.h"
 #include "ui/Utils.h"
 
 using namespace engine;
 
 namespace {
-
-// The factor that turns a nominal point size into a scale of the 60-point fonts.
-constexpr float kFontUnit = 1.0f / 65.0f;
 
 ControlButton* makeButton(const std::string& font, const std::string& title,
                           NineSliceSprite* normal, NineSliceSprite* highlighted,
@@ -46,7 +44,7 @@ ControlButton* Utils::standardButtonWithTitle(const std::string& title, NineSlic
                                               NineSliceSprite* disabled, const Color3B& titleColor,
                                               const Color3B& highlightedTitleColor, int size) {
     ControlButton* button = makeButton("fut_w_60.fnt", title, normal, highlighted, disabled,
-                                       float(size) * kFontUnit, titleColor);
+                                       float(size) * ui::kFontUnit, titleColor);
     if (button != nullptr)
         button->setTitleColorForState(highlightedTitleColor, Control::State::HIGH_LIGHTED);
     return button;

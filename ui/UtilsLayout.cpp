@@ -1,14 +1,15 @@
 // The layout and scene-access helpers of Utils.
 #include "engine/runtime/Director.h"
 #include "engine/scene/Scene.h"
+#include "shell/Protocol.h"
 #include "ui/Utils.h"
 
 using engine::Director;
 
 namespace {
 // The two scenes whose layers the bridge callbacks and dialogs look up.
-constexpr int kPuzzleSceneTag = 300;
-constexpr int kMainMenuSceneTag = 100;
+constexpr int kPuzzleSceneTag = protocol::kPuzzleScene;
+constexpr int kMainMenuSceneTag = protocol::kMainMenuScene;
 }  // namespace
 
 float Utils::getX(float x) {

@@ -1,8 +1,8 @@
 #pragma once
-// What the main menu asks of the message dialog layer (tag 888) while a pack downloads: prepare
-// the progress dialog with a message, open it, show a percentage (closing it at 100) and turn it
-// into the failure message with its close button. The dialog layer implements this; the main menu
-// finds it by tag, so the download works (without a dialog) on a scene that has none.
+// What the main menu asks of the message dialog layer (protocol::kExtraTag) while a pack downloads:
+// prepare the progress dialog with a message, open it, show a percentage (closing it at 100) and
+// turn it into the failure message with its close button. The dialog layer implements this; the
+// main menu finds it by tag, so the download works (without a dialog) on a scene that has none.
 #include <functional>
 #include <string>
 

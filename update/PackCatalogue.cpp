@@ -41,21 +41,29 @@ std::string problemWithPuzzle(const engine::Value& puzzle, const PictureLookup& 
 
 }  // namespace
 
+std::string problemWithLevel(const engine::ValueVector& levels, std::size_t l,
+                             const PictureLookup& pictureExists) {
+    const std::string where = "level " + std::to_string(l + 1);
+    if (levels[l].getType() != engine::Value::Type::Vector)
+        return where + " is not a list of puzzles";
+    const engine::ValueVector& puzzles = levels[l].asValueVector();
+    if (puzzles.empty())
+        return where + " is empty";
+    for (std::size_t p = 0; p < puzzles.size(); ++p) {
+        std::string problem = problemWithPuzzle(puzzles[p], pictureExists);
+        if (!problem.empty())
+            return where + ", puzzle " + std::to_string(p + 1) + " " + problem;
+    }
+    return "";
+}
+
 std::string problemWith(const engine::ValueVector& levels, const PictureLookup& pictureExists) {
     if (levels.empty())
         return "it holds no level";
     for (std::size_t l = 0; l < levels.size(); ++l) {
-        const std::string where = "level " + std::to_string(l + 1);
-        if (levels[l].getType() != engine::Value::Type::Vector)
-            return where + " is not a list of puzzles";
-        const engine::ValueVector& puzzles = levels[l].asValueVector();
-        if (puzzles.empty())
-            return where + " is empty";
-        for (std::size_t p = 0; p < puzzles.size(); ++p) {
-            std::string problem = problemWithPuzzle(puzzles[p], pictureExists);
-            if (!problem.empty())
-                return where + ", puzzle " + std::to_string(p + 1) + " " + problem;
-        }
+        std::string problem = problemWithLevel(levels, l, pictureExists);
+        if (!problem.empty())
+            return problem;
     }
     return "";
 }

@@ -14,5 +14,8 @@ using PictureLookup = std::function<bool(const std::string& file)>;
 
 // Why the catalogue cannot be installed ("level 2 is empty"), or "" when it can.
 std::string problemWith(const engine::ValueVector& levels, const PictureLookup& pictureExists);
+// The same check for one level (0-based), so that it can be spread over steps.
+std::string problemWithLevel(const engine::ValueVector& levels, std::size_t level,
+                             const PictureLookup& pictureExists);
 
 }  // namespace PackCatalogue

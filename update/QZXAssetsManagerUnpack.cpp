@@ -37,6 +37,7 @@ struct Contents {
     std::vector<Entry> entries;
     PackInstall::Plan plan;
     std::uint64_t total = 0;
+    bool topLevelCatalogue = false;
 };
 
 bool isFolder(const std::string& path) {
@@ -107,6 +108,7 @@ bool scanArchive(unzFile zip, uLong count, const QZXAssetsManager::Limits& limit
             noteFolders(entry.name, contents.plan, seen);
             if (PackArchive::catalogueFolderOf(entry.name, contents.plan.catalogueFolder))
                 contents.plan.hasCatalogue = true;
+            contents.topLevelCatalogue |= entry.name == "puzzlelist.plist";
         }
         if (contents.plan.folders.size() > limits.maxPackFolders) {
             log("refused the pack: it holds more than %zu folders", limits.maxPackFolders);
@@ -241,17 +243,19 @@ PackCatalogue::PictureLookup pictureLookup(const std::string& writable,
     };
 }
 
-bool checkCatalogue(const std::string& writable, const PackInstall::Plan& plan) {
-    if (!plan.hasCatalogue)
-        return true;
-    std::string path =
-        PackInstall::stagedTreePath(writable) + plan.catalogueFolder + "/puzzlelist.plist";
-    engine::ValueVector levels = engine::FileService::getInstance().getValueVectorFromFile(path);
-    std::string problem = PackCatalogue::problemWith(levels, pictureLookup(writable, plan));
-    if (!problem.empty()) {
-        log("the pack's catalogue cannot be used: %s", problem.c_str());
+// The staged catalogue, read once its files are written: the one the pack sets, or else one at
+// its top level; empty when it cannot be read.
+engine::ValueVector stagedCatalogue(const std::string& writable, const Contents& contents) {
+    const PackInstall::Plan& plan = contents.plan;
+    std::string path = PackInstall::stagedTreePath(writable) +
+                       (plan.hasCatalogue ? plan.catalogueFolder + "/" : "") + "puzzlelist.plist";
+    return engine::FileService::getInstance().getValueVectorFromFile(path);
+}
+
+bool catalogueRefused(const std::string& problem) {
+    if (problem.empty())
         return false;
-    }
+    log("the pack's catalogue cannot be used: %s", problem.c_str());
     return true;
 }
 
@@ -265,6 +269,10 @@ struct PackUnpack::State {
     unzFile zip = nullptr;
     Contents contents;
     std::size_t next = 0;  // the entry the next step writes
+    // The staged catalogue, checked one level a step once the entries are written.
+    bool catalogueRead = false;
+    engine::ValueVector levels;
+    std::size_t nextLevel = 0;
     bool scanned = false;
     bool finished = false;  // Done or Failed
     bool done = false;
@@ -333,10 +341,29 @@ PackUnpack::Step PackUnpack::step() {
         }
         return Step::More;
     }
-    unzClose(s.zip);
+    if (s.zip)
+        unzClose(s.zip);
     s.zip = nullptr;
-    if (!checkCatalogue(s.storagePath, s.contents.plan))
+    if (s.contents.entries.empty()) {
+        log("the pack holds nothing to install");
         return fail();
+    }
+    // The catalogue the pack sets, or else one at its top level, must be one the game can play:
+    // checked a level a step, so that no slice of the unpack holds the frame for the whole check.
+    const PackInstall::Plan& plan = s.contents.plan;
+    const bool checked = plan.hasCatalogue || s.contents.topLevelCatalogue;
+    if (checked && !s.catalogueRead) {
+        s.catalogueRead = true;
+        s.levels = stagedCatalogue(s.storagePath, s.contents);
+        if (catalogueRefused(s.levels.empty() ? "it holds no level" : ""))
+            return fail();
+        return Step::More;
+    }
+    if (checked && s.nextLevel < s.levels.size()) {
+        std::string problem = PackCatalogue::problemWithLevel(s.levels, s.nextLevel++,
+                                                              pictureLookup(s.storagePath, plan));
+        return catalogueRefused(problem) ? fail() : Step::More;
+    }
     s.finished = s.done = true;
     return Step::Done;
 }

@@ -23,11 +23,13 @@
 #include "engine/widgets/ControlButton.h"
 #include "engine/widgets/MenuItem.h"
 #include "host/HostApplication.h"
+#include "host/HostQuestions.h"
 #include "host/automation/CompactCatalogue.h"
 #include "host/automation/GameSession.h"
 #include "host/automation/SceneDump.h"
 #include "puzzle/Game.h"
 #include "puzzle/PuzzleRules.h"
+#include "shell/Protocol.h"
 #include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
@@ -79,6 +81,9 @@ public:
         mSession.advance(0.1f);
         startLedger();
         mHighestLevel = storedLevel();
+        // Every fifth seed; drawn from the seed alone, so the other runs replay as they did before
+        // keen runs were added.
+        mKeen = mSeed % 5 == 4;
         StormResult result;
         result.seed = mSeed;
         for (int step = 1; step <= mOptions.steps && !mSession.ended(); ++step) {
@@ -89,6 +94,10 @@ public:
             result.steps = step;
         }
         result.violations = std::move(mViolations);
+        result.requests = mRequests;
+        result.wins = mWins;
+        result.credited = CoinLedger::totals().credited;
+        result.charged = CoinLedger::totals().charged;
         return result;
     }
 
@@ -189,7 +198,12 @@ private:
     void playStep() {
         const int kind = draw(0, 99);
         Game* game = runningGame();
-        if (kind < 55) {
+        // Some runs know the answers better, so more of their puzzles reach the win overlay,
+        // its offers and the next level.
+        if (game && mKeen && chance(0.3)) {
+            if (ControlButton* letter = nextRightLetter(game))
+                tapNode(letter);
+        } else if (kind < 55) {
             std::vector<Node*> targets = tappable();
             if (!targets.empty())
                 tapNode(targets[draw(0, static_cast<int>(targets.size()) - 1)]);
@@ -243,9 +257,9 @@ private:
 
     // The entry point a host answers a request through.
     static int entryFor(int code) {
-        if (code == 188)
+        if (code == protocol::kPurchaseRequest)
             return 0;
-        if (code == 989)
+        if (code == protocol::kExitRequest)
             return 2;
         return 1;
     }
@@ -256,11 +270,12 @@ private:
         for (std::size_t i = mCodesSeen; i < codes.size(); ++i) {
             const int code = codes[i];
             // Screen and progress notices ask for no answer.
-            if (code != 188 && code != 288 && code != 388 && code != 144 && code != 244 &&
-                code != 989)
+            if (!HostQuestions::isQuestion(code))
                 continue;
+            ++mRequests;
             // Leaving is answered "stay" but rarely, which ends the run.
-            const int value = code == 989 ? (chance(0.05) ? 1 : 0) : (chance(0.6) ? 1 : 0);
+            const int value =
+                code == protocol::kExitRequest ? (chance(0.05) ? 1 : 0) : (chance(0.6) ? 1 : 0);
             const int mode = draw(0, 9);
             if (mode <= 4) {
                 mAnswers.push_back({mStep, entryFor(code), value});
@@ -348,6 +363,9 @@ private:
     }
 
     void checkPuzzle(Game* game) {
+        if (game->mIsWinShown && !mWinCounted)
+            ++mWins;
+        mWinCounted = game->mIsWinShown;
         if (!game->mPictureFrame)
             return;
         int pictures = 0;
@@ -414,6 +432,9 @@ private:
     CoinLedger::Totals mLastTotals;
     int mHighestLevel = 1;
     std::size_t mCodesSeen = 0;
+    int mRequests = 0, mWins = 0;
+    bool mWinCounted = false;
+    bool mKeen = false;
     std::vector<Answer> mAnswers;
     std::vector<StormViolation> mViolations;
 };

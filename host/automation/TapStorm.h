@@ -26,6 +26,12 @@ struct StormResult {
     std::uint64_t seed = 0;
     int steps = 0;  // steps played (fewer when the game ended)
     std::vector<StormViolation> violations;
+    // How far the run got: requests the game sent the host, puzzles won (the win overlay shown),
+    // and the coins the ledger credited and charged.
+    int requests = 0;
+    int wins = 0;
+    long long credited = 0;
+    long long charged = 0;
 };
 
 StormResult runTapStorm(std::uint64_t seed, const StormOptions& options);

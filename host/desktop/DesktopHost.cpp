@@ -13,21 +13,20 @@
 #include "host/HostQuestions.h"
 #include "host/desktop/MessageBoxPlacement.h"
 #include "shell/JniURL.h"
+#include "shell/Protocol.h"
 
 using engine::log;
 
 namespace {
 
-constexpr int kShopItems[5] = {100, 250, 750, 2000, 5000};
-
 // Carried out by the host between frames, with nothing to answer: More and Share.
 bool isAction(int code) {
-    return code == 20 || code == 488;
+    return code == protocol::kMoreGamesRequest || code == protocol::kShareRequest;
 }
 
 // The game's store identifier: the products are named after it ("<game>.coin1").
 std::string gameIdentifier() {
-    const char* first = hostArgumentForItem(188, kShopItems[0]);
+    const char* first = hostArgumentForItem(protocol::kPurchaseRequest, protocol::kPackItems[0]);
     std::string product = first ? first : "";
     std::size_t dot = product.rfind('.');
     return dot == std::string::npos ? product : product.substr(0, dot);
@@ -69,7 +68,7 @@ void DesktopHost::onPerformNativeAction(const std::string& argument) {
     int code = pendingCode();
     // More and Share are carried out between frames; the other notices are only logged.
     if (isAction(code)) {
-        if (code == 488) {
+        if (code == protocol::kShareRequest) {
             const char* channel = HostQuestions::channelName(argument);
             log("host: share the app on %s", channel ? channel : argument.c_str());
         }
@@ -91,12 +90,12 @@ void DesktopHost::serviceRequests() {
     std::deque<Request> batch;
     batch.swap(mPending);
     for (const Request& request : batch) {
-        if (request.code == 488) {
+        if (request.code == protocol::kShareRequest) {
             const char* channel = HostQuestions::channelName(request.argument);
             share(channel ? channel : request.argument);
             continue;
         }
-        if (request.code == 20) {
+        if (request.code == protocol::kMoreGamesRequest) {
             openMoreGames();
             continue;
         }

@@ -4,9 +4,11 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -54,6 +56,21 @@ private:
         return x;
     }
 };
+
+// SDL shows its box from a child process it forks. A fork while the helper is inside libX11 would
+// hand the child a lock nobody releases, and the box would never come: forks wait until the
+// helper is out of libX11, and the helper goes in only between forks.
+std::mutex& xlibInUse() {
+    static std::mutex inUse;
+    return inUse;
+}
+void guardForks() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ::pthread_atfork([] { xlibInUse().lock(); }, [] { xlibInUse().unlock(); },
+                         [] { xlibInUse().unlock(); });
+    });
+}
 
 // The game window's X id, 0 when it is not an X11 window.
 unsigned long x11WindowOf(SDL_Window* window) {
@@ -107,6 +124,7 @@ Window findBox(const X11& x, Display* display, const std::string& title,
 
 MessageBoxPlacement::MessageBoxPlacement(SDL_Window* window, std::string title) {
     const unsigned long game = x11WindowOf(window);
+    guardForks();
     const X11* x = game != 0 ? X11::get() : nullptr;
     Display* display = x ? x->openDisplay(nullptr) : nullptr;
     if (!display)
@@ -133,6 +151,7 @@ void MessageBoxPlacement::run(void* connection, unsigned long gameWindow, std::s
     auto* display = static_cast<Display*>(connection);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!mDone && std::chrono::steady_clock::now() < giveUp) {
+        std::unique_lock inXlib(xlibInUse());
         if (Window box = findBox(x, display, title, before, gameWindow)) {
             XWindowAttributes game, own;
             int gx = 0, gy = 0;
@@ -147,7 +166,9 @@ void MessageBoxPlacement::run(void* connection, unsigned long gameWindow, std::s
             }
             break;
         }
+        inXlib.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    std::lock_guard closing(xlibInUse());
     x.closeDisplay(display);
 }

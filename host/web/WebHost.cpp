@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
 #include "host/HostQuestions.h"
+#include "shell/Protocol.h"
 
 using engine::log;
 
@@ -28,7 +29,8 @@ EM_JS(void, quiz_host_notice, (int code), { Module.quizHost.notice(code); });
 
 void WebHost::onSetTypeCall(int code) {
     ScriptedHost::onSetTypeCall(code);
-    if (!HostQuestions::isQuestion(code) && !HostQuestions::noticeFor(code) && code != 488)
+    if (!HostQuestions::isQuestion(code) && !HostQuestions::noticeFor(code) &&
+        code != protocol::kShareRequest)
         log("host: request %d is not one this host knows; nothing done", code);
 }
 
@@ -40,7 +42,7 @@ void WebHost::onPerformNativeAction(const std::string& argument) {
         quiz_host_notice(code);
         return;
     }
-    if (code == 488) {
+    if (code == protocol::kShareRequest) {
         const char* channel = HostQuestions::channelName(argument);
         log("host: share the app on %s", channel ? channel : argument.c_str());
         quiz_host_share_app(channel ? channel : argument.c_str());
@@ -58,7 +60,9 @@ void WebHost::onPerformNativeAction(const std::string& argument) {
     }
     // The help request's picture is offered for download (and to the share sheet).
     std::string picture =
-        code == 388 ? engine::FileService::getInstance().getWritablePath() + "quizgame.png" : "";
+        code == protocol::kHelpRequest
+            ? engine::FileService::getInstance().getWritablePath() + "quizgame.png"
+            : "";
     quiz_host_ask(code, argument.c_str(), question.title.c_str(), question.message.c_str(),
                   question.yes.c_str(), question.no.c_str(), picture.c_str());
 }

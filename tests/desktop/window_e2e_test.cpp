@@ -43,6 +43,17 @@ protected:
         return engine::decodeImage(bytes, path);
     }
     bool onScene(int tag) { return game.waitForScene(tag, dump); }
+    // The message box of the title once it is shown (within `seconds`); empty when none came.
+    std::string boxTitled(const std::string& title, double seconds = 20) {
+        std::string box;
+        waitFor(
+            [&] {
+                box = display.windowTitled(title);
+                return !box.empty();
+            },
+            seconds);
+        return box;
+    }
 
     desktop_test::TempDir folder;
     VirtualDisplay display;
@@ -98,15 +109,8 @@ TEST_F(WindowTest, MainMenuFillsThePortraitWindowAndTheBackKeyAsksToLeave) {
     }
 
     game.key("Escape");
-    std::string box;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            box = display.windowTitled("Leave the game");
-            return !box.empty();
-        },
-        20))
-        << "no exit question:\n"
-        << game.log();
+    const std::string box = boxTitled("Leave the game");
+    ASSERT_FALSE(box.empty()) << "no exit question:\n" << game.log();
     // Return picks the box's default button, Leave.
     display.run("xdotool windowfocus --sync " + box + " key Return");
     EXPECT_EQ(game.process().wait(30), 0) << game.log();
@@ -234,15 +238,8 @@ TEST_F(WindowTest, AShopPackBoughtInTheHostsMessageBoxCreditsItsCoins) {
     ASSERT_TRUE(shop);
     game.click(pack);
 
-    std::string box;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            box = display.windowTitled("Coin shop");
-            return !box.empty();
-        },
-        20))
-        << "no purchase question\n"
-        << game.log();
+    const std::string box = boxTitled("Coin shop");
+    ASSERT_FALSE(box.empty()) << "no purchase question\n" << game.log();
     display.run("import -window " + box + " " + kShots + "purchase-question.png");
     // Return picks Buy, the box's default button.
     display.run("xdotool windowfocus --sync " + box + " key Return");
@@ -301,18 +298,19 @@ TEST_F(WindowTest, ShareFillsTheClipboardAndMoreOpensThePage) {
     ShownNode share = game.waitForStill("sh_ic.png", true);
     ASSERT_TRUE(share.found) << game.log();
     game.click(share);
-    ShownNode facebook = game.waitForStill("Share On Facebook");
-    ASSERT_TRUE(facebook.found) << "no share dialog\n" << game.log();
-    game.click(facebook);
+    // A click taken while the loaded machine was still zooming the dialog in is given again, as
+    // a player taps again; at most three times.
     std::string box;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            box = display.windowTitled("Share");
-            return !box.empty();
-        },
-        20))
-        << "no share notice\n"
-        << game.log();
+    for (int attempt = 0; attempt < 3 && box.empty(); ++attempt) {
+        ShownNode facebook = game.waitForStill("Share On Facebook");
+        if (!facebook.found)
+            break;
+        game.click(facebook);
+        box = boxTitled("Share", 10);
+    }
+    if (box.empty())
+        box = boxTitled("Share", 10);
+    ASSERT_FALSE(box.empty()) << "no share notice\n" << game.log();
     display.run("import -window " + box + " " + kShots + "share-notice.png");
     const Placement over = placementOf(display, game.window()), notice = placementOf(display, box);
     ASSERT_TRUE(over.found && notice.found);
@@ -322,8 +320,14 @@ TEST_F(WindowTest, ShareFillsTheClipboardAndMoreOpensThePage) {
     EXPECT_LE(notice.x + notice.w, over.x + over.w);
     EXPECT_GE(notice.y, over.y);
     EXPECT_LE(notice.y + notice.h, over.y + over.h) << "over the window, not beside it";
-    display.run("xdotool windowfocus --sync " + box + " key Return");
-    ASSERT_TRUE(waitFor([&] { return display.windowTitled("Share").empty(); }, 10));
+    // A key pressed before the box's own process reads its keys is lost on a loaded machine:
+    // pressed again, at most three times.
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+        display.run("xdotool windowfocus --sync " + box + " key Return");
+        closed = waitFor([&] { return display.windowTitled("Share").empty(); }, 5);
+    }
+    ASSERT_TRUE(closed) << game.log();
     // The game owns the clipboard and hands it over once the box is closed.
     std::string clipboard;
     ASSERT_TRUE(waitFor(

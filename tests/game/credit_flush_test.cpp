@@ -2,7 +2,7 @@
 // connection to the store's file, as the next start after a kill would read it, finds the new
 // balance and counters before any later flush could hide a missing one. Every credit path goes
 // through the real touch path and the scripted host: the coin shop on both screens, each
-// free-coins offer, help, and the win overlay's rate and video rewards.
+// free-coins offer, help, the win's reward and the win overlay's rate and video rewards.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -141,11 +141,19 @@ std::vector<Credit> puzzleScreenCredits() {
          },
          5,
          {{keys::VIDEO_AD_SUCCESS, 1}, {keys::TOTAL_BONUS_COIN, 5}}},
+        // The win's own reward: every letter but the last typed; the last one's landing pays.
+        {"win", {}, [](PuzzleFixture& f) { f.type("CA"); }, 5, {{keys::CURRENT_PUZZLE_INDEX, 2}}},
     };
 }
 
-void answerSuccess(const char* what) {
-    if (std::string(what) == "shop pack")
+void answerSuccess(PuzzleFixture& f, const char* what) {
+    if (std::string(what) == "win") {
+        // Frame by frame until the reward is in the balance, and not one frame more.
+        const int before = f.storedInt(keys::TOTAL_COIN_COUNT);
+        f.tapNode(f.poolLetter('T'));
+        for (int i = 0; i < 300 && f.storedInt(keys::TOTAL_COIN_COUNT) == before; ++i)
+            f.session().frame();
+    } else if (std::string(what) == "shop pack")
         HostApplication::answerPurchase(1);
     else
         HostApplication::answerBonus(1);
@@ -165,7 +173,7 @@ TEST(CreditFlush, EveryPuzzleScreenCreditIsOnDiskWhenTheHostsSuccessHasBeenHandl
         credit.ask(f);
         const int before = f.storedInt(keys::TOTAL_COIN_COUNT);
         ASSERT_EQ(onDisk(file, keys::TOTAL_COIN_COUNT), before) << "the request changed nothing";
-        answerSuccess(credit.what);
+        answerSuccess(f, credit.what);
         EXPECT_EQ(f.storedInt(keys::TOTAL_COIN_COUNT), before + credit.coins);
         EXPECT_EQ(onDisk(file, keys::TOTAL_COIN_COUNT), before + credit.coins);
         for (const auto& [key, value] : credit.keys)

@@ -12,10 +12,15 @@
 #include <vector>
 
 #include "engine/io/SettingsStore.h"
+#include "engine/widgets/ControlButton.h"
 #include "host/automation/GameSession.h"
+#include "host/automation/SceneDump.h"
 #include "host/automation/ScriptRunner.h"
+#include "menus/MainMenu.h"
+#include "puzzle/Game.h"
 #include "state/SettingsKeys.h"
 #include "support/TempDir.h"
+#include "ui/Utils.h"
 
 namespace {
 
@@ -115,12 +120,50 @@ protected:
         session->start();
         runner = std::make_unique<ScriptRunner>(*session);
     }
+    // The script, where a line "@share", "@free" or "@help" taps that button (they show a
+    // picture, not a text to tap).
     void run(const std::string& script) {
-        std::istringstream in(script);
-        std::ostringstream out, err;
-        ASSERT_EQ(runner->run(in, out, err), 0) << script << err.str();
+        std::istringstream lines(script);
+        std::string chunk;
+        auto flush = [&] {
+            std::istringstream in(chunk);
+            std::ostringstream out, err;
+            EXPECT_EQ(runner->run(in, out, err), 0) << chunk << err.str();
+            chunk.clear();
+        };
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] != '@') {
+                chunk += line + "\n";
+                continue;
+            }
+            flush();
+            engine::ControlButton* button = nullptr;
+            auto* menu = dynamic_cast<MainMenu*>(Utils::layerWithTag(MainMenu::kLayerTag));
+            auto* game = dynamic_cast<Game*>(Utils::layerWithTag(Game::kLayerTag));
+            if (menu && line == "@share")
+                button = menu->mShareButton;
+            if (game && line == "@free")
+                button = game->mFreeBtn;
+            if (game && line == "@help")
+                button = game->mHelpBtn;
+            ASSERT_NE(button, nullptr) << line;
+            const engine::Rect box = SceneDump::worldBounds(button);
+            session->tap(engine::Vec2(box.getMidX(), box.getMidY()));
+        }
+        flush();
     }
     std::string problems(const std::string& where) {
+        // Every few seconds Help, Free! and Skip swell to 1.5 times their size for a moment, by
+        // design; the places are checked with the buttons at rest.
+        if (auto* game = dynamic_cast<Game*>(Utils::layerWithTag(Game::kLayerTag))) {
+            for (int frame = 0; frame < 300; ++frame) {
+                if (game->mHelpBtn->getNumberOfRunningActions() == 0 &&
+                    game->mFreeBtn->getNumberOfRunningActions() == 0 &&
+                    game->mSkipBtn->getNumberOfRunningActions() == 0)
+                    break;
+                session->frame();
+            }
+        }
         rapidjson::Document dump;
         dump.Parse(session->dump().c_str());
         std::string found = check(dump);
@@ -136,9 +179,12 @@ protected:
 const char* const kTour[][2] = {
     {"main menu", "wait 1\n"},
     {"main menu with the store", "tap-text Store\nwait 1\n"},
+    {"main menu with the share dialog", "key back\nwait 1\n@share\nwait 1\n"},
     {"level list", "key back\nwait 1\ntap-text Play\nwait 1\n"},
     {"puzzle", "tap-text Level 1\nwait 3\n"},
     {"puzzle with the coin shop", "tap-text 100\nwait 1\n"},
+    {"puzzle with the free coins", "key back\nwait 1\n@free\nwait 1\n"},
+    {"puzzle with the help dialog", "key back\nwait 1\n@help\nwait 1.5\n"},
     {"win overlay, rating given",
      "key back\nwait 1\ntap-letter C\nwait 0.6\ntap-letter A\nwait 0.6\ntap-letter T\nwait 3\n"},
 };

@@ -17,6 +17,7 @@
 #include "support/ZipWriter.h"
 #include "update/PackArchive.h"
 #include "update/PackInstall.h"
+#include "update/PackUnpack.h"
 #include "update/QZXAssetsManager.h"
 
 using namespace engine;
@@ -187,6 +188,8 @@ TEST_F(Unpack, RecordsEveryFolderOnceWithOrWithoutFolderEntriesAndOnReinstall) {
 TEST_F(Unpack, ACatalogueAtTheTopLevelSetsNoCatalogueFolder) {
     store().setStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR, "older");
     ASSERT_TRUE(install({{.name = "puzzlelist.plist", .content = kCatalogue},
+                         {.name = "cat.png", .content = "png"},
+                         {.name = "dog.webp", .content = "webp"},
                          {.name = "top.png", .content = "png"}}));
     EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "older");
     EXPECT_EQ(store().getIntegerForKey(keys::DOWNLOADED_FOLDER_COUNT), 0);
@@ -277,6 +280,9 @@ TEST_F(Unpack, HostileArchivesAreRefusedWithProgressAndTheInstalledPackUntouched
          {picture,
           {.name = "pack7/puzzlelist.plist", .content = catalogueXml("CAT:cat||OWL:cat")}}},
         {"no level", {{.name = "pack7/puzzlelist.plist", .content = "<plist><array/></plist>"}}},
+        {"no entry at all", {}},
+        {"an unplayable catalogue at the top level",
+         {{.name = "puzzlelist.plist", .content = catalogueXml("OWL:owl")}}},
         {"a missing picture",
          {picture, {.name = "pack7/puzzlelist.plist", .content = catalogueXml("CAT:cat,OWL:owl")}}},
         {"a blank answer",
@@ -382,4 +388,57 @@ TEST_F(Unpack, ATruncatedOrMissingArchiveFailsWithoutRecords) {
     }
     fs::remove(storage() + QZXAssetsManager::kTempPackageName);
     EXPECT_FALSE(mManager->uncompress());
+}
+
+// The web runs the unpack in steps between frames: the steps stage exactly what the whole run
+// stages, a bad level is refused at its own step, and an unpack abandoned part-way (the page
+// closed, a cancelled install) leaves nothing staged and the installed pack as it was.
+TEST_F(Unpack, AnUnpackInStepsStagesTheSamePackAndAnAbandonedOneLeavesNothing) {
+    const std::string staging = PackInstall::stagingPath(storage());
+    auto stepAll = [&](PackUnpack& unpack, int& steps) {
+        PackUnpack::Step step = PackUnpack::Step::More;
+        for (steps = 0; step == PackUnpack::Step::More && steps < 1000; ++steps)
+            step = unpack.step();
+        return step;
+    };
+    writeZip(storage() + QZXAssetsManager::kTempPackageName,
+             withPictures("pack7", {{.name = "pack7/puzzlelist.plist", .content = kCatalogue}}));
+    {
+        PackUnpack unpack(storage(), mManager->getLimits());
+        int steps = 0;
+        ASSERT_EQ(stepAll(unpack, steps), PackUnpack::Step::Done);
+        // The archive's check, one step an entry, one to read the catalogue, one a level.
+        EXPECT_EQ(steps, 1 + 3 + 1 + 2 + 1);
+        EXPECT_EQ(unpack.entriesWritten(), 3u);
+        mManager->setStagedPlan(unpack.takePlan());
+    }
+    ASSERT_TRUE(mManager->installStaged());
+    EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "pack7");
+    EXPECT_EQ(read("pack7/cat.png"), "png-cat");
+
+    // The second level names a picture the pack does not bring: refused at the level's step.
+    writeZip(storage() + QZXAssetsManager::kTempPackageName,
+             {{.name = "pack8/puzzlelist.plist", .content = catalogueXml("CAT:cat|OWL:owl")},
+              {.name = "pack8/cat.png", .content = "png-cat-8"}});
+    {
+        PackUnpack unpack(storage(), mManager->getLimits());
+        int steps = 0;
+        EXPECT_EQ(stepAll(unpack, steps), PackUnpack::Step::Failed);
+        EXPECT_EQ(steps, 1 + 2 + 1 + 2);
+        EXPECT_FALSE(fs::exists(staging));
+    }
+    // Abandoned after its first entry.
+    writeZip(storage() + QZXAssetsManager::kTempPackageName,
+             withPictures("pack9", {{.name = "pack9/puzzlelist.plist", .content = kCatalogue}}));
+    {
+        PackUnpack unpack(storage(), mManager->getLimits());
+        ASSERT_EQ(unpack.step(), PackUnpack::Step::More);
+        ASSERT_EQ(unpack.step(), PackUnpack::Step::More);
+        EXPECT_TRUE(fs::exists(staging));
+    }
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_FALSE(fs::exists(storage() + "pack9"));
+    EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "pack7");
+    EXPECT_EQ(read("pack7/cat.png"), "png-cat");
+    expectProgressIntact();
 }

@@ -294,6 +294,37 @@ TEST_F(UpdateMenu, TheProgressDialogShowsAFailureAndItsCloseButtonThenClosesAtTh
     EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 2);
 }
 
+// The frame changes size while the pack comes: the progress dialog stays up in the new
+// rectangle with its percentage, and the download goes on to its install.
+TEST_F(UpdateMenu, AResizeDuringTheDownloadKeepsTheProgressDialogAndTheDownload) {
+    ContentServer server({"--packs", kPacks, "--pack-seconds", "1.5"});
+    start(server, false);
+    awaitSettings();
+    mSession->advance(2.5f);
+    tapUpdate(false);
+    mSession->advance(0.6f);
+    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(888));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    ASSERT_TRUE(menu()->getAssetsManager()->isDownloading()) << "still coming";
+    const std::string shown = dialog->percentLabel()->getString();
+
+    mSession->resize(450, 975);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->percentLabel()->getString().empty(), shown.empty());
+    const Rect visible = Director::getInstance()->getVisibleRect();
+    const Rect panel = SceneDump::worldBounds(dialog->panel());
+    EXPECT_GE(panel.getMinX(), visible.getMinX());
+    EXPECT_LE(panel.getMaxX(), visible.getMaxX());
+    EXPECT_GE(panel.getMinY(), visible.getMinY());
+    EXPECT_LE(panel.getMaxY(), visible.getMaxY());
+
+    mSession->waitForNetwork();
+    mSession->advance(1.0f);
+    EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 2) << "installed";
+    EXPECT_FALSE(dialog->isVisible());
+}
+
 TEST_F(UpdateMenu, AHostilePackIsRefusedAndThePackagedCatalogueStaysInUse) {
     TempDir packs;
     writeZip(packs.path() + "pack1.zip",

@@ -368,6 +368,47 @@ window.Module = {
     },
 };
 
+// --- the program and its assets ---------------------------------------------------------------
+// The assets come as one preloaded package, or (?assets=files) each file fetched on its own before
+// the program starts; the benchmark times the first frame both ways.
+const params = new URLSearchParams(location.search);
+function addScript(src) {
+    const script = document.createElement('script');
+    script.src = src;
+    script.async = false;
+    document.body.append(script);
+}
+function fetchEachAsset() {
+    Module.addRunDependency('assets');
+    fetch('assets.json')
+        .then((r) => r.json())
+        .then((names) => {
+            let done = 0;
+            return Promise.all(names.map(
+                (name) => fetch('assets/' + name)
+                              .then((r) => {
+                                  if (!r.ok)
+                                      throw new Error(name + ': HTTP ' + r.status);
+                                  return r.arrayBuffer();
+                              })
+                              .then((bytes) => {
+                                  const full = '/assets/' + name;
+                                  FS.mkdirTree(full.slice(0, full.lastIndexOf('/')));
+                                  FS.writeFile(full, new Uint8Array(bytes));
+                                  showProgress(++done / names.length * 0.9, 'Loading…');
+                              })));
+        })
+        .then(() => Module.removeRunDependency('assets'), (e) => {
+            loadingText.textContent = 'The game could not be loaded';
+            console.warn(e);
+        });
+}
+if (params.get('assets') === 'files')
+    Module.preRun = [fetchEachAsset];
+else
+    addScript('quiz-assets.js');
+addScript('quiz.js');
+
 // --- window.quiz -------------------------------------------------------------------------------
 window.quiz = {
     firstFrameMs: null,
@@ -387,6 +428,8 @@ window.quiz = {
         };
     },
     soundsPlayed: () => audio.played.slice(),
+    soundsDecoded: () => Array.from(audio.buffers.keys()),
+    audioState: () => audio.context ? audio.context.state : 'none',
     dialogOpen: () => host.isOpen(),
 };
 

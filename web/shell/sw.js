@@ -6,7 +6,10 @@
 'use strict';
 
 const CACHE = 'vimalo-quiz-page';
-const FILES = ['./', 'index.html', 'quiz.css', 'host.js', 'quiz.js', 'quiz.wasm', 'quiz.data'];
+const FILES = [
+    './', 'index.html', 'quiz.css', 'host.js', 'quiz.js', 'quiz.wasm', 'quiz-assets.js',
+    'quiz-assets.data'
+];
 
 self.addEventListener('install', (event) => {
     event.waitUntil(

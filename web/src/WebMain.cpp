@@ -7,6 +7,7 @@
 // runner, "locate TEXT" and "locate-letter L" the frame pixel where a player would touch.
 #include <emscripten.h>
 
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -31,6 +32,7 @@
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
+#include "update/PackInstall.h"
 
 using namespace engine;
 
@@ -54,13 +56,51 @@ struct WebGame {
 };
 WebGame* gGame = nullptr;
 
+// Whether every pack folder the store records is on disk. A mirror of the store newer than the
+// files IndexedDB kept (the tab closed right after a pack's install) may record a pack whose
+// files never reached the database.
+bool recordedPacksPresent(const std::string& writable) {
+    auto& store = SettingsStore::getInstance();
+    std::vector<std::string> folders = PackInstall::recordedFolders();
+    std::string catalogue = store.getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR, "");
+    if (!catalogue.empty())
+        folders.push_back(catalogue);
+    for (const std::string& folder : folders) {
+        if (!FileService::getInstance().isDirectoryExist(writable + folder))
+            return false;
+    }
+    return true;
+}
+
+// The store on the page's storage, with a rollback journal, written out after each commit: to
+// the local-storage mirror at once and to IndexedDB in the background.
+void openStore(const std::string& writable) {
+    auto& store = SettingsStore::getInstance();
+    const std::string file = writable + SettingsStore::kFileName;
+    const std::string aside = file + ".stored";
+    store.setFileOptions({.rollbackJournal = true, .afterCommit = [file] {
+                              WebStorage::mirror(file);
+                              WebStorage::persist();
+                          }});
+    bool mirrored = WebStorage::restoreMirror(file, aside);
+    store.open(file);
+    if (mirrored && !recordedPacksPresent(writable)) {
+        log("storage: the newest settings record a pack whose files were not kept; the settings "
+            "kept with the files are used");
+        store.close();
+        std::rename(aside.c_str(), file.c_str());
+        store.open(file);
+    }
+    std::remove(aside.c_str());
+    // The store now on disk is the newest one: the mirror follows it.
+    WebStorage::mirror(file);
+}
+
 void startGame() {
     auto& files = FileService::getInstance();
     files.setResourceRoot(kAssetsFolder);
     files.setWritablePath(std::string(kDataFolder) + "/");
-    auto& store = SettingsStore::getInstance();
-    store.setFileOptions({.rollbackJournal = true, .afterCommit = [] { WebStorage::persist(); }});
-    store.open(files.getWritablePath() + SettingsStore::kFileName);
+    openStore(files.getWritablePath());
     AudioEngine::setInstance(std::make_unique<WebAudioEngine>());
     char server[512] = {};
     quiz_server_url(server, sizeof server);
@@ -150,6 +190,26 @@ std::string openPuzzle(const std::string& args) {
     return "ok";
 }
 
+// "frames start" begins recording the cost of each frame; "frames" gives those recorded since
+// as [tick ms, copy ms, pixels copied] and goes on recording; "frames stop" ends it.
+std::string frames(const std::string& what) {
+    WebDriver* d = gGame->driver;
+    if (what == "start" || what == "stop") {
+        d->takeRecordedFrames();
+        d->recordFrames(what == "start");
+        return "ok";
+    }
+    std::ostringstream out;
+    out << "[";
+    bool first = true;
+    for (const WebDriver::FrameCost& f : d->takeRecordedFrames()) {
+        out << (first ? "" : ",") << "[" << f.tickMs << "," << f.copyMs << "," << f.pixels << "]";
+        first = false;
+    }
+    out << "]";
+    return out.str();
+}
+
 std::string hostAnswer(const std::string& kind, int value) {
     if (kind == "purchase")
         HostApplication::answerPurchase(value);
@@ -176,6 +236,11 @@ std::string command(const std::string& line) {
         return SceneDump::toJson(gGame->host, gGame->log);
     if (name == "stats")
         return stats();
+    if (name == "frames")
+        return frames(rest);
+    // The whole frame composited and shown again at the next frame (what a full redraw shows).
+    if (name == "redraw")
+        return gGame->driver->redrawWhole(), "ok";
     if (name == "locate") {
         Node* node = SceneDump::findTopmostText(Director::getInstance()->getRunningScene(), rest);
         return node ? framePoint(SceneDump::worldBounds(node))

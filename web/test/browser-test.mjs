@@ -33,15 +33,15 @@ function check(what, ok, detail = "") {
   console.log((ok ? "ok   " : "FAIL ") + what + (detail ? " (" + detail + ")" : ""));
 }
 
-// The pack arrives at about 600 KB a second, so that its progress dialog is seen to move.
-const server = await startServer(site, ["--rate", "600000"]);
+// The pack arrives at about 300 KB a second, so that its progress dialog is seen to move.
+const server = await startServer(site, ["--rate", "300000"]);
 const browser = await launch();
 const errors = [];
 try {
   const context = await browser.newContext(phone);
-  const page = await context.newPage();
+  let page = await context.newPage();
   page.on("pageerror", (e) => errors.push(e.message));
-  const game = new GamePage(page);
+  let game = new GamePage(page);
   const shot = (name) => page.screenshot({ path: path.join(shots, name) });
 
   // --- a new player: the menu, level 1, the first puzzle by touch ---------------------------------
@@ -56,6 +56,23 @@ try {
         stats.frameWidth + "x" + stats.frameHeight);
   await page.waitForTimeout(500);
   await shot("web_main_menu.png");
+
+  // The page hidden is the game in the background: the menu's pulsing button stops drawing, and
+  // draws again once the page is shown.
+  const setVisibility = (state) => page.evaluate((s) => {
+    Object.defineProperty(document, "visibilityState", { value: s, configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, state);
+  await setVisibility("hidden");
+  const hiddenFrom = (await game.stats()).framesShown;
+  await page.waitForTimeout(600);
+  const hiddenTo = (await game.stats()).framesShown;
+  await setVisibility("visible");
+  await page.waitForTimeout(600);
+  const shownTo = (await game.stats()).framesShown;
+  check("a hidden page draws nothing and draws again when shown",
+        hiddenTo === hiddenFrom && shownTo > hiddenTo,
+        (hiddenTo - hiddenFrom) + " frames hidden, " + (shownTo - hiddenTo) + " shown");
 
   await game.tapText("Play");
   await game.until("the level list", () => game.dump(), (d) => d.scene === 200);
@@ -90,6 +107,10 @@ try {
   await shot("web_win_overlay.png");
   const played = await page.evaluate(() => window.quiz.soundsPlayed());
   check("the win sound is played", played.includes("stage_win.wav"), played.length + " effects");
+  const decoded = await page.evaluate(() => window.quiz.soundsDecoded());
+  const audioState = await page.evaluate(() => window.quiz.audioState());
+  check("the six effects are decoded once and the audio runs after the first touch",
+        decoded.length === 6 && audioState === "running", decoded.length + " decoded, " + audioState);
 
   // --- a reload keeps the coins and the puzzle reached ------------------------------------------
   const kept = await game.settings();
@@ -116,14 +137,29 @@ try {
   const bought = await game.until("the pack credited", () => game.settings(),
                                   (s) => s.TOTAL_COIN_COUNT === 105 + amount, 5000).catch(() => null);
   check("buying coins in the HTML dialog credits them", bought !== null && amount > 0, question);
-  // The shop closes itself after the purchase.
-  await page.waitForTimeout(1500);
+  // A tab closed at once after the purchase keeps it: the next visit has the coins.
+  const credited = (await game.settings()).TOTAL_COIN_COUNT;
+  await page.close();
+  page = await context.newPage();
+  page.on("pageerror", (e) => errors.push(e.message));
+  game = new GamePage(page);
+  await page.goto(server.url + "?no-offline");
+  await game.firstFrame();
+  const reopened = (await game.settings()).TOTAL_COIN_COUNT;
+  check("a tab closed right after the purchase keeps the coins", reopened === credited,
+        reopened + " of " + credited);
 
   // --- the example pack installed from the local server ------------------------------------------
-  await game.tapText("Update!!!", 15000);
+  // The rope drops the Update button in and swings; the player touches it once it hangs still.
+  await game.until("the Update button", () => game.command("locate Update!!!"),
+                   (a) => !a.startsWith("error"), 15000);
+  await page.waitForTimeout(2500);
+  await game.tapText("Update!!!");
   const progress = await game.until("the progress dialog moving", () => game.dump(),
                                     (d) => shownTexts(d.tree).some((t) => /^\d+ ?%$/.test(t)),
                                     5000).catch(() => null);
+  // Once the dialog has zoomed in.
+  await page.waitForTimeout(700);
   await shot("web_pack_progress.png");
   check("the pack's progress dialog shows its percentage", progress !== null);
   const installed = await game.until("the pack installed", () => game.settings(),
@@ -147,7 +183,30 @@ try {
   await shot("web_pack_win.png");
   check("a puzzle of the pack (" + packPuzzle.answer + ") is played to its win", packWon !== null);
 
+  // --- a turn of the phone: the canvas follows ---------------------------------------------------
+  await page.setViewportSize({ width: 844, height: 390 });
+  const turned = await game.until("the canvas re-laid out", () => game.stats(),
+                                  (s) => s.frameWidth === 1688 && s.frameHeight === 780, 5000).catch(() => null);
+  check("a turn to landscape re-lays the canvas out at 1688x780", turned !== null);
+  await page.setViewportSize(phone.viewport);
   check("no script error on the page", errors.length === 0, errors.join("; "));
+
+  // --- offline after the first visit -----------------------------------------------------------
+  const offline = await browser.newContext(phone);
+  const visit = await offline.newPage();
+  await visit.goto(server.url);
+  await new GamePage(visit).firstFrame();
+  // The service worker has cached the page once it controls it and its cache holds every file.
+  await visit.waitForFunction(async () => {
+    await navigator.serviceWorker.ready;
+    const cache = await caches.open("vimalo-quiz-page");
+    return (await cache.keys()).length >= 7;
+  }, null, { timeout: 30000 });
+  await offline.setOffline(true);
+  await visit.reload();
+  const offlineFrame = await new GamePage(visit).firstFrame(30000).catch(() => null);
+  check("the page opens offline after its first visit", offlineFrame !== null);
+  await offline.close();
 } catch (e) {
   check("the test ran to its end", false, e.stack || String(e));
 } finally {

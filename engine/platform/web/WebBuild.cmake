@@ -13,18 +13,9 @@ endif()
 set(WEB_SITE ${CMAKE_BINARY_DIR}/site)
 set(WEB_LIBS ${QUIZ_WEB_DEPS}/lib)
 
-function(collect_web_sources out)
-    set(all)
-    foreach(dir IN LISTS ARGN)
-        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-        list(APPEND all ${found})
-    endforeach()
-    set(${out} ${all} PARENT_SCOPE)
-endfunction()
-
 # The same layers as the other platforms' build (see CMakeLists.txt), with the libraries above.
 # --- the engine core --------------------------------------------------------------------------
-collect_web_sources(ENGINE_SOURCES engine)
+collect_sources(ENGINE_SOURCES engine)
 list(FILTER ENGINE_SOURCES EXCLUDE REGEX "/engine/platform/")
 add_library(engine STATIC ${ENGINE_SOURCES})
 target_include_directories(engine PUBLIC ${CMAKE_SOURCE_DIR})
@@ -35,14 +26,14 @@ target_link_libraries(engine PUBLIC
     ${WEB_LIBS}/libsqlite3.a ${WEB_LIBS}/libpugixml.a ${WEB_LIBS}/libminizip.a ${WEB_LIBS}/libz.a)
 
 # --- the game ---------------------------------------------------------------------------------
-collect_web_sources(GAME_SOURCES shell state ui puzzle menus update dialogs)
+collect_sources(GAME_SOURCES shell state ui puzzle menus update dialogs)
 # The browser's fetch takes the place of libcurl and of the worker threads (web/src).
 list(FILTER GAME_SOURCES EXCLUDE REGEX "/update/(QZXAssetsManager|LazyCurl)\\.cpp$")
 add_library(game STATIC ${GAME_SOURCES})
 target_link_libraries(game PUBLIC engine)
 
 # --- the web platform and its host ------------------------------------------------------------
-collect_web_sources(PLATFORM_WEB_SOURCES engine/platform/web)
+collect_sources(PLATFORM_WEB_SOURCES engine/platform/web)
 add_library(platform_web STATIC ${PLATFORM_WEB_SOURCES})
 target_link_libraries(platform_web PUBLIC engine)
 # The host seen from the game, and the automation's dump (the rest of it drives the headless
@@ -50,7 +41,7 @@ target_link_libraries(platform_web PUBLIC engine)
 file(GLOB HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.cpp)
 add_library(host STATIC ${HOST_SOURCES} ${CMAKE_SOURCE_DIR}/host/automation/SceneDump.cpp)
 target_link_libraries(host PUBLIC game)
-collect_web_sources(HOST_WEB_SOURCES host/web)
+collect_sources(HOST_WEB_SOURCES host/web)
 add_library(host_web STATIC ${HOST_WEB_SOURCES})
 target_link_libraries(host_web PUBLIC host platform_web)
 
@@ -62,12 +53,26 @@ target_link_libraries(quiz PRIVATE host_web)
 target_link_options(quiz PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sFETCH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-    -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,FS
-    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
-    "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/CREDITS.md")
-# The asset package follows the assets.
+    -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,FS,addRunDependency,removeRunDependency
+)
+
+# The assets reach the page in one of two ways, chosen by the page (?assets=files for the second):
+# one preloaded package (quiz-assets.data with its loader quiz-assets.js), or each file fetched on
+# its own from assets/ by the list in assets.json. bench/web-bench.mjs times the first frame of
+# both.
 file(GLOB_RECURSE WEB_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
-set_property(TARGET quiz APPEND PROPERTY LINK_DEPENDS ${WEB_ASSET_FILES})
+list(FILTER WEB_ASSET_FILES EXCLUDE REGEX "/CREDITS\\.md$")
+add_custom_command(OUTPUT ${WEB_SITE}/quiz-assets.data ${WEB_SITE}/quiz-assets.js
+    COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+        python3 ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py ${WEB_SITE}/quiz-assets.data
+        --preload assets@/assets --exclude CREDITS.md --js-output=${WEB_SITE}/quiz-assets.js
+    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/asset-list.py ${CMAKE_SOURCE_DIR}/assets
+        ${WEB_SITE}/assets ${WEB_SITE}/assets.json
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+    DEPENDS ${WEB_ASSET_FILES} ${CMAKE_CURRENT_LIST_DIR}/asset-list.py
+    COMMENT "Packing the assets for the page")
+add_custom_target(web_assets ALL
+    DEPENDS ${WEB_SITE}/quiz-assets.data ${WEB_SITE}/quiz-assets.js)
 
 # The page itself: copied next to the program.
 file(GLOB WEB_SHELL_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/shell/*)

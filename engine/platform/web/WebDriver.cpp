@@ -167,14 +167,22 @@ void WebDriver::frame(float dt) {
         dt = static_cast<float>(std::min<double>(elapsed, kMaxFrameTime));
     }
     mLastTime = now;
-    if (GLView* view = director->getOpenGLView())
-        quiz_title(view->getViewName().c_str());
+    // The page's title follows the view's name, written only when it changes.
+    if (GLView* view = director->getOpenGLView(); view && view->getViewName() != mTitle) {
+        mTitle = view->getViewName();
+        quiz_title(mTitle.c_str());
+    }
     director->tick(dt);
     double ticked = emscripten_get_now();
     mTickMs = ticked - now;
+    std::uint64_t pixelsBefore = mPixelsShown;
     if (!mHidden)
         present();
     mCopyMs = emscripten_get_now() - ticked;
+    if (mRecording && mRecorded.size() < 100000) {
+        mRecorded.push_back({static_cast<float>(mTickMs), static_cast<float>(mCopyMs),
+                             static_cast<int>(mPixelsShown - pixelsBefore)});
+    }
     if (afterFrame)
         afterFrame();
 }
@@ -215,6 +223,11 @@ void WebDriver::present() {
             onFirstFrame();
         quiz_first_frame();
     }
+}
+
+void WebDriver::redrawWhole() {
+    mRenderer->invalidate();
+    mShowWhole = true;
 }
 
 // --- events --------------------------------------------------------------------------------------

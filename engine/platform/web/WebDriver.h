@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/base/Geometry.h"
 #include "engine/render/RenderTypes.h"
@@ -61,6 +63,17 @@ public:
     double lastTickMs() const { return mTickMs; }
     double lastCopyMs() const { return mCopyMs; }
 
+    // The cost of each frame while recording (the benchmark's figures): milliseconds in the
+    // director and in the copy to the canvas, and the pixels copied.
+    struct FrameCost {
+        float tickMs, copyMs;
+        int pixels;
+    };
+    void recordFrames(bool on) { mRecording = on; }
+    // The next frame composites and shows the whole frame.
+    void redrawWhole();
+    std::vector<FrameCost> takeRecordedFrames() { return std::move(mRecorded); }
+
     // Entry points of the page's event handlers (frame pixels, origin top-left).
     void pointer(int kind, float cssX, float cssY, float elementWidth, float elementHeight);
     void backKey();
@@ -74,6 +87,7 @@ private:
     void present();
 
     std::unique_ptr<Renderer> mRenderer;
+    std::string mTitle;
     PixelRect mUnshown;
     bool mShowWhole = true;
     bool mTouching = false;
@@ -83,6 +97,8 @@ private:
     double mLastTime = -1;
     double mTickMs = 0, mCopyMs = 0;
     std::uint64_t mShown = 0, mPixelsShown = 0;
+    bool mRecording = false;
+    std::vector<FrameCost> mRecorded;
 };
 
 }  // namespace engine

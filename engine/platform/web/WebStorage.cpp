@@ -23,6 +23,45 @@ EM_JS(void, quiz_storage_sync, (), {
         });
 });
 
+// The mirror: the file's bytes in base64 under one local-storage key per file path.
+EM_JS(int, quiz_storage_mirror_save, (const char* file), {
+    var path = UTF8ToString(file);
+    try {
+        var bytes = FS.readFile(path);
+        var text = "";
+        for (var i = 0; i < bytes.length; i += 0x8000)
+            text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        localStorage.setItem("quiz-mirror:" + path, btoa(text));
+        return 1;
+    } catch (e) {
+        console.warn("storage: the mirror of " + path + " cannot be written", e);
+        return 0;
+    }
+});
+EM_JS(int, quiz_storage_mirror_restore, (const char* file, const char* aside), {
+    var path = UTF8ToString(file);
+    var kept = null;
+    try {
+        kept = localStorage.getItem("quiz-mirror:" + path);
+    } catch (e) {
+    }
+    if (!kept)
+        return 0;
+    try {
+        var text = atob(kept);
+        var bytes = new Uint8Array(text.length);
+        for (var i = 0; i < text.length; ++i)
+            bytes[i] = text.charCodeAt(i);
+        if (FS.analyzePath(path).exists)
+            FS.rename(path, UTF8ToString(aside));
+        FS.writeFile(path, bytes);
+        return 1;
+    } catch (e) {
+        console.warn("storage: the mirror of " + path + " cannot be read", e);
+        return 0;
+    }
+});
+
 namespace engine::WebStorage {
 
 namespace {
@@ -50,6 +89,14 @@ void persist() {
 
 int persistedCount() {
     return gPersisted;
+}
+
+bool mirror(const std::string& file) {
+    return quiz_storage_mirror_save(file.c_str()) != 0;
+}
+
+bool restoreMirror(const std::string& file, const std::string& aside) {
+    return quiz_storage_mirror_restore(file.c_str(), aside.c_str()) != 0;
 }
 
 }  // namespace engine::WebStorage

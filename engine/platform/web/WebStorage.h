@@ -6,6 +6,11 @@
 //
 // Writes are coalesced: a persist() while one is being written is written once more when it ends,
 // so the last flush always reaches the database and two writes never run at once.
+//
+// The write to IndexedDB is asynchronous and a tab closed right after a flush can lose it, so a
+// small file (the settings store) is also mirrored synchronously into the page's local storage
+// after each commit; the next start takes the mirror, the newest committed copy, over the one
+// IndexedDB kept.
 #include <functional>
 #include <string>
 
@@ -20,6 +25,12 @@ void mount(const std::string& folder, std::function<void()> ready);
 void persist();
 // The writes finished so far (tests and the benchmark read it).
 int persistedCount();
+
+// Copies `file` into the page's local storage now; false (with a log line) when it cannot.
+bool mirror(const std::string& file);
+// When the page's local storage holds a mirror of `file`, moves the copy IndexedDB kept to
+// `aside` and writes the mirror in its place; false when there is no mirror.
+bool restoreMirror(const std::string& file, const std::string& aside);
 
 }  // namespace WebStorage
 

@@ -1,0 +1,247 @@
+// The web build's figures, measured in Debian's chromium as a phone (390 x 844 CSS px, device
+// pixel ratio 3, touch), with the page served by the content server on 127.0.0.1:
+//   1. time to first frame, the assets as one preloaded package against each file fetched on
+//      its own (fresh browser context each run, no service worker, nothing cached);
+//   2. the bytes of the page as served (gzip, as the server sends them) and unpacked;
+//   3. the cost of each frame of a changing puzzle screen (letters flying to their boxes and
+//      back) with DevTools' CPU throttling at 4x, against the 16.7 ms of 60 frames a second;
+//   4. the longest gap between frames while a pack downloads and unpacks, throttled the same way
+//      (target: no frame over 50 ms).
+// Medians are given with their range over the runs; the load average is printed with them.
+//
+//   node bench/web-bench.mjs --site build/web/site [--runs N]      (tools/web bench)
+import os from "node:os";
+import path from "node:path";
+import { GamePage, argument, launch, phone, startServer } from "../web/test/browser.mjs";
+
+const site = path.resolve(argument("--site", "build/web/site"));
+const runs = Number(argument("--runs", "5"));
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const range = (values) => "[" + Math.min(...values).toFixed(1) + ", " + Math.max(...values).toFixed(1) + "]";
+const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * q))];
+
+// Records the gaps between animation frames as the page sees them.
+function watchFrames(page) {
+  return page.evaluate(() => {
+    window.__gaps = [];
+    let last = performance.now();
+    const tick = (now) => {
+      window.__gaps.push(now - last);
+      last = now;
+      if (window.__watching) requestAnimationFrame(tick);
+    };
+    window.__watching = true;
+    requestAnimationFrame(tick);
+  });
+}
+const stopWatching = (page) => page.evaluate(() => { window.__watching = false; return window.__gaps; });
+
+async function firstFrame(browser, url, mode) {
+  const times = [];
+  for (let i = 0; i < runs; ++i) {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    await page.goto(url + "?no-offline" + (mode === "files" ? "&assets=files" : ""));
+    times.push(await new GamePage(page).firstFrame());
+    await context.close();
+  }
+  return times;
+}
+
+async function servedBytes(browser, url, mode) {
+  const context = await browser.newContext(phone);
+  const page = await context.newPage();
+  // Room for every asset's entry (the browser keeps 250 by default).
+  await page.addInitScript(() => performance.setResourceTimingBufferSize(2000));
+  await page.goto(url + "?no-offline" + (mode === "files" ? "&assets=files" : ""));
+  await new GamePage(page).firstFrame();
+  const sizes = await page.evaluate(() => {
+    const entries = [...performance.getEntriesByType("navigation"), ...performance.getEntriesByType("resource")];
+    const out = { encoded: 0, decoded: 0, files: {} };
+    for (const e of entries) {
+      if (!e.name.startsWith(location.origin)) continue;
+      const name = new URL(e.name).pathname.replace(/^\//, "") || "index.html";
+      if (name.includes("get_app_settings")) continue;
+      out.encoded += e.encodedBodySize;
+      out.decoded += e.decodedBodySize;
+      const key = name.startsWith("assets/") ? "assets/ (each file)" : name;
+      const file = out.files[key] || (out.files[key] = { encoded: 0, decoded: 0 });
+      file.encoded += e.encodedBodySize;
+      file.decoded += e.decodedBodySize;
+    }
+    return out;
+  });
+  await context.close();
+  return sizes;
+}
+
+async function throttled(browser, url) {
+  const context = await browser.newContext(phone);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await page.goto(url + "?no-offline");
+  const game = new GamePage(page);
+  await game.firstFrame();
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+  await page.waitForTimeout(500);
+  // A changing puzzle screen: the puzzle scene comes in, its boxes and letters pop in, and the
+  // answer's letters (all but the last, so that no win ends the changes) fly to their boxes;
+  // three times over.
+  await game.command("frames start");
+  await watchFrames(page);
+  for (let round = 0; round < 3; ++round) {
+    await game.command("open-puzzle 1 1");
+    await page.waitForTimeout(2500);
+    const puzzle = await game.json("puzzle");
+    for (const letter of puzzle.answer.replace(/\s+/g, "").slice(0, -1)) {
+      await game.tapLetter(letter);
+      await page.waitForTimeout(450);
+    }
+  }
+  const gaps = await stopWatching(page);
+  const frames = await game.json("frames");
+  await game.command("frames stop");
+
+  // The pack: settings offered at start, the rope's Update, the download and the unpack. The
+  // puzzle screens opened above go back to the menu first.
+  for (let i = 0; i < 10; ++i) {
+    const d = await game.dump();
+    if (d.scene === 100 && d.stack.length === 1) break;
+    await game.command("key back");
+    await page.waitForTimeout(1500);
+  }
+  // The rope drops the Update button in and swings; it is touched once it hangs still.
+  await game.until("the Update button", () => game.command("locate Update!!!"),
+                   (a) => !a.startsWith("error"), 20000);
+  await page.waitForTimeout(3000);
+  await game.tapText("Update!!!");
+  await watchFrames(page);
+  await game.command("frames start");
+  await game.until("the pack installed", () => game.settings(),
+                   (s) => s.DOWNLOADED_PLIST_FILE_DIR === "pack1", 60000);
+  const installGaps = await stopWatching(page);
+  const installFrames = await game.json("frames");
+  await context.close();
+  return { frames, gaps, installGaps, installFrames };
+}
+
+// The two ways of putting the frame on the page, side by side in the page: putImageData of the
+// changed rectangle on a 2D canvas (what the driver does, after turning the frame's B, G, R, A
+// bytes into R, G, B, A), against a WebGL texture sub-upload of the same bytes drawn as one quad
+// (which could take the frame's bytes as they are and swap them in the shader). Each is timed
+// to completion (a one-pixel read back for the 2D canvas, gl.finish for WebGL).
+function copyPaths(page) {
+  return page.evaluate(() => {
+    const w = 780, h = 1688, reps = 30;
+    const bytes = new Uint8ClampedArray(w * h * 4).map((_, i) => (i * 37) & 255);
+    const time = (fn) => {
+      const t = [];
+      for (let i = 0; i < reps; ++i) {
+        const t0 = performance.now();
+        fn(i);
+        t.push(performance.now() - t0);
+      }
+      t.sort((a, b) => a - b);
+      return t[reps >> 1];
+    };
+    const out = {};
+    const c2 = document.createElement("canvas");
+    c2.width = w; c2.height = h;
+    const ctx = c2.getContext("2d", { alpha: false });
+    for (const [name, rw, rh] of [["whole", w, h], ["200x200", 200, 200]]) {
+      const part = new ImageData(new Uint8ClampedArray(bytes.buffer, 0, rw * rh * 4), rw, rh);
+      out["2d " + name] = time((i) => { ctx.putImageData(part, i % 2, 0); ctx.getImageData(0, 0, 1, 1); });
+    }
+    const cg = document.createElement("canvas");
+    cg.width = w; cg.height = h;
+    const gl = cg.getContext("webgl", { alpha: false, antialias: false });
+    if (gl) {
+      const shader = (type, src) => { const s = gl.createShader(type); gl.shaderSource(s, src); gl.compileShader(s); return s; };
+      const prog = gl.createProgram();
+      gl.attachShader(prog, shader(gl.VERTEX_SHADER, "attribute vec2 p; varying vec2 uv; void main(){ uv = p * 0.5 + 0.5; gl_Position = vec4(p, 0, 1); }"));
+      gl.attachShader(prog, shader(gl.FRAGMENT_SHADER, "precision mediump float; varying vec2 uv; uniform sampler2D t; void main(){ gl_FragColor = texture2D(t, uv).bgra; }"));
+      gl.linkProgram(prog);
+      gl.useProgram(prog);
+      gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+      gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
+      gl.enableVertexAttribArray(0);
+      gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+      gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+      const raw = new Uint8Array(bytes.buffer);
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, w, h, 0, gl.RGBA, gl.UNSIGNED_BYTE, raw);
+      for (const [name, rw, rh] of [["whole", w, h], ["200x200", 200, 200]]) {
+        const part = raw.subarray(0, rw * rh * 4);
+        out["webgl " + name] = time(() => {
+          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, rw, rh, gl.RGBA, gl.UNSIGNED_BYTE, part);
+          gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+          gl.finish();
+        });
+      }
+    }
+    return out;
+  });
+}
+
+const server = await startServer(site);
+const browser = await launch();
+try {
+  console.log("web benchmarks: chromium headless, phone 390x844 CSS px at ratio 3; load average " +
+              os.loadavg().map((v) => v.toFixed(2)).join(" "));
+  const packaged = await firstFrame(browser, server.url, "package");
+  const separate = await firstFrame(browser, server.url, "files");
+  console.log("time to first frame, from navigation (ms), median [range] of " + runs + " runs:");
+  console.log("  preloaded package          " + median(packaged).toFixed(1) + " " + range(packaged));
+  console.log("  each file fetched          " + median(separate).toFixed(1) + " " + range(separate));
+  console.log("  ratio file-by-file / package " + (median(separate) / median(packaged)).toFixed(2));
+
+  for (const mode of ["package", "files"]) {
+    const sizes = await servedBytes(browser, server.url, mode);
+    console.log("served bytes, " + mode + ": " + (sizes.encoded / 1024).toFixed(0) + " KiB gzip, " +
+                (sizes.decoded / 1024).toFixed(0) + " KiB unpacked");
+    for (const [name, s] of Object.entries(sizes.files).sort((a, b) => b[1].encoded - a[1].encoded)) {
+      console.log("  " + name.padEnd(26) + (s.encoded / 1024).toFixed(0).padStart(6) + " KiB gzip " +
+                  (s.decoded / 1024).toFixed(0).padStart(6) + " KiB");
+    }
+  }
+
+  {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    await page.goto(server.url + "?no-offline");
+    await new GamePage(page).firstFrame();
+    const copies = await copyPaths(page);
+    console.log("putting the frame on the page (780x1688 frame), median of 30, ms:");
+    for (const [name, ms] of Object.entries(copies)) console.log("  " + name.padEnd(16) + ms.toFixed(2));
+    await context.close();
+  }
+
+  const t = await throttled(browser, server.url);
+  const changing = t.frames.filter((f) => f[2] > 0).map((f) => f[0] + f[1]);
+  const copies = t.frames.filter((f) => f[2] > 0).map((f) => f[1]);
+  console.log("changing puzzle screen, CPU throttled 4x: " + changing.length + " frames that changed");
+  console.log("  frame cost (tick + copy), ms: median " + median(changing).toFixed(2) + ", p95 " +
+              quantile(changing, 0.95).toFixed(2) + ", max " + Math.max(...changing).toFixed(2) +
+              " (target 16.7)");
+  console.log("  of it the copy to the canvas: median " + median(copies).toFixed(2) + ", max " +
+              Math.max(...copies).toFixed(2) + "; pixels copied per frame: median " +
+              median(t.frames.filter((f) => f[2] > 0).map((f) => f[2])));
+  console.log("  gaps between animation frames, ms: median " + median(t.gaps).toFixed(1) + ", p95 " +
+              quantile(t.gaps, 0.95).toFixed(1) + ", max " + Math.max(...t.gaps).toFixed(1));
+  const installCost = t.installFrames.map((f) => f[0] + f[1]);
+  console.log("pack download and unpack, CPU throttled 4x: " + t.installGaps.length + " frames");
+  console.log("  gaps between animation frames, ms: median " + median(t.installGaps).toFixed(1) +
+              ", max " + Math.max(...t.installGaps).toFixed(1) + " (target: none over 50)");
+  console.log("  frame cost, ms: max " + Math.max(...installCost).toFixed(2));
+} finally {
+  await browser.close();
+  server.stop();
+}
