@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     }
 #ifdef QUIZ_WITHOUT_DESKTOP
     if (!options.headless) {
-        std::cerr << "quizgame: built without the desktop window; run it with --headless" << std::endl;
+        std::cerr << "quizgame: built without the desktop window; run it with --headless"
+                  << std::endl;
         return kExitNoDisplay;
     }
 #else

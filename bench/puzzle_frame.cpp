@@ -125,11 +125,12 @@ int main() {
                             bench::format(", %.2f ms at 95%%", changing.percentile(0.95)) +
                             bench::format(", %.2f ms worst", changing.worst()),
                         "under 8 ms", changing.percentile(0.95) < 8);
-    bench::reportResult("puzzle screen idle frame, 768x1024 (nothing changed: the director's "
-                        "frame and a version check; nothing is recorded or drawn)",
-                        bench::format("%.4f ms mean", idle.mean()) +
-                            bench::format(" (%.5f x a changing frame)", ratio),
-                        "under 0.2 ms", idle.percentile(0.95) < 0.2);
+    bench::reportResult(
+        "puzzle screen idle frame, 768x1024 (nothing changed: the director's "
+        "frame and a version check; nothing is recorded or drawn)",
+        bench::format("%.4f ms mean", idle.mean()) +
+            bench::format(" (%.5f x a changing frame)", ratio),
+        "under 0.2 ms", idle.percentile(0.95) < 0.2);
     std::filesystem::remove_all(data);
     return 0;
 }

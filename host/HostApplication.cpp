@@ -5,7 +5,9 @@
 using engine::host::CallInterface;
 using engine::host::HostArg;
 
-HostApplication::~HostApplication() { uninstall(); }
+HostApplication::~HostApplication() {
+    uninstall();
+}
 
 void HostApplication::install() {
     auto& calls = CallInterface::getInstance();
@@ -16,18 +18,18 @@ void HostApplication::install() {
                                    rememberCode(code);
                                    onSetTypeCall(code);
                                });
-    calls.registerStaticMethod(kHostActivityClass, "onPerformNativeAction",
-                               "(Ljava/lang/String;)V", [this](const std::vector<HostArg>& args) {
+    calls.registerStaticMethod(kHostActivityClass, "onPerformNativeAction", "(Ljava/lang/String;)V",
+                               [this](const std::vector<HostArg>& args) {
                                    onPerformNativeAction(std::get<std::string>(args.at(0)));
                                });
     struct Banner {
         const char* name;
         const char* signature;
     };
-    for (Banner banner : {Banner{"showAdmobJNI", "()V"}, Banner{"hideAdmobJNI", "()V"},
-                          Banner{"setAdmobVisibleJNI", "(I)V"},
-                          Banner{"setVisibleAdmobJNI", "(Z)V"},
-                          Banner{"setAdmobVisibilityJNI", "(Ljava/lang/String;)V"}}) {
+    for (Banner banner :
+         {Banner{"showAdmobJNI", "()V"}, Banner{"hideAdmobJNI", "()V"},
+          Banner{"setAdmobVisibleJNI", "(I)V"}, Banner{"setVisibleAdmobJNI", "(Z)V"},
+          Banner{"setAdmobVisibilityJNI", "(Ljava/lang/String;)V"}}) {
         std::string name = banner.name;
         calls.registerStaticMethod(kHostActivityClass, name, banner.signature,
                                    [this, name](const std::vector<HostArg>& args) {
@@ -38,12 +40,21 @@ void HostApplication::install() {
 }
 
 void HostApplication::uninstall() {
-    if (!mInstalled) return;
+    if (!mInstalled)
+        return;
     CallInterface::getInstance().unregisterAll();
     mInstalled = false;
 }
 
-void HostApplication::answerPurchase(int status) { purchaseStatusFromJava(nullptr, nullptr, status); }
-void HostApplication::answerBonus(int status) { bonusStatusFromJava(nullptr, nullptr, status); }
-void HostApplication::answerExit(int buttonIndex) { nativeExitCallBack(nullptr, nullptr, buttonIndex); }
-void HostApplication::answerAlert(int buttonIndex) { nativeAlertCallBack(nullptr, nullptr, buttonIndex); }
+void HostApplication::answerPurchase(int status) {
+    purchaseStatusFromJava(nullptr, nullptr, status);
+}
+void HostApplication::answerBonus(int status) {
+    bonusStatusFromJava(nullptr, nullptr, status);
+}
+void HostApplication::answerExit(int buttonIndex) {
+    nativeExitCallBack(nullptr, nullptr, buttonIndex);
+}
+void HostApplication::answerAlert(int buttonIndex) {
+    nativeAlertCallBack(nullptr, nullptr, buttonIndex);
+}

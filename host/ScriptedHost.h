@@ -8,7 +8,7 @@
 #include "host/HostApplication.h"
 
 struct HostCall {
-    std::string method;                   // "onSetTypeCall", "onPerformNativeAction", banner names
+    std::string method;  // "onSetTypeCall", "onPerformNativeAction", banner names
     std::variant<int, bool, std::string> arg;  // the int code, or the argument string
     bool operator==(const HostCall&) const = default;
 };

@@ -13,6 +13,8 @@ void setSettingsServerUrl(const std::string& url) {
     }
 }
 
-const std::string& settingsServerUrl() { return gSettingsServerUrl; }
+const std::string& settingsServerUrl() {
+    return gSettingsServerUrl;
+}
 
 }  // namespace GameConfig

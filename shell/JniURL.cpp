@@ -56,7 +56,8 @@ constexpr ItemArgument kItemArguments[] = {
 };
 
 void runCallback(NativeBridge::NativeHelper* record, int value) {
-    if (record->callback) record->callback(&value);
+    if (record->callback)
+        record->callback(&value);
 }
 
 void callHost(const MethodInfo& method, HostArg argument) {
@@ -79,7 +80,8 @@ bool performWithItem(const MethodInfo& perform, const NativeBridge::NativeHelper
 
 // The answer entry points share this: the pending record's callback with the host's value.
 void answerPending(int value) {
-    if (staticPointer && staticPointer->callback) staticPointer->callback(&value);
+    if (staticPointer && staticPointer->callback)
+        staticPointer->callback(&value);
 }
 
 // A status entry point: the pending request hears it when it is of the entry point's kind or one
@@ -106,7 +108,8 @@ void callBanner(const char* name, const char* signature, std::vector<HostArg> ar
 
 const char* hostArgumentForItem(std::int32_t code, std::int32_t item) {
     for (const auto& entry : kItemArguments) {
-        if (entry.code == code && entry.item == item) return entry.argument;
+        if (entry.code == code && entry.item == item)
+            return entry.argument;
     }
     return nullptr;
 }
@@ -129,7 +132,8 @@ void NativeBridge::setLateAnswerHandler(std::int32_t code, LateAnswerHandler han
 }
 
 extern "C" int onJniNativeMethodCall(NativeBridge::NativeHelper* record) {
-    if (record == nullptr) return 0;
+    if (record == nullptr)
+        return 0;
     auto& calls = CallInterface::getInstance();
     MethodInfo perform, setType;
     if (!calls.getStaticMethodInfo(perform, kHostActivityClass, "onPerformNativeAction",
@@ -183,16 +187,24 @@ extern "C" void bonusStatusFromJava(void*, void*, int status) {
 }
 
 extern "C" void nativeExitCallBack(void*, void*, int buttonIndex) {
-    if (staticPointer && staticPointer->type == kExitCode) answerPending(buttonIndex);
+    if (staticPointer && staticPointer->type == kExitCode)
+        answerPending(buttonIndex);
 }
 
 extern "C" void nativeAlertCallBack(void*, void*, int buttonIndex) {
-    if (staticPointer && staticPointer->type == kAlertCode) answerPending(buttonIndex);
+    if (staticPointer && staticPointer->type == kAlertCode)
+        answerPending(buttonIndex);
 }
 
-extern "C" void showAdmobJNI() { callBanner("showAdmobJNI", "()V", {}); }
-extern "C" void hideAdmobJNI() { callBanner("hideAdmobJNI", "()V", {}); }
-extern "C" void setAdmobVisibleJNI(int value) { callBanner("setAdmobVisibleJNI", "(I)V", {value}); }
+extern "C" void showAdmobJNI() {
+    callBanner("showAdmobJNI", "()V", {});
+}
+extern "C" void hideAdmobJNI() {
+    callBanner("hideAdmobJNI", "()V", {});
+}
+extern "C" void setAdmobVisibleJNI(int value) {
+    callBanner("setAdmobVisibleJNI", "(I)V", {value});
+}
 extern "C" void setVisibleAdmobJNI(bool visible) {
     callBanner("setVisibleAdmobJNI", "(Z)V", {visible});
 }

@@ -10,8 +10,14 @@ std::string numbered(const char* prefix, int number) {
     return buffer;
 }
 
-std::string coinAmount(int pack) { return "Coin" + std::to_string(pack) + "_Amount"; }
-std::string coinPriceString(int pack) { return "Coin" + std::to_string(pack) + "_PRICE_STRING"; }
-std::string coinOffer(int pack) { return "Coin" + std::to_string(pack) + "_Offer"; }
+std::string coinAmount(int pack) {
+    return "Coin" + std::to_string(pack) + "_Amount";
+}
+std::string coinPriceString(int pack) {
+    return "Coin" + std::to_string(pack) + "_PRICE_STRING";
+}
+std::string coinOffer(int pack) {
+    return "Coin" + std::to_string(pack) + "_Offer";
+}
 
 }  // namespace keys

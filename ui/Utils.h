@@ -42,8 +42,7 @@ public:
     static engine::ControlButton* standardButtonWithTitle(
         const std::string& title, engine::NineSliceSprite* normal,
         engine::NineSliceSprite* highlighted, engine::NineSliceSprite* disabled,
-        const engine::Color3B& titleColor, const engine::Color3B& highlightedTitleColor,
-        int size);
+        const engine::Color3B& titleColor, const engine::Color3B& highlightedTitleColor, int size);
     static engine::ControlButton* standardButtonWithTitle(const std::string& title,
                                                           engine::NineSliceSprite* normal,
                                                           engine::NineSliceSprite* highlighted,

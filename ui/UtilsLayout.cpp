@@ -32,7 +32,9 @@ float Utils::getSizeHeight(float h) {
 
 engine::Node* Utils::layerWithTag(int tag) {
     engine::Scene* scene = Director::getInstance()->getRunningScene();
-    if (!scene) return nullptr;
-    if (scene->getTag() != kPuzzleSceneTag && scene->getTag() != kMainMenuSceneTag) return nullptr;
+    if (!scene)
+        return nullptr;
+    if (scene->getTag() != kPuzzleSceneTag && scene->getTag() != kMainMenuSceneTag)
+        return nullptr;
     return scene->getChildByTag(tag);
 }

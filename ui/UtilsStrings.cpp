@@ -2,7 +2,8 @@
 #include "ui/Utils.h"
 
 std::string& Utils::replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    if (from.empty()) return text;
+    if (from.empty())
+        return text;
     size_t position = 0;
     while ((position = text.find(from, position)) != std::string::npos) {
         text.replace(position, from.size(), to);
@@ -12,7 +13,8 @@ std::string& Utils::replaceAll(std::string& text, const std::string& from, const
 }
 
 int Utils::countSubstring(const std::string& text, const std::string& sub) {
-    if (sub.empty()) return 0;
+    if (sub.empty())
+        return 0;
     int count = 0;
     for (size_t position = text.find(sub); position != std::string::npos;
          position = text.find(sub, position + sub.size())) {

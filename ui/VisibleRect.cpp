@@ -17,10 +17,10 @@ Rect VisibleRect::getVisibleRect() {
     return s_visibleRect;
 }
 
-#define VISIBLE_POINT(name, fx, fy)                                             \
-    Vec2 VisibleRect::name() {                                                  \
-        lazyInit();                                                             \
-        const Rect& r = s_visibleRect;                                          \
+#define VISIBLE_POINT(name, fx, fy)                                                       \
+    Vec2 VisibleRect::name() {                                                            \
+        lazyInit();                                                                       \
+        const Rect& r = s_visibleRect;                                                    \
         return Vec2(r.origin.x + r.size.width * (fx), r.origin.y + r.size.height * (fy)); \
     }
 

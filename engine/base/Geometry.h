@@ -72,7 +72,8 @@ struct Rect {
     Rect intersection(const Rect& r) const {
         float x0 = std::max(getMinX(), r.getMinX()), y0 = std::max(getMinY(), r.getMinY());
         float x1 = std::min(getMaxX(), r.getMaxX()), y1 = std::min(getMaxY(), r.getMaxY());
-        if (x1 <= x0 || y1 <= y0) return {};
+        if (x1 <= x0 || y1 <= y0)
+            return {};
         return {x0, y0, x1 - x0, y1 - y0};
     }
 };

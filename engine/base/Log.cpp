@@ -18,7 +18,8 @@ void logv(const char* format, va_list args) {
     va_copy(copy, args);
     int length = std::vsnprintf(stackBuffer, sizeof stackBuffer, format, copy);
     va_end(copy);
-    if (length < 0) return;
+    if (length < 0)
+        return;
     std::string line;
     if (static_cast<size_t>(length) < sizeof stackBuffer) {
         line.assign(stackBuffer, static_cast<size_t>(length));
@@ -27,7 +28,8 @@ void logv(const char* format, va_list args) {
         std::vsnprintf(line.data(), line.size(), format, args);
         line.resize(static_cast<size_t>(length));
     }
-    while (!line.empty() && line.back() == '\n') line.pop_back();
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
 
     std::lock_guard lock(logMutex());
     if (gSink) {
@@ -62,7 +64,8 @@ CapturingLog::CapturingLog(bool echo) : mEcho(echo) {
 
 CapturingLog::~CapturingLog() {
     std::lock_guard lock(logMutex());
-    if (gSink == this) gSink = mPrevious;
+    if (gSink == this)
+        gSink = mPrevious;
 }
 
 void CapturingLog::write(const std::string& line) {
@@ -70,7 +73,8 @@ void CapturingLog::write(const std::string& line) {
         std::lock_guard lock(mMutex);
         mLines.push_back(line);
     }
-    if (mEcho) std::fprintf(stderr, "%s\n", line.c_str());
+    if (mEcho)
+        std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 std::vector<std::string> CapturingLog::lines() const {
@@ -81,7 +85,8 @@ std::vector<std::string> CapturingLog::lines() const {
 bool CapturingLog::contains(const std::string& text) const {
     std::lock_guard lock(mMutex);
     for (const auto& line : mLines) {
-        if (line.find(text) != std::string::npos) return true;
+        if (line.find(text) != std::string::npos)
+            return true;
     }
     return false;
 }

@@ -6,7 +6,9 @@
 namespace engine {
 
 namespace {
-float radians(float degrees) { return degrees * std::numbers::pi_v<float> / 180.0f; }
+float radians(float degrees) {
+    return degrees * std::numbers::pi_v<float> / 180.0f;
+}
 }  // namespace
 
 Mat4 Mat4::translation(float x, float y, float z) {
@@ -72,7 +74,8 @@ Mat4 Mat4::operator*(const Mat4& o) const {
     for (int row = 0; row < 4; ++row) {
         for (int col = 0; col < 4; ++col) {
             float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += at(row, k) * o.at(k, col);
+            for (int k = 0; k < 4; ++k)
+                sum += at(row, k) * o.at(k, col);
             r.at(row, col) = sum;
         }
     }
@@ -114,8 +117,8 @@ bool Mat4::inverse(Mat4& out) const {
              a[8] * a[3] * a[13] - a[12] * a[1] * a[11] + a[12] * a[3] * a[9];
     inv[13] = a[0] * a[9] * a[14] - a[0] * a[10] * a[13] - a[8] * a[1] * a[14] +
               a[8] * a[2] * a[13] + a[12] * a[1] * a[10] - a[12] * a[2] * a[9];
-    inv[2] = a[1] * a[6] * a[15] - a[1] * a[7] * a[14] - a[5] * a[2] * a[15] +
-             a[5] * a[3] * a[14] + a[13] * a[2] * a[7] - a[13] * a[3] * a[6];
+    inv[2] = a[1] * a[6] * a[15] - a[1] * a[7] * a[14] - a[5] * a[2] * a[15] + a[5] * a[3] * a[14] +
+             a[13] * a[2] * a[7] - a[13] * a[3] * a[6];
     inv[6] = -a[0] * a[6] * a[15] + a[0] * a[7] * a[14] + a[4] * a[2] * a[15] -
              a[4] * a[3] * a[14] - a[12] * a[2] * a[7] + a[12] * a[3] * a[6];
     inv[10] = a[0] * a[5] * a[15] - a[0] * a[7] * a[13] - a[4] * a[1] * a[15] +
@@ -124,15 +127,17 @@ bool Mat4::inverse(Mat4& out) const {
               a[4] * a[2] * a[13] - a[12] * a[1] * a[6] + a[12] * a[2] * a[5];
     inv[3] = -a[1] * a[6] * a[11] + a[1] * a[7] * a[10] + a[5] * a[2] * a[11] -
              a[5] * a[3] * a[10] - a[9] * a[2] * a[7] + a[9] * a[3] * a[6];
-    inv[7] = a[0] * a[6] * a[11] - a[0] * a[7] * a[10] - a[4] * a[2] * a[11] +
-             a[4] * a[3] * a[10] + a[8] * a[2] * a[7] - a[8] * a[3] * a[6];
-    inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] -
-              a[4] * a[3] * a[9] - a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
-    inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] +
-              a[4] * a[2] * a[9] + a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
+    inv[7] = a[0] * a[6] * a[11] - a[0] * a[7] * a[10] - a[4] * a[2] * a[11] + a[4] * a[3] * a[10] +
+             a[8] * a[2] * a[7] - a[8] * a[3] * a[6];
+    inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] - a[4] * a[3] * a[9] -
+              a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
+    inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] +
+              a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
     float det = a[0] * inv[0] + a[1] * inv[4] + a[2] * inv[8] + a[3] * inv[12];
-    if (det == 0) return false;
-    for (int i = 0; i < 16; ++i) out.m[i] = inv[i] / det;
+    if (det == 0)
+        return false;
+    for (int i = 0; i < 16; ++i)
+        out.m[i] = inv[i] / det;
     return true;
 }
 
@@ -156,8 +161,10 @@ Homography Homography::project(const Mat4& w, Vec2 eye, float eyeDistance) {
 
 Vec2 Homography::apply(Vec2 p, bool* behindEye) const {
     double w = h[6] * p.x + h[7] * p.y + h[8];
-    if (behindEye) *behindEye = w <= 1e-9;
-    if (w <= 1e-9) return {};
+    if (behindEye)
+        *behindEye = w <= 1e-9;
+    if (w <= 1e-9)
+        return {};
     return {float((h[0] * p.x + h[1] * p.y + h[2]) / w),
             float((h[3] * p.x + h[4] * p.y + h[5]) / w)};
 }
@@ -168,8 +175,10 @@ bool Homography::inverse(Homography& out) const {
                    a[5] * a[6] - a[3] * a[8], a[0] * a[8] - a[2] * a[6], a[2] * a[3] - a[0] * a[5],
                    a[3] * a[7] - a[4] * a[6], a[1] * a[6] - a[0] * a[7], a[0] * a[4] - a[1] * a[3]};
     double det = a[0] * c[0] + a[1] * c[3] + a[2] * c[6];
-    if (det == 0) return false;
-    for (int i = 0; i < 9; ++i) out.h[i] = c[i] / det;
+    if (det == 0)
+        return false;
+    for (int i = 0; i < 9; ++i)
+        out.h[i] = c[i] / det;
     return true;
 }
 

@@ -7,15 +7,22 @@ std::mt19937& randomEngine() {
     return engine;
 }
 
-void seedRandomEngine(std::uint32_t seed) { randomEngine().seed(seed); }
+void seedRandomEngine(std::uint32_t seed) {
+    randomEngine().seed(seed);
+}
 
 int randomInt(int min, int max) {
-    if (max < min) return min;
+    if (max < min)
+        return min;
     return std::uniform_int_distribution<int>(min, max)(randomEngine());
 }
 
-float random01() { return std::generate_canonical<float, 24>(randomEngine()) * 0.99999994f; }
+float random01() {
+    return std::generate_canonical<float, 24>(randomEngine()) * 0.99999994f;
+}
 
-float randomMinus1To1() { return random01() * 2.0f - 1.0f; }
+float randomMinus1To1() {
+    return random01() * 2.0f - 1.0f;
+}
 
 }  // namespace engine

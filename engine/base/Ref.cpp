@@ -24,7 +24,9 @@ Ref* Ref::autorelease() {
     return this;
 }
 
-void AutoreleasePool::add(Ref* object) { pool().push_back(object); }
+void AutoreleasePool::add(Ref* object) {
+    pool().push_back(object);
+}
 
 void AutoreleasePool::drain() {
     std::vector<Ref*> batch;
@@ -34,6 +36,8 @@ void AutoreleasePool::drain() {
     }
 }
 
-std::size_t AutoreleasePool::pendingCount() { return pool().size(); }
+std::size_t AutoreleasePool::pendingCount() {
+    return pool().size();
+}
 
 }  // namespace engine

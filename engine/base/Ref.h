@@ -66,7 +66,8 @@ class RefPtr {
 public:
     RefPtr() = default;
     RefPtr(T* object) : mObject(object) {  // NOLINT: implicit by design
-        if (mObject) mObject->retain();
+        if (mObject)
+            mObject->retain();
     }
     RefPtr(const RefPtr& other) : RefPtr(other.mObject) {}
     RefPtr(RefPtr&& other) noexcept : mObject(std::exchange(other.mObject, nullptr)) {}
@@ -76,7 +77,8 @@ public:
         return *this;
     }
     void reset() {
-        if (mObject) std::exchange(mObject, nullptr)->release();
+        if (mObject)
+            std::exchange(mObject, nullptr)->release();
     }
     T* get() const { return mObject; }
     T* operator->() const { return mObject; }

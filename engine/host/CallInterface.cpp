@@ -15,7 +15,9 @@ void CallInterface::registerStaticMethod(const std::string& className,
     mMethods[Key{className, methodName, signature}] = std::move(method);
 }
 
-void CallInterface::unregisterAll() { mMethods.clear(); }
+void CallInterface::unregisterAll() {
+    mMethods.clear();
+}
 
 bool CallInterface::getStaticMethodInfo(MethodInfo& info, const std::string& className,
                                         const std::string& methodName,
@@ -30,7 +32,8 @@ bool CallInterface::getStaticMethodInfo(MethodInfo& info, const std::string& cla
 
 bool CallInterface::parseSignature(const std::string& signature, std::vector<char>& kinds) {
     kinds.clear();
-    if (signature.size() < 3 || signature.front() != '(' || signature.substr(signature.size() - 2) != ")V") {
+    if (signature.size() < 3 || signature.front() != '(' ||
+        signature.substr(signature.size() - 2) != ")V") {
         return false;
     }
     std::string body = signature.substr(1, signature.size() - 3);
@@ -50,9 +53,11 @@ bool CallInterface::parseSignature(const std::string& signature, std::vector<cha
 }
 
 bool CallInterface::callStaticVoidMethod(const MethodInfo& info, std::vector<HostArg> args) const {
-    if (!info.valid) return false;
+    if (!info.valid)
+        return false;
     auto found = mMethods.find(Key{info.className, info.methodName, info.signature});
-    if (found == mMethods.end()) return false;
+    if (found == mMethods.end())
+        return false;
     std::vector<char> kinds;
     bool matches = parseSignature(info.signature, kinds) && kinds.size() == args.size();
     for (size_t i = 0; matches && i < args.size(); ++i) {
@@ -74,14 +79,20 @@ bool CallInterface::callStaticVoidMethod(const MethodInfo& info, std::vector<Hos
 
 std::string CallInterface::newStringUTF(const char* text) {
     std::string out;
-    if (text == nullptr) return out;
+    if (text == nullptr)
+        return out;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     static const char kReplacement[] = "\xEF\xBF\xBD";
     while (*p) {
         unsigned char c = *p;
-        int length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        int length = c < 0x80           ? 1
+                     : (c >> 5) == 0x6  ? 2
+                     : (c >> 4) == 0xE  ? 3
+                     : (c >> 3) == 0x1E ? 4
+                                        : 0;
         bool valid = length > 0;
-        for (int i = 1; valid && i < length; ++i) valid = (p[i] & 0xC0) == 0x80;
+        for (int i = 1; valid && i < length; ++i)
+            valid = (p[i] & 0xC0) == 0x80;
         if (!valid) {
             out += kReplacement;
             ++p;

@@ -351,6 +351,8 @@ void Director::drainInput() {
     }
 }
 
-void Director::setOpenGLView(GLView* view) { mView = view; }
+void Director::setOpenGLView(GLView* view) {
+    mView = view;
+}
 
 }  // namespace engine

@@ -266,7 +266,8 @@ void Node::detachChild(Node* child, std::size_t index, bool cleanup) {
 }
 
 void Node::setLocalZOrder(int z) {
-    if (z == mLocalZOrder) return;
+    if (z == mLocalZOrder)
+        return;
     if (mParent != nullptr) {
         mParent->reorderChild(this, z);
     } else {

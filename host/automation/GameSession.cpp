@@ -26,7 +26,8 @@ GameSession::~GameSession() {
     mDriver.reset();
     mHost.uninstall();
     SettingsStore::getInstance().close();
-    if (auto* silent = SilentAudioEngine::current()) silent->clear();
+    if (auto* silent = SilentAudioEngine::current())
+        silent->clear();
 }
 
 void GameSession::start() {
@@ -36,7 +37,8 @@ void GameSession::start() {
     files.setWritablePath(mOptions.dataDir);
     SettingsStore::getInstance().open(files.getWritablePath() + SettingsStore::kFileName);
     AudioEngine::setInstance(nullptr);
-    if (auto* silent = SilentAudioEngine::current()) silent->clear();
+    if (auto* silent = SilentAudioEngine::current())
+        silent->clear();
     GameConfig::setSettingsServerUrl(mOptions.serverUrl);
     mHost.install();
 
@@ -68,16 +70,22 @@ void GameSession::resize(int width, int height) {
     mDriver->step();
 }
 
-void GameSession::advance(float seconds) { mDriver->advance(seconds); }
+void GameSession::advance(float seconds) {
+    mDriver->advance(seconds);
+}
 
-void GameSession::frame() { mDriver->step(); }
+void GameSession::frame() {
+    mDriver->step();
+}
 
 void GameSession::waitForNetwork() {
     QZXAssetsManager::waitForWorkers();
     mDriver->step();
 }
 
-void GameSession::tap(Vec2 point) { mDriver->tap(point); }
+void GameSession::tap(Vec2 point) {
+    mDriver->tap(point);
+}
 
 void GameSession::touchDown(Vec2 point) {
     mDriver->touchDown(point);
@@ -106,30 +114,44 @@ Node* GameSession::findText(const std::string& text) const {
 
 bool GameSession::tapText(const std::string& text) {
     Node* node = findText(text);
-    if (!node) return false;
+    if (!node)
+        return false;
     Rect box = SceneDump::worldBounds(node);
     tap(Vec2(box.getMidX(), box.getMidY()));
     return true;
 }
 
-void GameSession::pressBack() { mDriver->pressKey(KeyCode::KEY_BACK); }
+void GameSession::pressBack() {
+    mDriver->pressKey(KeyCode::KEY_BACK);
+}
 
-void GameSession::enterBackground() { mApp->applicationDidEnterBackground(); }
+void GameSession::enterBackground() {
+    mApp->applicationDidEnterBackground();
+}
 
-void GameSession::enterForeground() { mApp->applicationWillEnterForeground(); }
+void GameSession::enterForeground() {
+    mApp->applicationWillEnterForeground();
+}
 
-bool GameSession::ended() const { return Director::getInstance()->isEnded(); }
+bool GameSession::ended() const {
+    return Director::getInstance()->isEnded();
+}
 
-SettingsStore& GameSession::store() { return SettingsStore::getInstance(); }
+SettingsStore& GameSession::store() {
+    return SettingsStore::getInstance();
+}
 
-std::string GameSession::dump() const { return SceneDump::toJson(mHost, mLog); }
+std::string GameSession::dump() const {
+    return SceneDump::toJson(mHost, mLog);
+}
 
 bool GameSession::dumpToFile(const std::string& path) const {
     return FileService::getInstance().writeStringToFile(dump(), path);
 }
 
 bool GameSession::screenshot(const std::string& path) {
-    if (!mRenderer) return false;
+    if (!mRenderer)
+        return false;
     mRenderer->invalidate();
     mRenderer->renderScene(Director::getInstance()->getRunningScene());
     return saveImage(*mRenderer->getFramebuffer(), path, ImageFormat::Png);

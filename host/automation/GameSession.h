@@ -19,8 +19,8 @@ class SettingsStore;
 class AppDelegate;
 
 struct SessionOptions {
-    std::string assetsDir;    // the packaged assets folder
-    std::string dataDir;      // the writable path
+    std::string assetsDir;  // the packaged assets folder
+    std::string dataDir;    // the writable path
     engine::Size frame{768, 1024};
     std::string serverUrl{};  // base address of the settings server; empty for none
     bool render = true;       // composite frames (screenshots need it)

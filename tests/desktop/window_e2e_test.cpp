@@ -174,11 +174,7 @@ TEST_F(WindowTest, PlayThenALevelThenTheFirstAnswerShowsTheWinOverlayAndPaysFive
         // The letter flies into its box, whose label then shows it; the next tap waits for that.
         int label = (kFirstBoxTag + static_cast<int>(i)) * 2;
         ASSERT_TRUE(waitFor(
-            [&] {
-                return game.dump(dump) &&
-                       findTag(dump["tree"], label, "Label").text == c;
-            },
-            20))
+            [&] { return game.dump(dump) && findTag(dump["tree"], label, "Label").text == c; }, 20))
             << "letter " << c << " did not land\n"
             << (shot("letter-" + c), game.log());
     }

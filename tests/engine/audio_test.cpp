@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "common/TempDir.h"
 #include "engine/audio/SilentAudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
-#include "common/TempDir.h"
 
 using namespace engine;
 using testing_support::TempDir;

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "common/TempDir.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
-#include "common/TempDir.h"
 
 using namespace engine;
 using testing_support::TempDir;

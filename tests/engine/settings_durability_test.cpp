@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/io/SettingsStore.h"
 #include "common/TempDir.h"
+#include "engine/io/SettingsStore.h"
 
 extern char** environ;
 

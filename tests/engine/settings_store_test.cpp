@@ -8,9 +8,9 @@
 #include <sstream>
 #include <thread>
 
+#include "common/TempDir.h"
 #include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
-#include "common/TempDir.h"
 
 using namespace engine;
 using testing_support::TempDir;

@@ -41,8 +41,8 @@ TEST_F(GameStateTest, FirstLaunchInitialisesProgressAndTheSecondCountsTheOpening
     EXPECT_TRUE(store().getBoolForKey(keys::GAME_FIRST_RUN_COMPLETE, false));
     EXPECT_TRUE(store().getBoolForKey(keys::SOUND_ENABLED, false));
     EXPECT_EQ(store().getIntegerForKey(keys::TOTAL_COIN_COUNT, 0), 100);
-    for (const char* key : {keys::CURRENT_PUZZLE_LEVEL, keys::CURRENT_PUZZLE_INDEX,
-                            keys::TOTAL_LEVEL_SOLVED}) {
+    for (const char* key :
+         {keys::CURRENT_PUZZLE_LEVEL, keys::CURRENT_PUZZLE_INDEX, keys::TOTAL_LEVEL_SOLVED}) {
         EXPECT_EQ(store().getIntegerForKey(key, 0), 1) << key;
     }
     EXPECT_TRUE(store().hasKey(keys::USER_PURCHASE_COUNTER));
@@ -101,9 +101,9 @@ TEST_F(GameStateTest, ProgressOutsideTheCatalogueStartsAtTheFirstPuzzle) {
         int level, index;
         bool corrected;
     };
-    const Case cases[] = {{1, 2, false}, {2, 1, false}, {0, 1, true},  {-3, 1, true},
-                          {3, 1, true},  {1, 0, true},  {1, 3, true},  {2, -1, true},
-                          {2147483647, 2147483647, true}};
+    const Case cases[] = {{1, 2, false}, {2, 1, false}, {0, 1, true},
+                          {-3, 1, true}, {3, 1, true},  {1, 0, true},
+                          {1, 3, true},  {2, -1, true}, {2147483647, 2147483647, true}};
     for (const auto& c : cases) {
         engine::CapturingLog log;
         store().setIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, c.level);

@@ -23,7 +23,7 @@ struct PuzzleOptions {
     std::string catalogue{};  // empty: the packaged one
     engine::Size frame{768, 1024};
     std::function<void(engine::SettingsStore&)> stored{};  // settings written before the launch
-    bool render = false;                                 // composite frames (screenshots need it)
+    bool render = false;                                   // composite frames (screenshots need it)
 };
 
 class PuzzleFixture {

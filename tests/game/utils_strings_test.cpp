@@ -7,11 +7,8 @@ TEST(UtilsStrings, ReplaceAllNeverSearchesInsertedText) {
         std::string text, from, to, expected;
     };
     const Case cases[] = {
-        {"A_B_C", "_", "", "ABC"},
-        {"aa", "a", "aa", "aaaa"},
-        {"abc", "", "x", "abc"},
-        {"", "a", "b", ""},
-        {"xyxy", "xy", "y", "yy"},
+        {"A_B_C", "_", "", "ABC"}, {"aa", "a", "aa", "aaaa"}, {"abc", "", "x", "abc"},
+        {"", "a", "b", ""},        {"xyxy", "xy", "y", "yy"},
     };
     for (auto c : cases) {
         EXPECT_EQ(Utils::replaceAll(c.text, c.from, c.to), c.expected) << c.from << "->" << c.to;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TempDir.h"
 #include "engine/base/Color.h"
 #include "engine/base/Ref.h"
 #include "engine/io/FileService.h"
@@ -16,7 +17,6 @@
 #include "engine/render/ImageCodec.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
-#include "common/TempDir.h"
 
 namespace testing_support {
 
