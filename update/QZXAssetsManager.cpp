@@ -1,6 +1,6 @@
-// The downloader object. Sections: workers and posting; setters; the settings request; the pack
-// download and its progress; the install on the main thread. The unpack is in
-// QZXAssetsManagerUnpack.cpp.
+// The downloader object on a worker thread with libcurl. Sections: workers; the settings
+// request; the pack download and its progress; the install on the main thread. The parts every
+// platform shares are in QZXAssetsManagerShared.cpp, the unpack in QZXAssetsManagerUnpack.cpp.
 #include "update/QZXAssetsManager.h"
 
 #include <curl/curl.h>
@@ -338,45 +338,11 @@ void QZXAssetsManager::cancelAllAndWait() {
     gCancelling = false;
 }
 
-void QZXAssetsManager::post(std::function<void()> task) {
-    if (engine::MainQueue* queue = mQueue.load())
-        queue->post(std::move(task));
-}
-
-void QZXAssetsManager::reportError(ErrorCode code) {
-    // Every error ends the download. The flag is clear before the report can run, so the main
-    // menu, told of the failure, finds the manager idle and offers Update again.
-    mDownloading = false;
-    post([this, code] {
-        if (mDownloaderDelegate)
-            mDownloaderDelegate->onError(code);
-    });
-}
-
 int QZXAssetsManager::lastReportedPercent() {
     return gLastReportedPercent.load();
 }
 
-// --- setters -------------------------------------------------------------------------------------
-
-void QZXAssetsManager::setStoragePath(const std::string& path) {
-    mStoragePath = path;
-    if (!mStoragePath.empty() && mStoragePath.back() != '/')
-        mStoragePath += '/';
-}
-
 // --- the settings request ------------------------------------------------------------------------
-
-void QZXAssetsManager::checkUpdate() {
-    if (mUpdateCheckUrl.empty())
-        return;
-    if (!startWorker(&QZXAssetsManager::onCheckUpdate)) {
-        post([this] {
-            if (mCheckerDelegate)
-                mCheckerDelegate->onCheckUpdateError(ErrorCode::CheckError);
-        });
-    }
-}
 
 void QZXAssetsManager::onCheckUpdate() {
     CURL* curl = curl_easy_init();
@@ -412,18 +378,6 @@ void QZXAssetsManager::onCheckUpdate() {
 }
 
 // --- the pack download ---------------------------------------------------------------------------
-
-void QZXAssetsManager::update() {
-    if (mDownloading.exchange(true))
-        return;
-    if (mPackageUrl.empty()) {
-        mDownloading = false;
-        return;
-    }
-    mCancelRequested = false;
-    if (!startWorker(&QZXAssetsManager::downloadAndUncompress))
-        reportError(ErrorCode::DownloadError);
-}
 
 void QZXAssetsManager::downloadAndUncompress() {
     // A failure has reported itself, which ends the download.

@@ -177,37 +177,11 @@ void QZXAssetsManager::cancelAllAndWait() {
     WebUnpack::cancel();
 }
 
-void QZXAssetsManager::post(std::function<void()> task) {
-    if (engine::MainQueue* queue = mQueue.load())
-        queue->post(std::move(task));
-}
-
-void QZXAssetsManager::reportError(ErrorCode code) {
-    post([this, code] {
-        if (mDownloaderDelegate)
-            mDownloaderDelegate->onError(code);
-    });
-}
-
 int QZXAssetsManager::lastReportedPercent() {
     return gLastReportedPercent.load();
 }
 
-// --- setters -------------------------------------------------------------------------------------
-
-void QZXAssetsManager::setStoragePath(const std::string& path) {
-    mStoragePath = path;
-    if (!mStoragePath.empty() && mStoragePath.back() != '/')
-        mStoragePath += '/';
-}
-
 // --- the settings request ------------------------------------------------------------------------
-
-void QZXAssetsManager::checkUpdate() {
-    if (mUpdateCheckUrl.empty())
-        return;
-    startWorker(&QZXAssetsManager::onCheckUpdate);
-}
 
 void QZXAssetsManager::onCheckUpdate() {
     auto failed = [this] {
@@ -248,17 +222,6 @@ void QZXAssetsManager::onCheckUpdate() {
 
 // --- the pack download ---------------------------------------------------------------------------
 
-void QZXAssetsManager::update() {
-    if (mDownloading.exchange(true))
-        return;
-    if (mPackageUrl.empty()) {
-        mDownloading = false;
-        return;
-    }
-    mCancelRequested = false;
-    startWorker(&QZXAssetsManager::downloadAndUncompress);
-}
-
 // The download ends in a callback; the archive's check, the unpack (in slices between frames)
 // and the install on the main thread follow it there.
 void QZXAssetsManager::downloadAndUncompress() {
@@ -283,7 +246,6 @@ bool QZXAssetsManager::downLoad() {
         if (!engine::FileService::getInstance().writeDataToFile(archive, path)) {
             log("can not create file %s", path.c_str());
             reportError(ErrorCode::TempFileError);
-            mDownloading = false;
             return;
         }
         if (!mReportedEnd) {
@@ -295,7 +257,6 @@ bool QZXAssetsManager::downLoad() {
         }
         WebUnpack::start(this, [this](bool unpacked) {
             if (!unpacked) {
-                mDownloading = false;
                 reportError(ErrorCode::UnpackError);
                 return;
             }
@@ -323,7 +284,6 @@ bool QZXAssetsManager::downLoad() {
         if (!ok) {
             log("error when download package: %s (HTTP %d)", why, fetch->status);
             reportError(ErrorCode::DownloadError);
-            mDownloading = false;
             return;
         }
         std::vector<std::uint8_t> archive(fetch->data, fetch->data + fetch->numBytes);
@@ -336,7 +296,6 @@ bool QZXAssetsManager::downLoad() {
                 log("the pack's SHA-256 is %s, not %s as offered",
                     actual.empty() ? "unreadable" : actual.c_str(), mPackageSha256.c_str());
                 reportError(ErrorCode::DownloadError);
-                mDownloading = false;
                 return;
             }
             unpack(bytes);
