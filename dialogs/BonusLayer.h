@@ -62,6 +62,11 @@ public:
     // The offer's done flag key; null for another item.
     static const char* doneKeyForItem(int item);
 
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
     float mScaleFactor = 1.0f;
     engine::Size mVisibleSize;
     engine::Vec2 mVisibleOrigin;
@@ -79,7 +84,6 @@ public:
     engine::ControlButton* mGplusShareButton = nullptr;
     engine::ControlButton* mRateButton = nullptr;
 
-private:
     // A row of the offer with its icon, text, amount and coin; null when a picture is missing.
     engine::ControlButton* buildOfferRow(int item, int amount, engine::Label** amountLabel);
     // Replaces an optional row: the old one goes, a new one comes below the last when shown.

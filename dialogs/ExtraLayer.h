@@ -58,13 +58,17 @@ public:
     // The message as the plate shows it: at most kMaxMessageCharacters characters.
     static std::string shownMessage(const std::string& message);
 
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
     float mScaleFactor = 1.0f;
     float mFontUnit = ui::kFontUnit;
     engine::Size mVisibleSize;
     engine::Vec2 mVisibleOrigin;
     engine::NineSliceSprite* mDimBackground = nullptr;
 
-private:
     void addCancelButton(engine::Node* panel, float bottom);
     std::function<void()> mCancelHandler;
 };

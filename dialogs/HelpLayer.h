@@ -46,6 +46,11 @@ public:
 
     const std::string& picturePath() const { return mPicturePath; }
 
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
     float mScaleFactor = 1.0f;
     float mFontUnit = ui::kFontUnit;
     engine::Size mVisibleSize;
@@ -58,7 +63,6 @@ public:
     engine::Sprite* mRewardCoins[3] = {};
     engine::Label* mRewardLabels[3] = {};
 
-private:
     // The answer to a help request: the puzzle screen hears it.
     static void onHelpAnswer(int status, int item);
 

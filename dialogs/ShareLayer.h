@@ -30,6 +30,11 @@ public:
     void onCallNativeShareMethod(int code, int item);
     static void onShareActionComplete(void* status);
 
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
     float mScaleFactor = 1.0f;
     engine::Size mVisibleSize;
     engine::Vec2 mVisibleOrigin;

@@ -49,6 +49,11 @@ public:
     // The amount key of an item code ("Coin3_Amount" for 750); empty for any other code.
     static std::string amountKeyForItem(int item);
 
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
     float mScaleFactor = 1.0f;
     float mFontUnit = ui::kFontUnit;
     engine::Size mVisibleSize;
@@ -61,7 +66,6 @@ public:
     engine::Sprite* mOfferBadges[kPackCount] = {};
     engine::Label* mOfferLabels[kPackCount] = {};
 
-private:
     engine::ControlButton* buildPackRow(int pack);
     // The answer to a purchase: settles it, and the running screen hears a failure.
     static void onShopAnswer(int status, int item);

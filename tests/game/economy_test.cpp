@@ -17,6 +17,7 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/ListView.h"
 #include "host/HostApplication.h"
+#include "host/automation/ScreenView.h"
 #include "host/automation/ScriptRunner.h"
 #include "menus_fixture.h"
 #include "puzzle/Game.h"
@@ -67,7 +68,7 @@ public:
     void win(const std::string& answer) {
         typeAnswer(answer);
         game().advance(2.5f);
-        ASSERT_TRUE(puzzle()->mIsWinShown);
+        ASSERT_TRUE(screenView(puzzle()).isWinShown());
     }
     void restart() {
         SessionOptions options = session->options();
@@ -102,17 +103,17 @@ private:
 };
 
 ShopLayer* openShopOnThePuzzle(Economy& e) {
-    e.tap(e.puzzle()->mCoinLabel->getParent());
+    e.tap(screenView(e.puzzle()).coinLabel()->getParent());
     e.game().advance(0.6f);
     return e.dialog<ShopLayer>(ShopLayer::kTag);
 }
 ShopLayer* openShopOnTheMenu(Economy& e) {
-    e.tap(e.menu()->mStoreButton);
+    e.tap(screenView(e.menu()).storeButton());
     e.game().advance(0.6f);
     return e.dialog<ShopLayer>(ShopLayer::kTag);
 }
 BonusLayer* openBonus(Economy& e) {
-    e.tap(e.puzzle()->mFreeBtn);
+    e.tap(screenView(e.puzzle()).freeBtn());
     e.game().advance(0.6f);
     return e.dialog<BonusLayer>(BonusLayer::kTag);
 }
@@ -132,29 +133,29 @@ TEST(Economy, EveryCreditPathStopsAtTheTopOfTheRangeAndReachesTheFileAtOnce) {
          {},
          [](Economy& e) {
              e.openPuzzle();
-             e.tap(openShopOnThePuzzle(e)->mRows[0]);
+             e.tap(screenView(openShopOnThePuzzle(e)).rows()[0]);
              HostApplication::answerPurchase(1);
          }},
         {"coin pack on the main menu",
          {},
          [](Economy& e) {
-             e.tap(openShopOnTheMenu(e)->mRows[4]);
+             e.tap(screenView(openShopOnTheMenu(e)).rows()[4]);
              HostApplication::answerPurchase(1);
          }},
         {"free-coins offer",
          {},
          [](Economy& e) {
              e.openPuzzle();
-             e.tap(openBonus(e)->mFacebookButton);
+             e.tap(screenView(openBonus(e)).facebookButton());
              HostApplication::answerBonus(1);
          }},
         {"help request",
          {},
          [](Economy& e) {
              e.openPuzzle();
-             e.tap(e.puzzle()->mHelpBtn);
+             e.tap(screenView(e.puzzle()).helpBtn());
              e.game().advance(0.7f);
-             e.tap(e.dialog<HelpLayer>(HelpLayer::kTag)->mFacebookButton);
+             e.tap(screenView(e.dialog<HelpLayer>(HelpLayer::kTag)).facebookButton());
              HostApplication::answerBonus(1);
          }},
         {"win reward",
@@ -168,7 +169,7 @@ TEST(Economy, EveryCreditPathStopsAtTheTopOfTheRangeAndReachesTheFileAtOnce) {
          [](Economy& e) {
              e.openPuzzle();
              e.win("CAT");
-             e.tap(e.puzzle()->mRateUsBtn);
+             e.tap(screenView(e.puzzle()).rateUsBtn());
              HostApplication::answerBonus(1);
          }},
         {"video on the win overlay",
@@ -176,7 +177,7 @@ TEST(Economy, EveryCreditPathStopsAtTheTopOfTheRangeAndReachesTheFileAtOnce) {
          [](Economy& e) {
              e.openPuzzle();
              e.win("CAT");
-             e.tap(e.puzzle()->mVideoAdBtn);
+             e.tap(screenView(e.puzzle()).videoAdBtn());
              HostApplication::answerBonus(1);
          }},
     };
@@ -193,7 +194,7 @@ TEST(Economy, EveryCreditPathStopsAtTheTopOfTheRangeAndReachesTheFileAtOnce) {
         EXPECT_EQ(CoinLedger::totals().credited, 3);
         e.game().advance(1.5f);
         if (Game* game = e.puzzle()) {
-            EXPECT_EQ(game->mCoinLabel->getString(), "1000000000");
+            EXPECT_EQ(screenView(game).coinLabel()->getString(), "1000000000");
         }
         // The next start reads the balance as it was left: nothing is cut.
         e.restart();
@@ -224,8 +225,8 @@ TEST(Economy, PackAmountsFromTheSettingsDocumentThatCannotBePaidAreRefused) {
         });
         e.openPuzzle();
         ShopLayer* shop = openShopOnThePuzzle(e);
-        EXPECT_EQ(shop->mAmountLabels[2]->getString(), std::to_string(c.shown));
-        e.tap(shop->mRows[2]);
+        EXPECT_EQ(screenView(shop).amountLabels()[2]->getString(), std::to_string(c.shown));
+        e.tap(screenView(shop).rows()[2]);
         HostApplication::answerPurchase(1);
         EXPECT_EQ(mTotalCoinCount, 100 + c.credited);
         EXPECT_EQ(e.onDisk(keys::TOTAL_COIN_COUNT), 100 + c.credited);
@@ -242,14 +243,14 @@ TEST(Economy, StoredAmountsThatCannotBePaidFallBackToTheirDefaults) {
     });
     e.openPuzzle();
     ShopLayer* shop = openShopOnThePuzzle(e);
-    EXPECT_EQ(shop->mAmountLabels[1]->getString(), "250");
-    e.tap(shop->mRows[1]);
+    EXPECT_EQ(screenView(shop).amountLabels()[1]->getString(), "250");
+    e.tap(screenView(shop).rows()[1]);
     HostApplication::answerPurchase(1);
     EXPECT_EQ(mTotalCoinCount, 350);
     e.game().advance(1.2f);
     BonusLayer* bonus = openBonus(e);
-    EXPECT_EQ(bonus->mVideoAdAmountLabel->getString(), "5");
-    e.tap(bonus->mVideoAdButton);
+    EXPECT_EQ(screenView(bonus).videoAdAmountLabel()->getString(), "5");
+    e.tap(screenView(bonus).videoAdButton());
     HostApplication::answerBonus(1);
     EXPECT_EQ(mTotalCoinCount, 355);
 }
@@ -270,7 +271,7 @@ TEST(Economy, AConfirmedPurchaseIsCreditedExactlyOnceWhateverHappenedMeanwhile) 
         {"nothing, answered twice", nothing, {1, 1}, 1, true},
         {"the close button while the host asks",
          [](Economy& e, ShopLayer* shop) {
-             e.tap(shop->mCloseButton);
+             e.tap(screenView(shop).closeButton());
              e.game().advance(0.6f);
          },
          {1, 1},
@@ -315,7 +316,7 @@ TEST(Economy, AConfirmedPurchaseIsCreditedExactlyOnceWhateverHappenedMeanwhile) 
             if (!onMenu)
                 e.openPuzzle();
             ShopLayer* shop = onMenu ? openShopOnTheMenu(e) : openShopOnThePuzzle(e);
-            e.tap(shop->mRows[1]);
+            e.tap(screenView(shop).rows()[1]);
             EXPECT_EQ(e.onDisk(keys::PURCHASE_IN_FLIGHT_ITEM), 250) << "on record before the host";
             c.act(e, e.dialog<ShopLayer>(ShopLayer::kTag));
             for (int status : c.answers) {
@@ -329,7 +330,7 @@ TEST(Economy, AConfirmedPurchaseIsCreditedExactlyOnceWhateverHappenedMeanwhile) 
             EXPECT_EQ(e.onDisk(keys::USER_PURCHASE_COUNTER), c.credits ? 1 : -1);
             EXPECT_EQ(e.onDisk(keys::PURCHASE_IN_FLIGHT_ITEM), 0) << "settled";
             if (Game* game = e.puzzle()) {
-                EXPECT_EQ(game->mCoinLabel->getString(), std::to_string(balance));
+                EXPECT_EQ(screenView(game).coinLabel()->getString(), std::to_string(balance));
             }
         }
     }
@@ -341,14 +342,14 @@ TEST(Economy, PackRowsTakeNoTapWhileTheShopZoomsOut) {
         Economy e;
         e.openPuzzle();
         ShopLayer* shop = openShopOnThePuzzle(e);
-        e.tap(shop->mRows[1]);
+        e.tap(screenView(shop).rows()[1]);
         HostApplication::answerPurchase(1);  // the shop starts to close
         e.game().advance(0.1f);
         if (restartZoom)
             e.game().pressBack();
         e.game().host().clear();
         const int attempts = e.onDisk(keys::USER_PURCHASE_ATTEMPT);
-        e.tap(shop->mRows[1]);
+        e.tap(screenView(shop).rows()[1]);
         e.game().advance(0.6f);
         EXPECT_TRUE(e.game().host().codes().empty()) << "no second purchase asked";
         EXPECT_EQ(e.onDisk(keys::USER_PURCHASE_ATTEMPT), attempts);
@@ -358,7 +359,7 @@ TEST(Economy, PackRowsTakeNoTapWhileTheShopZoomsOut) {
         EXPECT_EQ(mTotalCoinCount, 350);
         // Opened again, the shop sells and credits as before.
         openShopOnThePuzzle(e);
-        e.tap(shop->mRows[0]);
+        e.tap(screenView(shop).rows()[0]);
         HostApplication::answerPurchase(1);
         EXPECT_EQ(mTotalCoinCount, 450);
     }
@@ -375,7 +376,7 @@ TEST(Economy, AConfirmedOfferPaysExactlyOnceWhateverHappenedMeanwhile) {
     };
     auto nothing = [](Economy&, BonusLayer*) {};
     auto close = [](Economy& e, BonusLayer* bonus) {
-        e.tap(bonus->mCloseButton);
+        e.tap(screenView(bonus).closeButton());
         e.game().advance(0.6f);
     };
     const std::vector<Case> cases = {
@@ -411,7 +412,7 @@ TEST(Economy, AConfirmedOfferPaysExactlyOnceWhateverHappenedMeanwhile) {
         Economy e;
         e.openPuzzle();
         BonusLayer* bonus = openBonus(e);
-        e.tap(bonus->mFacebookButton);
+        e.tap(screenView(bonus).facebookButton());
         EXPECT_EQ(e.onDisk(keys::OFFER_IN_FLIGHT_ITEM), BonusLayer::kFacebookItem);
         c.act(e, bonus);
         const int before = mTotalCoinCount;  // a win meanwhile pays its own reward
@@ -435,16 +436,16 @@ TEST(Economy, TheOverlaysVideoPaysOnceAfterContinueAndBesideAPurchase) {
     Game* game = e.openPuzzle();
     e.win("CAT");
     const int afterWin = mTotalCoinCount;
-    e.tap(game->mVideoAdBtn);
+    e.tap(screenView(game).videoAdBtn());
     // The request record keeps the item in itself, not in the finished request function.
     ASSERT_NE(miOSBridge, nullptr);
     EXPECT_EQ(miOSBridge->data, &miOSBridge->item);
     EXPECT_EQ(miOSBridge->item, 407);
-    e.tap(game->mContinueBtn);
+    e.tap(screenView(game).continueBtn());
     e.game().advance(2.5f);
-    EXPECT_FALSE(game->mIsWinShown);
+    EXPECT_FALSE(screenView(game).isWinShown());
     // A purchase asked meanwhile; each answer goes to its own kind.
-    e.tap(openShopOnThePuzzle(e)->mRows[0]);
+    e.tap(screenView(openShopOnThePuzzle(e)).rows()[0]);
     HostApplication::answerBonus(1);
     HostApplication::answerBonus(1);
     HostApplication::answerPurchase(1);
@@ -469,13 +470,13 @@ TEST(Economy, NoRequestRecordPointsAtAFinishedFunctionsLocals) {
         int code, item;
     };
     const Case cases[] = {
-        {"coin pack", [&] { e.tap(openShopOnThePuzzle(e)->mRows[3]); }, 188, 2000},
-        {"free-coins offer", [&] { e.tap(openBonus(e)->mTwitterButton); }, 288, 207},
+        {"coin pack", [&] { e.tap(screenView(openShopOnThePuzzle(e)).rows()[3]); }, 188, 2000},
+        {"free-coins offer", [&] { e.tap(screenView(openBonus(e)).twitterButton()); }, 288, 207},
         {"help",
          [&] {
-             e.tap(game->mHelpBtn);
+             e.tap(screenView(game).helpBtn());
              e.game().advance(0.7f);
-             e.tap(e.dialog<HelpLayer>(HelpLayer::kTag)->mOthersButton);
+             e.tap(screenView(e.dialog<HelpLayer>(HelpLayer::kTag)).othersButton());
          },
          388, 5070},
     };
@@ -504,7 +505,7 @@ TEST(Economy, PlayingThroughAndReplayingNeverLowersTheUnlockedLevel) {
         const int unlocked = e.onDisk(keys::TOTAL_LEVEL_SOLVED);
         EXPECT_GE(unlocked, highest) << "never lower than before";
         highest = std::max(highest, unlocked);
-        e.tap(game->mContinueBtn);
+        e.tap(screenView(game).continueBtn());
         e.game().advance(2.5f);
     }
     EXPECT_EQ(highest, 3);
@@ -522,7 +523,7 @@ TEST(Economy, AFinishedLevelNeverShowsAPadlockAndOpens) {
         },
         "CAT:cat|DOG:dog|COW:cow");
     e.openLevelList();
-    ListView* list = e.levels()->mLevelList;
+    ListView* list = screenView(e.levels()).levelList();
     auto face = [&](int row) {
         auto* button = dynamic_cast<Button*>(list->getItem(row)->getChildByName("BGButton"));
         return button->getNormalFile();

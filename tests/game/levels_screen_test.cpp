@@ -7,6 +7,7 @@
 #include "engine/widgets/ListView.h"
 #include "engine/widgets/ProgressBar.h"
 #include "engine/widgets/TextBMFont.h"
+#include "host/automation/ScreenView.h"
 #include "host/automation/ScriptRunner.h"
 #include "menus_fixture.h"
 #include "state/GameState.h"
@@ -57,7 +58,7 @@ struct Row {
 class LevelList : public MenuSession {
 public:
     using MenuSession::MenuSession;
-    ListView* list() { return levels() ? levels()->mLevelList : nullptr; }
+    ListView* list() { return levels() ? screenView(levels()).levelList() : nullptr; }
     Row row(int index) { return Row{list()->getItem(index)}; }
     void tapRow(int index) { tap(list()->getItem(index)); }
     Vec2 rowPixel(int index) {
@@ -114,7 +115,7 @@ TEST(LevelListScreen, OnANarrowerPhoneFrameRowsAndBarsFollowTheVisibleWidth) {
         LevelLayer* layer = s.levels();
         ASSERT_NE(layer, nullptr);
         float visibleWidth = s.director()->getVisibleSize().width;
-        EXPECT_FLOAT_EQ(layer->mScaleFactor, c.scale / 1.2f);
+        EXPECT_FLOAT_EQ(screenView(layer).scaleFactor(), c.scale / 1.2f);
         Row first = s.row(0);
         EXPECT_FLOAT_EQ(first.row->getContentSize().width, 0.75f * visibleWidth);
         EXPECT_FLOAT_EQ(first.child<ProgressBar>("PercentLoadingBar")->getScaleX(), c.scale);

@@ -19,6 +19,7 @@
 #include "engine/widgets/ControlButton.h"
 #include "host/automation/GameSession.h"
 #include "host/automation/SceneDump.h"
+#include "host/automation/ScreenView.h"
 #include "menus/MainMenu.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
@@ -87,7 +88,7 @@ protected:
     }
     // Taps the middle of the Update button, as a finger would.
     void tapUpdate(bool wait = true) {
-        Node* button = menu()->mUpdateButton;
+        Node* button = screenView(menu()).updateButton();
         ASSERT_NE(button, nullptr);
         Rect box = SceneDump::worldBounds(button);
         mButtonAt = Vec2(box.getMidX(), box.getMidY());
@@ -122,7 +123,7 @@ TEST_F(UpdateMenu, TheSettingsArriveAfterTwoSecondsAndDropTheSwingingRope) {
     QZXAssetsManager::waitForWorkers();
     mSession->frame();
     EXPECT_FALSE(store().hasKey("REVEAL_COST_VALUE"));
-    EXPECT_FALSE(menu()->mUpdateRope->isVisible());
+    EXPECT_FALSE(screenView(menu()).updateRope()->isVisible());
 
     awaitSettings();
     EXPECT_EQ(store().getIntegerForKey("REVEAL_COST_VALUE"), 8);
@@ -132,14 +133,14 @@ TEST_F(UpdateMenu, TheSettingsArriveAfterTwoSecondsAndDropTheSwingingRope) {
               server.url() + "/packs/pack1.zip");
     EXPECT_EQ(store().getStringForKey(keys::RESOURCE_DOWNLOAD_MESSAGE),
               "Downloading new puzzles, please wait...");
-    Sprite* rope = menu()->mUpdateRope;
+    Sprite* rope = screenView(menu()).updateRope();
     EXPECT_TRUE(rope->isVisible());
-    Vec2 dropped = menu()->mRopeHiddenPos + menu()->mRopeDropBy;
+    Vec2 dropped = screenView(menu()).ropeHiddenPos() + screenView(menu()).ropeDropBy();
     mSession->advance(2.1f);
     EXPECT_NEAR(rope->getPosition().x, dropped.x, 0.01f);
     EXPECT_NEAR(rope->getPosition().y, dropped.y, 0.01f);
     // The button hangs inside the visible area once the rope is down.
-    Rect box = SceneDump::worldBounds(menu()->mUpdateButton);
+    Rect box = SceneDump::worldBounds(screenView(menu()).updateButton());
     Rect visible = Director::getInstance()->getVisibleRect();
     EXPECT_TRUE(visible.containsPoint(box.origin) &&
                 visible.containsPoint(Vec2(box.getMaxX(), box.getMaxY())));
@@ -179,20 +180,20 @@ TEST_F(UpdateMenu, UpdateInstallsThePackAndItsCatalogueReplacesThePackagedOne) {
     EXPECT_FALSE(files.isFileExist(dataDir() + QZXAssetsManager::kTempPackageName));
 
     // The rope went away with the tap: where its button hung, a tap opens nothing.
-    EXPECT_FALSE(menu()->mUpdateRope->isVisible());
-    EXPECT_EQ(menu()->mUpdateRope->getPosition(), menu()->mRopeHiddenPos);
+    EXPECT_FALSE(screenView(menu()).updateRope()->isVisible());
+    EXPECT_EQ(screenView(menu()).updateRope()->getPosition(), screenView(menu()).ropeHiddenPos());
     mSession->tap(mButtonAt);
     mSession->advance(1.1f);
     EXPECT_EQ(mDialog->opened, 1);
     EXPECT_FALSE(menu()->getAssetsManager()->isDownloading());
-    EXPECT_FALSE(menu()->mUpdateRope->isVisible());
+    EXPECT_FALSE(screenView(menu()).updateRope()->isVisible());
 
     // The next start asks for version 3, which the server does not have: no rope.
     mSession.reset();
     start(server);
     awaitSettings();
     mSession->advance(2.5f);
-    EXPECT_FALSE(menu()->mUpdateRope->isVisible());
+    EXPECT_FALSE(screenView(menu()).updateRope()->isVisible());
     EXPECT_EQ(GameState::levelCount(), packagedLevels + 3);
 }
 
@@ -251,7 +252,7 @@ TEST_F(UpdateMenu, AFailedDownloadShowsTheFailureAndChangesNothingUntilTheNextTr
     EXPECT_EQ(GameState::levelCount(), packagedLevels);
     // The rope went up at the tap and drops in again after the failure.
     mSession->advance(2.5f);
-    EXPECT_TRUE(menu()->mUpdateRope->isVisible());
+    EXPECT_TRUE(screenView(menu()).updateRope()->isVisible());
 
     // With the dialog still open the button does nothing; once it is closed, it downloads again.
     tapUpdate(false);
@@ -350,7 +351,7 @@ TEST_F(UpdateMenu, AHostilePackIsRefusedAndThePackagedCatalogueStaysInUse) {
         EXPECT_EQ(entry.path().filename(), "data");
     // Update is offered again.
     mSession->advance(2.5f);
-    EXPECT_TRUE(menu()->mUpdateRope->isVisible());
+    EXPECT_TRUE(screenView(menu()).updateRope()->isVisible());
 }
 
 TEST_F(UpdateMenu, UpdateDuringADownloadOpensNoSecondDialog) {
@@ -424,7 +425,7 @@ TEST_F(UpdateMenu, TheRopeNeedsALinkOfMoreThanOneCharacterAndSurvivesBadAnswers)
         session.waitForNetwork();
         auto* layer =
             static_cast<MainMenu*>(Director::getInstance()->getRunningScene()->getChildByTag(111));
-        EXPECT_EQ(layer->mUpdateRope->isVisible(), c.rope);
+        EXPECT_EQ(screenView(layer).updateRope()->isVisible(), c.rope);
         EXPECT_EQ(session.store().getStringForKey(keys::RESOURCE_DOWNLOAD_LINK), c.link);
     }
 }
@@ -459,7 +460,7 @@ TEST_F(UpdateMenu, CancelEndsTheDownloadAtOnceAndLeavesTheMenuUsable) {
     EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 1);
     // The rope is offered again, and the menu's buttons answer.
     mSession->advance(2.5f);
-    EXPECT_TRUE(menu()->mUpdateRope->isVisible());
+    EXPECT_TRUE(screenView(menu()).updateRope()->isVisible());
     tapUpdate(false);
     mSession->advance(0.5f);
     EXPECT_TRUE(dialog->isVisible());
