@@ -11,6 +11,7 @@
 #include "host/HostApplication.h"
 #include "host/automation/ScreenView.h"
 #include "puzzle_fixture.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 #include "ui/VisibleRect.h"
 
@@ -313,7 +314,8 @@ TEST(DialogsGame, TheBackKeyClosesTheFirstVisibleDialogInTheScreensOrder) {
         f.session().advance(0.6f);
         EXPECT_FALSE(closing->isVisible());
     }
-    EXPECT_EQ(f.session().host().codes().back(), 300) << "the screen stays";
+    EXPECT_EQ(f.session().host().codes().back(), protocol::kPuzzleShownRequest)
+        << "the screen stays";
     ASSERT_NE(f.game(), nullptr);
     f.session().pressBack();
     f.session().advance(1.0f);

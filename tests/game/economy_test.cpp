@@ -22,6 +22,7 @@
 #include "menus_fixture.h"
 #include "puzzle/Game.h"
 #include "shell/JniURL.h"
+#include "shell/Protocol.h"
 #include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "support/ScriptHarness.h"
@@ -285,12 +286,12 @@ TEST(Economy, AConfirmedPurchaseIsCreditedExactlyOnceWhateverHappenedMeanwhile) 
          {1},
          1,
          true},
-        {"shop closed, back to the menu, request 100 sent",
+        {"shop closed, back to the menu, its shown request sent",
          [](Economy& e, ShopLayer* shop) {
              shop->onCloseShopLayer();
              e.game().advance(0.6f);
              e.backToTheMenu();
-             EXPECT_EQ(e.game().host().codes().back(), 100);
+             EXPECT_EQ(e.game().host().codes().back(), protocol::kMainMenuShownRequest);
          },
          {1, 1},
          1,
@@ -462,7 +463,7 @@ TEST(Economy, NoRequestRecordPointsAtAFinishedFunctionsLocals) {
     Economy e;
     Game* game = e.openPuzzle();
     ASSERT_NE(miOSBridge, nullptr);
-    EXPECT_EQ(miOSBridge->type, 300);
+    EXPECT_EQ(miOSBridge->type, protocol::kPuzzleShownRequest);
     EXPECT_EQ(miOSBridge->data, nullptr);
     struct Case {
         const char* request;

@@ -10,6 +10,7 @@
 #include "host/automation/ScreenView.h"
 #include "host/automation/ScriptRunner.h"
 #include "menus_fixture.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 
 using namespace engine;
@@ -82,19 +83,21 @@ TEST(LevelListScreen, FirstRunOpensOnlyLevelOneAndEveryRowShowsItsTitleAndShare)
         EXPECT_EQ(s.row(i).title(), "Level " + std::to_string(i + 1));
         EXPECT_EQ(s.row(i).percent(), "0%");
     }
-    EXPECT_EQ(s.game().host().codes(), (std::vector<int>{100, 200}));
+    EXPECT_EQ(s.game().host().codes(), (std::vector<int>{protocol::kMainMenuShownRequest,
+                                                         protocol::kLevelListShownRequest}));
 
     // Locked rows ignore taps silently.
     s.clearRecords();
     s.tapRow(1);
     s.tapRow(3);
     s.game().advance(0.3f);
-    EXPECT_EQ(s.stack(), (std::vector<int>{100, 200}));
+    EXPECT_EQ(s.stack(), (std::vector<int>{protocol::kMainMenuScene, protocol::kLevelScene}));
     EXPECT_TRUE(s.sounds().empty());
 
     s.tapRow(0);
     s.game().advance(0.3f);
-    EXPECT_EQ(s.stack(), (std::vector<int>{100, 200, 300}));
+    EXPECT_EQ(s.stack(), (std::vector<int>{protocol::kMainMenuScene, protocol::kLevelScene,
+                                           protocol::kPuzzleScene}));
     EXPECT_EQ(s.clicks(), 1);
     EXPECT_EQ(s.game().store().getIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, 0), 1);
     EXPECT_EQ(s.game().store().getIntegerForKey(keys::CURRENT_PUZZLE_INDEX, 0), 1);
@@ -170,7 +173,7 @@ TEST(LevelListScreen, ChosenLevelOpensAtItsStoredPuzzleAndACompletedOneFromTheSt
         s.openLevelList();
         s.tapRow(c.row);
         s.game().advance(0.3f);
-        EXPECT_EQ(s.runningTag(), 300);
+        EXPECT_EQ(s.runningTag(), protocol::kPuzzleScene);
         EXPECT_EQ(s.game().store().getIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, 0), c.row + 1);
         EXPECT_EQ(s.game().store().getIntegerForKey(keys::CURRENT_PUZZLE_INDEX, 0), c.index);
         EXPECT_EQ(mCurrentPuzzleLevel, c.row + 1);
@@ -187,7 +190,7 @@ TEST(LevelListScreen, ADragThatScrollsTheListOpensNoLevel) {
     Vec2 start = MenuSession::centreOf(s.list()->getItem(1));
     s.game().drag(start, start + Vec2(0, 250), 0.5f);
     s.game().advance(0.5f);
-    EXPECT_EQ(s.stack(), (std::vector<int>{100, 200}));
+    EXPECT_EQ(s.stack(), (std::vector<int>{protocol::kMainMenuScene, protocol::kLevelScene}));
     EXPECT_TRUE(s.sounds().empty());
     EXPECT_GT(s.list()->getScrolledPercentVertical(), 0.0f);
 
@@ -198,7 +201,8 @@ TEST(LevelListScreen, ADragThatScrollsTheListOpensNoLevel) {
         ++shown;
     s.tapRow(shown);
     s.game().advance(0.3f);
-    EXPECT_EQ(s.stack(), (std::vector<int>{100, 200, 300}));
+    EXPECT_EQ(s.stack(), (std::vector<int>{protocol::kMainMenuScene, protocol::kLevelScene,
+                                           protocol::kPuzzleScene}));
     EXPECT_EQ(mCurrentPuzzleLevel, shown + 1);
     EXPECT_GT(shown, 0);
 }
@@ -217,7 +221,8 @@ TEST(LevelListScreen, TwoQuickTapsOpenOnePuzzleScreen) {
     }
     s.game().frame();
     s.game().advance(0.3f);
-    EXPECT_EQ(s.stack(), (std::vector<int>{100, 200, 300}));
+    EXPECT_EQ(s.stack(), (std::vector<int>{protocol::kMainMenuScene, protocol::kLevelScene,
+                                           protocol::kPuzzleScene}));
     EXPECT_EQ(s.game().store().getIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, 0), 1);
     EXPECT_EQ(s.clicks(), 1);
 }
@@ -257,7 +262,7 @@ TEST(LevelListScreen, ReturningFromAWonLevelRefreshesTheRowsAndUnlocksTheNext) {
     EXPECT_EQ(s.row(0).percent(), "90%");
     s.tapRow(0);
     s.game().advance(2.0f);
-    ASSERT_EQ(s.runningTag(), 300);
+    ASSERT_EQ(s.runningTag(), protocol::kPuzzleScene);
     EXPECT_EQ(s.game().store().getIntegerForKey(keys::CURRENT_PUZZLE_INDEX, 0), 10);
 
     // The last puzzle of level 1 is solved on the puzzle screen, then the player goes back.
@@ -271,8 +276,8 @@ TEST(LevelListScreen, ReturningFromAWonLevelRefreshesTheRowsAndUnlocksTheNext) {
     s.clearRecords();
     s.game().pressBack();
     s.game().advance(0.1f);
-    ASSERT_EQ(s.runningTag(), 200);
-    EXPECT_EQ(s.game().host().codes(), std::vector<int>{200});
+    ASSERT_EQ(s.runningTag(), protocol::kLevelScene);
+    EXPECT_EQ(s.game().host().codes(), std::vector<int>{protocol::kLevelListShownRequest});
     EXPECT_EQ(s.row(0).percent(), "100%");
     EXPECT_EQ(s.row(1).face(), "level_unlocked_nml.png");
     EXPECT_EQ(s.row(2).face(), "level_locked_nml.png");
@@ -281,7 +286,7 @@ TEST(LevelListScreen, ReturningFromAWonLevelRefreshesTheRowsAndUnlocksTheNext) {
     // The next level opens now; a second choice is possible after the return.
     s.tapRow(1);
     s.game().advance(0.3f);
-    EXPECT_EQ(s.runningTag(), 300);
+    EXPECT_EQ(s.runningTag(), protocol::kPuzzleScene);
     EXPECT_EQ(mCurrentPuzzleLevel, 2);
     EXPECT_EQ(mCurrentPuzzleIndex, 1);
 }
@@ -298,8 +303,8 @@ TEST(LevelListScreen, BackButtonAndBackKeyReturnToTheMainMenu) {
             ASSERT_TRUE(s.game().tapText("Back"));
         }
         s.game().advance(0.1f);
-        EXPECT_EQ(s.stack(), std::vector<int>{100});
-        EXPECT_EQ(s.game().host().codes(), std::vector<int>{100});
+        EXPECT_EQ(s.stack(), std::vector<int>{protocol::kMainMenuScene});
+        EXPECT_EQ(s.game().host().codes(), std::vector<int>{protocol::kMainMenuShownRequest});
         EXPECT_EQ(s.sounds(), std::vector<std::string>{"click.wav"});
         EXPECT_FALSE(s.game().ended());
     }
@@ -312,7 +317,7 @@ TEST(LevelListScreen, TwoBackKeysInOneFrameLeaveOnlyTheLevelList) {
     s.director()->injectKeyReleased(KeyCode::KEY_BACK);
     s.game().frame();
     s.game().advance(0.1f);
-    EXPECT_EQ(s.stack(), std::vector<int>{100});
+    EXPECT_EQ(s.stack(), std::vector<int>{protocol::kMainMenuScene});
     EXPECT_FALSE(s.game().ended());
 }
 
@@ -333,9 +338,9 @@ TEST(LevelListScreen, RowsPastACatalogueThatShrankUnderTheListAreRefused) {
     s.clearRecords();
     s.tapRow(3);
     s.game().advance(0.3f);
-    EXPECT_EQ(s.runningTag(), 200);
+    EXPECT_EQ(s.runningTag(), protocol::kLevelScene);
     EXPECT_TRUE(s.sounds().empty());
     s.tapRow(1);
     s.game().advance(0.3f);
-    EXPECT_EQ(s.runningTag(), 300);
+    EXPECT_EQ(s.runningTag(), protocol::kPuzzleScene);
 }

@@ -4,6 +4,7 @@
 #include "engine/scene/Sprite.h"
 #include "host/automation/ScreenView.h"
 #include "menus_fixture.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 
 using namespace engine;
@@ -19,14 +20,16 @@ Size sizeOf(const ControlButton* button) {
 TEST(MainMenuScreen, ButtonsStandBelowEachOtherAndTheDialogPlacesAreHidden) {
     MenuSession s;
     Scene* scene = s.director()->getRunningScene();
-    ASSERT_EQ(scene->getTag(), 100);
+    ASSERT_EQ(scene->getTag(), protocol::kMainMenuScene);
     MainMenu* menu = s.menu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->getLocalZOrder(), 0);
     struct Place {
         int tag, z;
     };
-    for (Place place : {Place{555, 1}, Place{999, 4}, Place{888, 5}}) {
+    for (Place place : {Place{protocol::kShopTag, protocol::kMenuShopZ},
+                        Place{protocol::kShareTag, protocol::kMenuShareZ},
+                        Place{protocol::kExtraTag, protocol::kMenuExtraZ}}) {
         Node* dialog = scene->getChildByTag(place.tag);
         ASSERT_NE(dialog, nullptr) << place.tag;
         EXPECT_EQ(dialog->getLocalZOrder(), place.z);
@@ -71,8 +74,10 @@ TEST(MainMenuScreen, ButtonsStandBelowEachOtherAndTheDialogPlacesAreHidden) {
     ASSERT_NE(screenView(menu).coinPopup(), nullptr);
     EXPECT_FALSE(screenView(menu).coinPopup()->isVisible());
     EXPECT_EQ(screenView(menu).coinPopup()->getPosition(), center);
-    EXPECT_EQ(screenView(menu).coinPopup()->getChildByTag(111), screenView(menu).coinPopupIcon());
-    EXPECT_EQ(screenView(menu).coinPopup()->getChildByTag(222), screenView(menu).coinPopupLabel());
+    EXPECT_EQ(screenView(menu).coinPopup()->getChildByTag(protocol::kCoinPopupIconTag),
+              screenView(menu).coinPopupIcon());
+    EXPECT_EQ(screenView(menu).coinPopup()->getChildByTag(protocol::kCoinPopupLabelTag),
+              screenView(menu).coinPopupLabel());
 
     // Rate Us pulses between 0.94 and its full size for as long as the menu lives.
     float smallest = 2, largest = 0;
@@ -99,21 +104,22 @@ TEST(MainMenuScreen, TwoQuickTapsOnPlayPushOneLevelListAndPlayWorksAgainAfterBac
     s.clearRecords();
     s.tapTwiceInOneFrame(screenView(s.menu()).playButton());
     s.game().advance(0.6f);
-    EXPECT_EQ(s.stack(), (std::vector<int>{100, 200}));
+    EXPECT_EQ(s.stack(), (std::vector<int>{protocol::kMainMenuScene, protocol::kLevelScene}));
     EXPECT_EQ(s.sounds(), kClick);
     EXPECT_EQ(mLevelListScrollFlag, 1) << "the level list found its first incomplete level";
 
-    // Returning sends 100 again and re-reads the unlocked level.
+    // Returning tells the host again that the menu is shown, and re-reads the unlocked level.
     s.game().store().setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 4);
     s.game().pressBack();
     s.game().advance(0.6f);
-    EXPECT_EQ(s.stack(), std::vector<int>{100});
-    EXPECT_EQ(s.game().host().codes(), (std::vector<int>{200, 100}));
+    EXPECT_EQ(s.stack(), std::vector<int>{protocol::kMainMenuScene});
+    EXPECT_EQ(s.game().host().codes(), (std::vector<int>{protocol::kLevelListShownRequest,
+                                                         protocol::kMainMenuShownRequest}));
     EXPECT_EQ(mTotalLevelSolved, 4);
     EXPECT_FALSE(screenView(s.menu()).isChangingScene());
 
     s.openLevelList();
-    EXPECT_EQ(s.stack(), (std::vector<int>{100, 200}));
+    EXPECT_EQ(s.stack(), (std::vector<int>{protocol::kMainMenuScene, protocol::kLevelScene}));
 }
 
 TEST(MainMenuScreen, AVisibleDialogBlocksTheButtonsAndTakesTheBackKey) {
@@ -121,7 +127,8 @@ TEST(MainMenuScreen, AVisibleDialogBlocksTheButtonsAndTakesTheBackKey) {
         int tag;
         bool closedByBack;
     };
-    for (Case c : {Case{555, true}, Case{999, true}, Case{888, false}}) {
+    for (Case c : {Case{protocol::kShopTag, true}, Case{protocol::kShareTag, true},
+                   Case{protocol::kExtraTag, false}}) {
         SCOPED_TRACE(c.tag);
         MenuSession s;
         Node* dialog = s.director()->getRunningScene()->getChildByTag(c.tag);
@@ -133,7 +140,7 @@ TEST(MainMenuScreen, AVisibleDialogBlocksTheButtonsAndTakesTheBackKey) {
             s.tap(b);
         }
         s.game().advance(0.6f);
-        EXPECT_EQ(s.stack(), std::vector<int>{100});
+        EXPECT_EQ(s.stack(), std::vector<int>{protocol::kMainMenuScene});
         EXPECT_TRUE(s.game().host().codes().empty());
         EXPECT_TRUE(s.sounds().empty());
 
@@ -146,7 +153,8 @@ TEST(MainMenuScreen, AVisibleDialogBlocksTheButtonsAndTakesTheBackKey) {
             // With the dialog gone the buttons and the back key work again.
             s.tap(screenView(menu).rateUsButton());
             s.game().pressBack();
-            EXPECT_EQ(s.game().host().codes(), (std::vector<int>{244, 989}));
+            EXPECT_EQ(s.game().host().codes(),
+                      (std::vector<int>{protocol::kRateRequest, protocol::kExitRequest}));
         }
     }
 }
@@ -160,7 +168,9 @@ TEST(MainMenuScreen, RateUsAsksEveryTimeAndMoreOnceItsRequestWasSent) {
     s.tap(screenView(menu).moreButton());
     EXPECT_FALSE(screenView(menu).isMoreRequestPending());
     s.tap(screenView(menu).moreButton());
-    EXPECT_EQ(s.game().host().codes(), (std::vector<int>{244, 244, 20, 20}));
+    EXPECT_EQ(s.game().host().codes(),
+              (std::vector<int>{protocol::kRateRequest, protocol::kRateRequest,
+                                protocol::kMoreGamesRequest, protocol::kMoreGamesRequest}));
     EXPECT_EQ(s.sounds().size(), 4u);
 }
 

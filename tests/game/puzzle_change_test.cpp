@@ -11,6 +11,7 @@
 #include "engine/scene/Scene.h"
 #include "host/automation/ScreenView.h"
 #include "puzzle_fixture.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 
 using namespace engine;
@@ -61,7 +62,7 @@ bool solvable(const Game* game) {
 int pictures(const Game* game) {
     int count = 0;
     for (Node* child : screenView(game).pictureFrame()->getChildren())
-        count += child->getTag() == 100 ? 1 : 0;
+        count += child->getTag() == protocol::kPictureTag ? 1 : 0;
     return count;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/runtime/Director.h"
 #include "host/automation/ScreenView.h"
 #include "puzzle_fixture.h"
+#include "shell/Protocol.h"
 #include "ui/VisibleRect.h"
 
 using namespace engine;
@@ -41,7 +42,8 @@ TEST(PuzzlePicture, LookupTriesPngThenJpgThenWebp) {
     EXPECT_EQ(Game::puzzleImageFile(""), "");
 
     Game* game = fixture.open(1, 2);
-    auto* picture = dynamic_cast<Sprite*>(screenView(game).pictureFrame()->getChildByTag(100));
+    auto* picture = dynamic_cast<Sprite*>(
+        screenView(game).pictureFrame()->getChildByTag(protocol::kPictureTag));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->getFileName(), "pic_webp.webp");
     // Square, as high as the frame, grown to full size.
@@ -56,7 +58,7 @@ TEST(PuzzlePicture, LookupTriesPngThenJpgThenWebp) {
 TEST(PuzzlePicture, ContinueSwapsThePictureAndPopsInBoxesThenLetters) {
     PuzzleFixture fixture({.catalogue = "CAT:pz_cat,OWL:pz_owl"});
     Game* game = fixture.open(1, 1);
-    Node* oldPicture = screenView(game).pictureFrame()->getChildByTag(100);
+    Node* oldPicture = screenView(game).pictureFrame()->getChildByTag(protocol::kPictureTag);
     ASSERT_NE(oldPicture, nullptr);
     ASSERT_TRUE(fixture.type("CAT"));
     // The firework bursts where the win is celebrated, with the stars.
@@ -79,7 +81,8 @@ TEST(PuzzlePicture, ContinueSwapsThePictureAndPopsInBoxesThenLetters) {
     EXPECT_TRUE(screenView(game).isBusy());
     fixture.session().advance(0.3f);
     EXPECT_EQ(screenView(game).pictureFrame()->getChildrenCount(), 1u);
-    auto* picture = dynamic_cast<Sprite*>(screenView(game).pictureFrame()->getChildByTag(100));
+    auto* picture = dynamic_cast<Sprite*>(
+        screenView(game).pictureFrame()->getChildByTag(protocol::kPictureTag));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->getFileName(), "pz_owl.webp");
 
@@ -127,7 +130,8 @@ TEST(PuzzlePicture, TheSwappedOutPictureLeavesTheTextureCacheUnlessStillShown) {
         SCOPED_TRACE(c.catalogue);
         PuzzleFixture fixture({.catalogue = c.catalogue});
         Game* game = fixture.open(1, 1);
-        auto* first = dynamic_cast<Sprite*>(screenView(game).pictureFrame()->getChildByTag(100));
+        auto* first = dynamic_cast<Sprite*>(
+            screenView(game).pictureFrame()->getChildByTag(protocol::kPictureTag));
         ASSERT_NE(first, nullptr);
         const std::string firstKey = first->getTexture()->getName();
         TextureCache* cache = TextureCache::getInstance();
@@ -137,7 +141,8 @@ TEST(PuzzlePicture, TheSwappedOutPictureLeavesTheTextureCacheUnlessStillShown) {
         fixture.tapContinue();
         fixture.session().advance(2.0f);
         ASSERT_EQ(screenView(game).pictureFrame()->getChildrenCount(), 1u);
-        auto* shown = dynamic_cast<Sprite*>(screenView(game).pictureFrame()->getChildByTag(100));
+        auto* shown = dynamic_cast<Sprite*>(
+            screenView(game).pictureFrame()->getChildByTag(protocol::kPictureTag));
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->getFileName(), c.nextPicture);
         EXPECT_EQ(cache->getTextureForKey(shown->getTexture()->getName()), shown->getTexture());

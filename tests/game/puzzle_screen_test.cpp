@@ -9,6 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "host/automation/ScreenView.h"
 #include "puzzle_fixture.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 #include "ui/QZXNodeAnimator.h"
 #include "ui/VisibleRect.h"
@@ -20,24 +21,27 @@ TEST(PuzzleScreen, TheSceneHoldsTheScreenAndHiddenDialogLayers) {
     Game* game = fixture.open(1, 1);
     ASSERT_NE(game, nullptr);
     Scene* scene = Director::getInstance()->getRunningScene();
-    EXPECT_EQ(scene->getTag(), 300);
+    EXPECT_EQ(scene->getTag(), protocol::kPuzzleScene);
     EXPECT_EQ(game->getLocalZOrder(), 0);
     struct Slot {
         int tag, z;
     };
-    for (Slot slot : {Slot{555, 1}, Slot{666, 2}, Slot{777, 3}, Slot{888, 4}}) {
+    for (Slot slot : {Slot{protocol::kShopTag, protocol::kPuzzleShopZ},
+                      Slot{protocol::kHelpTag, protocol::kPuzzleHelpZ},
+                      Slot{protocol::kBonusTag, protocol::kPuzzleBonusZ},
+                      Slot{protocol::kExtraTag, protocol::kPuzzleExtraZ}}) {
         Node* layer = scene->getChildByTag(slot.tag);
         ASSERT_NE(layer, nullptr) << slot.tag;
         EXPECT_EQ(layer->getLocalZOrder(), slot.z);
         EXPECT_FALSE(layer->isVisible());
     }
     auto codes = fixture.session().host().codes();
-    EXPECT_NE(std::find(codes.begin(), codes.end(), 300), codes.end());
+    EXPECT_NE(std::find(codes.begin(), codes.end(), protocol::kPuzzleShownRequest), codes.end());
     EXPECT_FALSE(game->isAnyDialogLayerVisible());
     // The message dialogs do not count; the others and the win overlay do.
-    scene->getChildByTag(888)->setVisible(true);
+    scene->getChildByTag(protocol::kExtraTag)->setVisible(true);
     EXPECT_FALSE(game->isAnyDialogLayerVisible());
-    scene->getChildByTag(777)->setVisible(true);
+    scene->getChildByTag(protocol::kBonusTag)->setVisible(true);
     EXPECT_TRUE(game->isAnyDialogLayerVisible());
 }
 
@@ -109,23 +113,23 @@ TEST(PuzzleScreen, BackLeavesTheScreenUnlessBusyOrADialogIsOpen) {
     Game* game = fixture.open(1, 1);
     Scene* scene = Director::getInstance()->getRunningScene();
     // The back key closes the open coin shop first and stays on the screen.
-    scene->getChildByTag(555)->setVisible(true);
+    scene->getChildByTag(protocol::kShopTag)->setVisible(true);
     fixture.session().pressBack();
     // The shop closes with its 0.5 s zoom-out.
     fixture.session().advance(0.6f);
-    EXPECT_FALSE(scene->getChildByTag(555)->isVisible());
-    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), 300);
+    EXPECT_FALSE(scene->getChildByTag(protocol::kShopTag)->isVisible());
+    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), protocol::kPuzzleScene);
     // The win overlay keeps the screen too.
     screenView(game).winLayer()->setVisible(true);
     fixture.session().pressBack();
     fixture.session().frame();
-    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), 300);
+    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), protocol::kPuzzleScene);
     screenView(game).winLayer()->setVisible(false);
     // Busy with a letter: the back key does nothing.
     fixture.tapNode(fixture.poolLetter(screenView(game).answer()[0]));
     fixture.session().pressBack();
     fixture.session().frame();
-    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), 300);
+    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), protocol::kPuzzleScene);
     fixture.session().advance(0.5f);
     // Now it pops the screen, and only the screen, even for two back keys in one frame; the
     // screen's animator group goes with it.
@@ -181,7 +185,7 @@ TEST(PuzzleScreen, StaysSoundOnFaultyCataloguesAndProgress) {
     ASSERT_EQ(GameState::puzzleCount(1), 2);
     Game* missing = fixture.open(1, 1);
     EXPECT_EQ(screenView(missing).answer(), "CAT");
-    EXPECT_EQ(screenView(missing).pictureFrame()->getChildByTag(100), nullptr);
+    EXPECT_EQ(screenView(missing).pictureFrame()->getChildByTag(protocol::kPictureTag), nullptr);
     EXPECT_TRUE(fixture.session().log().contains("no_such_picture"));
     ASSERT_TRUE(fixture.type("CAT"));
     EXPECT_TRUE(screenView(missing).isWinShown());

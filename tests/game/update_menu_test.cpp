@@ -21,6 +21,7 @@
 #include "host/automation/SceneDump.h"
 #include "host/automation/ScreenView.h"
 #include "menus/MainMenu.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "support/ContentServer.h"
@@ -36,7 +37,7 @@ namespace {
 
 const std::string kPacks = std::string(QUIZ_SOURCE_DIR) + "/server/packs";
 
-// Stands in the message dialog's place (tag 888) and records what the menu asks of it.
+// Stands in the message dialog's place (protocol::kExtraTag) and records what the menu asks of it.
 class RecordingDialog : public Layer, public DownloadProgressDialog {
 public:
     static RecordingDialog* create() { return makeRef<RecordingDialog>(); }
@@ -73,10 +74,10 @@ protected:
         mSession->frame();
         if (recording) {
             Scene* scene = Director::getInstance()->getRunningScene();
-            scene->removeChildByTag(888);
+            scene->removeChildByTag(protocol::kExtraTag);
             mDialog = RecordingDialog::create();
             mDialog->setVisible(false);
-            scene->addChild(mDialog, 5, 888);
+            scene->addChild(mDialog, protocol::kMenuExtraZ, protocol::kExtraTag);
         }
         // Pack downloads stalled below 1 byte/s are given up after 1 s.
         menu()->getAssetsManager()->setLimits({.lowSpeedTime = 1, .packLowSpeedTime = 1});
@@ -99,7 +100,7 @@ protected:
     }
     MainMenu* menu() {
         return static_cast<MainMenu*>(
-            Director::getInstance()->getRunningScene()->getChildByTag(111));
+            Director::getInstance()->getRunningScene()->getChildByTag(protocol::kMainMenuLayer));
     }
     SettingsStore& store() { return mSession->store(); }
     // The game's data folder, one level inside the test's own: what a hostile pack writes above
@@ -211,8 +212,10 @@ TEST_F(UpdateMenu, AfterAnInstallTheLevelListOpensAtTheFirstNewLevel) {
 
     auto rowShown = [&](int level) {
         Node* list = nullptr;
-        for (Node* child :
-             Director::getInstance()->getRunningScene()->getChildByTag(222)->getChildren()) {
+        for (Node* child : Director::getInstance()
+                               ->getRunningScene()
+                               ->getChildByTag(protocol::kLevelLayer)
+                               ->getChildren()) {
             if (std::string(child->getTypeName()) == "ListView")
                 list = child;
         }
@@ -225,7 +228,7 @@ TEST_F(UpdateMenu, AfterAnInstallTheLevelListOpensAtTheFirstNewLevel) {
     const int firstNew = packagedLevels + 1;
     ASSERT_TRUE(mSession->tapText("Play"));
     mSession->advance(1.0f);
-    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), 200);
+    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), protocol::kLevelScene);
     EXPECT_TRUE(rowShown(firstNew)) << "the first new level is in view";
     EXPECT_FALSE(rowShown(1));
 
@@ -275,7 +278,7 @@ TEST_F(UpdateMenu, TheProgressDialogShowsAFailureAndItsCloseButtonThenClosesAtTh
     mSession->advance(2.5f);
     tapUpdate();
     mSession->advance(1.0f);
-    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(888));
+    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(protocol::kExtraTag));
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
     ASSERT_NE(dialog->percentLabel(), nullptr);
@@ -304,7 +307,7 @@ TEST_F(UpdateMenu, AResizeDuringTheDownloadKeepsTheProgressDialogAndTheDownload)
     mSession->advance(2.5f);
     tapUpdate(false);
     mSession->advance(0.6f);
-    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(888));
+    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(protocol::kExtraTag));
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
     ASSERT_TRUE(menu()->getAssetsManager()->isDownloading()) << "still coming";
@@ -423,8 +426,8 @@ TEST_F(UpdateMenu, TheRopeNeedsALinkOfMoreThanOneCharacterAndSurvivesBadAnswers)
         session.start();
         session.advance(2.1f);
         session.waitForNetwork();
-        auto* layer =
-            static_cast<MainMenu*>(Director::getInstance()->getRunningScene()->getChildByTag(111));
+        auto* layer = static_cast<MainMenu*>(
+            Director::getInstance()->getRunningScene()->getChildByTag(protocol::kMainMenuLayer));
         EXPECT_EQ(screenView(layer).updateRope()->isVisible(), c.rope);
         EXPECT_EQ(session.store().getStringForKey(keys::RESOURCE_DOWNLOAD_LINK), c.link);
     }
@@ -439,7 +442,7 @@ TEST_F(UpdateMenu, CancelEndsTheDownloadAtOnceAndLeavesTheMenuUsable) {
     mSession->advance(2.5f);
     tapUpdate(false);
     mSession->advance(0.5f);
-    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(888));
+    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(protocol::kExtraTag));
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
     Node* cancel = dialog->cancelButton();
@@ -479,7 +482,7 @@ TEST_F(UpdateMenu, ALongDownloadMessageIsCutAndWrappedInsideThePanel) {
     store().setStringForKey(keys::RESOURCE_DOWNLOAD_MESSAGE, longText);
     tapUpdate(false);
     mSession->advance(0.5f);
-    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(888));
+    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(protocol::kExtraTag));
     ASSERT_NE(dialog, nullptr);
     ControlButton* plate = nullptr;
     for (Node* child : dialog->panel()->getChildren()) {
