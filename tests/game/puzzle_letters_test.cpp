@@ -51,9 +51,9 @@ std::map<std::string, int> poolTitles(const Game* game) {
 
 std::string boxes(PuzzleFixture& f) {
     std::string typed;
-    for (size_t i = 0; i < screenView(f.game()).solutionBtns().size(); ++i) {
-        if (screenView(f.game()).solutionBtns()[i].isBox())
-            typed += f.boxText(static_cast<int>(i)) + "|";
+    for (int i = 0; i < f.probe().answerLength(); ++i) {
+        if (f.probe().box(i))
+            typed += f.boxText(i) + "|";
     }
     return typed;
 }

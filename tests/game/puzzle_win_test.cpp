@@ -133,11 +133,10 @@ TEST(PuzzleWin, ContinueBuildsTheNextPuzzleAndMovesTheBadge) {
     EXPECT_EQ(screenView(game).statusBadge()->getTag(), 2);
     EXPECT_EQ(fixture.storedInt("LEVEL_1"), 1);
     // Every letter is home and visible again, showing the new pool.
+    ASSERT_EQ(fixture.probe().poolSize(), 20);
     for (int i = 0; i < 20; ++i) {
-        const QuestionBtn& q = screenView(game).questionBtns()[i];
-        EXPECT_TRUE(q.button->isVisible());
-        EXPECT_TRUE(q.button->getPosition().equals({q.homeX, q.homeY}));
-        EXPECT_EQ(q.button->getTitleForState(Control::State::NORMAL),
+        EXPECT_TRUE(fixture.probe().inSlot(i)) << i;
+        EXPECT_EQ(fixture.probe().poolLetter(i),
                   std::string(1, screenView(game).letterPoolText()[i]));
     }
     ASSERT_EQ(screenView(game).solutionBtns().size(), 3u);
