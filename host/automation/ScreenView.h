@@ -32,7 +32,7 @@ public:
     decltype(auto) isContinuing() const { return (mScreen->mIsContinuing); }
     decltype(auto) isSettingUp() const { return (mScreen->mIsSettingUp); }
     decltype(auto) isWinMenuReady() const { return (mScreen->mIsWinMenuReady); }
-    decltype(auto) screenScale() const { return (mScreen->mScreenScale); }
+    decltype(auto) metrics() const { return (mScreen->mMetrics); }
     decltype(auto) questionBtns() const { return (mScreen->mQuestionBtns); }
     decltype(auto) solutionBtns() const { return (mScreen->mSolutionBtns); }
     decltype(auto) levelLabel() const { return (mScreen->mLevelLabel); }
@@ -106,7 +106,7 @@ template <>
 class ScreenView<LevelLayer> {
 public:
     explicit ScreenView(const LevelLayer* screen) : mScreen(screen) {}
-    decltype(auto) scaleFactor() const { return (mScreen->mScaleFactor); }
+    decltype(auto) metrics() const { return (mScreen->mMetrics); }
     decltype(auto) levelList() const { return (mScreen->mLevelList); }
     decltype(auto) isChangingScene() const { return (mScreen->mIsChangingScene); }
 
@@ -119,7 +119,7 @@ template <>
 class ScreenView<ShopLayer> {
 public:
     explicit ScreenView(const ShopLayer* screen) : mScreen(screen) {}
-    decltype(auto) scaleFactor() const { return (mScreen->mScaleFactor); }
+    decltype(auto) metrics() const { return (mScreen->mMetrics); }
     decltype(auto) panel() const { return (mScreen->mPanel); }
     decltype(auto) closeButton() const { return (mScreen->mCloseButton); }
     decltype(auto) rows() const { return (mScreen->mRows); }
@@ -138,7 +138,7 @@ template <>
 class ScreenView<BonusLayer> {
 public:
     explicit ScreenView(const BonusLayer* screen) : mScreen(screen) {}
-    decltype(auto) scaleFactor() const { return (mScreen->mScaleFactor); }
+    decltype(auto) metrics() const { return (mScreen->mMetrics); }
     decltype(auto) panel() const { return (mScreen->mPanel); }
     decltype(auto) buttonsNode() const { return (mScreen->mButtonsNode); }
     decltype(auto) closeButton() const { return (mScreen->mCloseButton); }
@@ -156,7 +156,7 @@ template <>
 class ScreenView<HelpLayer> {
 public:
     explicit ScreenView(const HelpLayer* screen) : mScreen(screen) {}
-    decltype(auto) scaleFactor() const { return (mScreen->mScaleFactor); }
+    decltype(auto) metrics() const { return (mScreen->mMetrics); }
     decltype(auto) facebookButton() const { return (mScreen->mFacebookButton); }
     decltype(auto) gplusButton() const { return (mScreen->mGplusButton); }
     decltype(auto) twitterButton() const { return (mScreen->mTwitterButton); }
@@ -173,7 +173,7 @@ template <>
 class ScreenView<ShareLayer> {
 public:
     explicit ScreenView(const ShareLayer* screen) : mScreen(screen) {}
-    decltype(auto) scaleFactor() const { return (mScreen->mScaleFactor); }
+    decltype(auto) metrics() const { return (mScreen->mMetrics); }
 
 private:
     const ShareLayer* mScreen;
@@ -184,7 +184,7 @@ template <>
 class ScreenView<ExtraLayer> {
 public:
     explicit ScreenView(const ExtraLayer* screen) : mScreen(screen) {}
-    decltype(auto) scaleFactor() const { return (mScreen->mScaleFactor); }
+    decltype(auto) metrics() const { return (mScreen->mMetrics); }
     decltype(auto) dimBackground() const { return (mScreen->mDimBackground); }
 
 private:

@@ -118,7 +118,8 @@ TEST(DialogsGame, FreeCoinRowsAndPanelHeightFollowTheSwitches) {
         openBonus(f);
         BonusLayer* b = bonus();
         ASSERT_TRUE(b->isVisible());
-        const float u = dialogkit::usableHeight(screenView(b).scaleFactor());
+        const float u =
+            dialogkit::usableHeight(screenView(b).metrics(), screenView(b).metrics().layoutScale());
         if (switches) {
             EXPECT_EQ(rowTags(b), (std::vector<int>{407, 107, 207, 707, 607, 307}));
             EXPECT_NEAR(screenView(b).panel()->getContentSize().height, u / 5 * 6.12f, 0.01f);

@@ -84,7 +84,8 @@ TEST(PuzzleScreen, ScaleAndBadgeSlotFollowTheFrameAndThePuzzle) {
         Game* game = fixture.open(1, c.index);
         const float visible = Director::getInstance()->getVisibleSize().width;
         const float expected = static_cast<int>(c.frame.width) % 768 == 0 ? 1.0f : visible / 768;
-        EXPECT_FLOAT_EQ(screenView(game).screenScale(), expected) << c.frame.width;
+        // The level badge's number is drawn at the layout scale.
+        EXPECT_FLOAT_EQ(screenView(game).levelLabel()->getScale(), expected) << c.frame.width;
         EXPECT_EQ(screenView(game).statusBadge()->getPosition(),
                   c.left ? screenView(game).badgePosLeft() : screenView(game).badgePosRight());
         EXPECT_EQ(screenView(game).indexLabel()->getString(), std::to_string(c.index));
