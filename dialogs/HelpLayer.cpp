@@ -2,12 +2,15 @@
 
 #include "dialogs/DialogRequest.h"
 #include "dialogs/DialogScreens.h"
+#include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
+#include "state/CoinLedger.h"
 #include "state/GameState.h"
+#include "state/PurchaseInFlight.h"
 #include "state/SettingsKeys.h"
 #include "ui/Sound.h"
 
@@ -170,6 +173,13 @@ void HelpLayer::onItemButtonClick(Ref* sender, Control::EventType) {
         return;
     ui::playEffect("click.wav");
     mHelpItemClickedAt = row->getTag();
+    // A network that still pays in this puzzle is on record before the host is asked; any other
+    // request replaces the record with none, so its answer cannot pay an earlier one.
+    const char* asked = askedKeyForItem(mHelpItemClickedAt);
+    const bool pays = asked && !SettingsStore::getInstance().getBoolForKey(asked, false);
+    PurchaseInFlight::begin(
+        PurchaseInFlight::Kind::Help,
+        pays ? PurchaseInFlight{mHelpItemClickedAt, kReward, kTag} : PurchaseInFlight{});
     onCallNativeHelpMethod(kRequestCode, mHelpItemClickedAt);
 }
 
@@ -181,8 +191,31 @@ void HelpLayer::onHelpActionComplete(void* status) {
     kRequest.complete(status, &HelpLayer::onHelpAnswer);
 }
 
+bool HelpLayer::onLateHelpAnswer(int status) {
+    log("help answer %d after another request", status);
+    return settleHelp(status);
+}
+
+bool HelpLayer::settleHelp(int status) {
+    if (status != protocol::kStatusFailed && status != protocol::kStatusDone)
+        return false;
+    const PurchaseInFlight record = PurchaseInFlight::take(PurchaseInFlight::Kind::Help);
+    SettingsStore& store = SettingsStore::getInstance();
+    const char* asked = askedKeyForItem(record.item);
+    if (!record.inFlight() || status == protocol::kStatusFailed || !asked ||
+        store.getBoolForKey(asked, false)) {
+        store.flush();
+        return record.inFlight();
+    }
+    store.setBoolForKey(asked, true);
+    CoinLedger::credit(record.amount, "help");
+    return true;
+}
+
 void HelpLayer::onHelpAnswer(int status, int item) {
-    // Only the puzzle screen asks for help; an answer finding another scene tells nobody.
+    // Paid whichever screen runs now; only the dialog's closing needs the puzzle screen, and an
+    // answer finding another scene tells nobody.
+    settleHelp(status);
     HelpScreen* screen = runningSceneTag() == kGameSceneTag ? runningScreen<HelpScreen>() : nullptr;
     if (screen && status == protocol::kStatusFailed)
         screen->onHelpFail();

@@ -68,6 +68,13 @@ bool MainMenu::init() {
     return true;
 }
 
+const std::vector<std::string>& MainMenu::firstFramePictures() {
+    static const std::vector<std::string> pictures{
+        "fut_b_60.png",    "game_bg.jpg",   "game_logo.png", "button_nml.png",
+        "tgup_bg_nml.png", "tg_bg_nml.png", "sh_ic.png"};
+    return pictures;
+}
+
 void MainMenu::onAddGameLogo() {
     if (ImageView* background = ImageView::create("game_bg.jpg")) {
         background->setPosition(mMetrics.center());

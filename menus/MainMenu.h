@@ -5,6 +5,8 @@
 // time it enters the stage, and hands the back key to the open dialog or to the host's exit
 // confirmation. Main thread only.
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "dialogs/DialogScreens.h"
 #include "engine/base/Geometry.h"
@@ -47,6 +49,10 @@ public:
     // update rope hangs from the top-left corner, which it does.
     void onVisibleRectChanged(const engine::Rect& visibleBefore,
                               const engine::Size& frameBefore) override;
+
+    // The packaged pictures its first frame shows whatever the stored settings say (background,
+    // logo, button backgrounds, the title font's page), biggest first: decoded ahead at launch.
+    static const std::vector<std::string>& firstFramePictures();
 
     // The load sequence of the persisted state and the catalogue.
     static void onLoadQuizData(bool reloaded);

@@ -157,7 +157,10 @@ public:
     static void onRateForCoin(void* result);
     static void onRateForNoCoin(void* result);
     static void onVideoAdActionComplete(void* status);
-    void onAddCoinForRate();
+    // Settles the rating for coins in flight with the host's status (0 or 1, either pays): its
+    // reward once, while the rating is not given yet. False when none was in flight.
+    static bool onAddCoinForRate(int status);
+    static bool onLateRatingAnswer(int status);
     void onRateGivenForNoCoin();
 
     bool mIsBusy = false;

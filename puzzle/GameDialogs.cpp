@@ -12,7 +12,6 @@
 #include "engine/scene/Scene.h"
 #include "engine/widgets/ControlButton.h"
 #include "puzzle/Game.h"
-#include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
@@ -149,15 +148,9 @@ void Game::onCloseHelp() {
     mIsCapturing = false;
 }
 
-void Game::onHelpSuccessful(int item) {
+// The help dialog has paid the request already (HelpLayer::settleHelp).
+void Game::onHelpSuccessful(int) {
     onCloseHelp();
-    if (const char* asked = HelpLayer::askedKeyForItem(item)) {
-        SettingsStore& store = SettingsStore::getInstance();
-        if (!store.getBoolForKey(asked, false)) {
-            store.setBoolForKey(asked, true);
-            CoinLedger::credit(HelpLayer::kReward, "help");
-        }
-    }
 }
 
 void Game::onHelpFail() {
