@@ -107,8 +107,9 @@ bool createFreshStore(const std::string& path, const char* schema) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         std::remove((fresh + suffix).c_str());
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(fresh.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc =
+        sqlite3_open_v2(fresh.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::string journal;
     if (rc == SQLITE_OK)
         rc = execute(db, "PRAGMA synchronous=OFF");

@@ -306,8 +306,7 @@ TEST_F(SettingsStoreTest, ANewStoreIsMadeBesideItsPlaceAndMovedThere) {
          },
          false},
         {"a folder where the file would be made",
-         [](const std::string& fresh) { std::filesystem::create_directories(fresh + "/x"); },
-         true},
+         [](const std::string& fresh) { std::filesystem::create_directories(fresh + "/x"); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
