@@ -13,6 +13,7 @@
 #include "engine/runtime/EventListener.h"
 #include "engine/scene/Layer.h"
 #include "shell/Protocol.h"
+#include "ui/ScreenMetrics.h"
 #include "update/QZXAssetsManagerDelegateProtocol.h"
 
 namespace engine {
@@ -146,4 +147,7 @@ private:
     engine::ControlButton* addMenuButton(engine::ControlButton* button, engine::Vec2 position,
                                          std::function<void()> handler);
     static engine::ControlButton* textButton(const char* title, float titleScale);
+
+    // The measures the menu is laid out by, taken when it is built and when the frame changes.
+    ui::ScreenMetrics mMetrics;
 };

@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include "dialogs/BonusLayer.h"
+#include "dialogs/HelpLayer.h"
 #include "dialogs/ShopLayer.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/io/FileService.h"
@@ -9,7 +10,9 @@
 #include "engine/runtime/Director.h"
 #include "engine/runtime/GLView.h"
 #include "menus/MainMenu.h"
+#include "puzzle/Game.h"
 #include "shell/JniURL.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/QZXButton.h"
@@ -84,10 +87,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     if (miOSBridge == nullptr)
         miOSBridge = new NativeBridge::NativeHelper();
-    // A purchase or an offer in flight hears its answer even after a newer request, or a new
-    // process, has replaced it in the shared record.
+    // A purchase, an offer, a rating or a help request in flight hears its answer even after a
+    // newer request, or a new process, has replaced it in the shared record.
     NativeBridge::setLateAnswerHandler(ShopLayer::kRequestCode, &ShopLayer::onLatePurchaseAnswer);
     NativeBridge::setLateAnswerHandler(BonusLayer::kRequestCode, &BonusLayer::onLateOfferAnswer);
+    NativeBridge::setLateAnswerHandler(protocol::kRateWithRewardRequest, &Game::onLateRatingAnswer);
+    NativeBridge::setLateAnswerHandler(HelpLayer::kRequestCode, &HelpLayer::onLateHelpAnswer);
     QZXButton::registerWithFactory();
 
     director->runWithScene(MainMenu::scene());

@@ -456,6 +456,103 @@ TEST(Economy, TheOverlaysVideoPaysOnceAfterContinueAndBesideAPurchase) {
     EXPECT_EQ(CoinLedger::totals().credited, mTotalCoinCount - 100);
 }
 
+// The win overlay's rating for coins and a help request to a network that still pays keep their
+// reward on record as purchases and offers do: paid once, whenever and through whichever entry
+// point the answer comes. The rating pays whatever the host answers (it cannot tell whether the
+// player rated); help pays only a success.
+TEST(Economy, ARatingOrHelpTheHostAnswersPaysExactlyOnceWhateverHappenedMeanwhile) {
+    enum Entry { Bonus, Purchase };
+    struct Case {
+        const char* meanwhile;
+        bool rating;  // the rating for coins, else help asked on Facebook
+        std::function<void(Economy&)> act;
+        std::vector<std::pair<Entry, int>> answers;
+        int pays;           // times the reward is paid
+        int packCoins = 0;  // what a purchase asked meanwhile pays
+    };
+    auto nothing = [](Economy&) {};
+    auto restart = [](Economy& e) { e.restart(); };
+    // Continue on the overlay, or the help dialog closed by the back key, then back to the menu.
+    auto leave = [](Economy& e) {
+        if (e.puzzle()->mIsWinShown)
+            e.tap(e.puzzle()->mContinueBtn);
+        else
+            e.game().pressBack();
+        e.game().advance(2.5f);
+        e.backToTheMenu();
+    };
+    // A pack asked for, and answered after the rating's or the help's answer.
+    auto purchase = [](Economy& e) {
+        if (e.puzzle()->mIsWinShown) {
+            e.tap(e.puzzle()->mContinueBtn);
+            e.game().advance(2.5f);
+        } else {
+            e.game().pressBack();
+            e.game().advance(0.6f);
+        }
+        e.tap(openShopOnThePuzzle(e)->mRows[0]);
+    };
+    const std::vector<Case> cases = {
+        {"nothing, answered twice", true, nothing, {{Bonus, 1}, {Bonus, 1}}, 1},
+        {"nothing, answered twice", false, nothing, {{Bonus, 1}, {Bonus, 1}}, 1},
+        {"through the purchase entry point", true, nothing, {{Purchase, 1}, {Bonus, 1}}, 1},
+        {"through the purchase entry point", false, nothing, {{Purchase, 1}, {Purchase, 1}}, 1},
+        {"back to the main menu", true, leave, {{Bonus, 1}, {Bonus, 1}}, 1},
+        {"back to the main menu", false, leave, {{Bonus, 1}, {Purchase, 1}}, 1},
+        {"the game restarted", true, restart, {{Bonus, 1}, {Bonus, 1}}, 1},
+        {"the game restarted", false, restart, {{Purchase, 1}, {Bonus, 1}}, 1},
+        {"a newer purchase", true, purchase, {{Bonus, 1}, {Purchase, 1}}, 1, 100},
+        {"a newer purchase", false, purchase, {{Bonus, 1}, {Purchase, 1}}, 1, 100},
+        {"not rated, then rated", true, nothing, {{Bonus, 0}, {Bonus, 1}}, 1},
+        {"a failure, then a success", false, nothing, {{Bonus, 0}, {Bonus, 1}}, 0},
+        {"a status that is neither", true, nothing, {{Bonus, 2}, {Bonus, 1}}, 1},
+        {"a status that is neither", false, nothing, {{Bonus, 2}, {Bonus, 1}}, 1},
+        {"the others row asked after it",
+         false,
+         [](Economy& e) { e.tap(e.dialog<HelpLayer>(HelpLayer::kTag)->mOthersButton); },
+         {{Bonus, 1}, {Bonus, 1}},
+         0},
+        {"Facebook asked twice",
+         false,
+         [](Economy& e) { e.tap(e.dialog<HelpLayer>(HelpLayer::kTag)->mFacebookButton); },
+         {{Bonus, 1}, {Bonus, 1}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.meanwhile) + (c.rating ? " (rating)" : " (help)"));
+        Economy e(
+            [](SettingsStore& s) { s.setBoolForKey(keys::GAME_SCENE_RATE_US_SP_OFFER, true); });
+        Game* game = e.openPuzzle();
+        if (c.rating) {
+            e.win("CAT");
+            e.tap(game->mRateUsBtn);
+            EXPECT_EQ(e.onDisk(keys::RATING_IN_FLIGHT_ITEM), 144) << "on record before the host";
+        } else {
+            e.tap(game->mHelpBtn);
+            e.game().advance(0.7f);
+            e.tap(e.dialog<HelpLayer>(HelpLayer::kTag)->mFacebookButton);
+            EXPECT_EQ(e.onDisk(keys::HELP_IN_FLIGHT_ITEM), HelpLayer::kFacebookItem);
+        }
+        const int before = mTotalCoinCount;
+        c.act(e);
+        for (auto [entry, status] : c.answers) {
+            if (entry == Bonus)
+                HostApplication::answerBonus(status);
+            else
+                HostApplication::answerPurchase(status);
+            e.game().advance(0.1f);
+        }
+        e.game().advance(1.5f);
+        const int reward = c.rating ? 50 : HelpLayer::kReward;
+        EXPECT_EQ(mTotalCoinCount, before + reward * c.pays + c.packCoins);
+        EXPECT_EQ(e.onDisk(keys::TOTAL_COIN_COUNT), mTotalCoinCount);
+        const char* flag = c.rating ? keys::GAME_RATE_GIVEN : keys::ASKED_FOR_HELP_FACEBOOK;
+        EXPECT_EQ(e.game().store().getBoolForKey(flag, false), c.pays == 1);
+        EXPECT_EQ(e.onDisk(c.rating ? keys::RATING_IN_FLIGHT_ITEM : keys::HELP_IN_FLIGHT_ITEM), 0)
+            << "settled";
+    }
+}
+
 // Requests without an item leave no pointer behind either.
 TEST(Economy, NoRequestRecordPointsAtAFinishedFunctionsLocals) {
     Economy e;
