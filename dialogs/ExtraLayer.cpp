@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "dialogs/DialogScreens.h"
-#include "engine/runtime/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/widgets/ControlButton.h"
@@ -11,7 +10,6 @@
 #include "engine/widgets/ProgressBar.h"
 #include "ui/ButtonBackground.h"
 #include "ui/Utils.h"
-#include "ui/VisibleRect.h"
 
 using namespace engine;
 using namespace dialogkit;
@@ -23,11 +21,8 @@ ExtraLayer* ExtraLayer::create() {
 bool ExtraLayer::init() {
     if (!Layer::init())
         return false;
-    Director* director = Director::getInstance();
-    mScaleFactor = layoutScale();
-    mVisibleSize = director->getVisibleSize();
-    mVisibleOrigin = director->getVisibleOrigin();
-    mDimBackground = createDimBackground();
+    mMetrics = ui::ScreenMetrics::current();
+    mDimBackground = createDimBackground(mMetrics);
     if (!mDimBackground)
         return false;
     addChild(mDimBackground, -10);
@@ -36,21 +31,24 @@ bool ExtraLayer::init() {
     return true;
 }
 
+Size ExtraLayer::panelSize() const {
+    return Size(panelWidth(mMetrics), usableHeight(mMetrics, mMetrics.widthScale()) / 5 * 2.2f);
+}
+
 void ExtraLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
     Layer::onVisibleRectChanged(visibleBefore, frameBefore);
-    const float scaleBefore = mScaleFactor;
-    mVisibleSize = Director::getInstance()->getVisibleSize();
-    mVisibleOrigin = Director::getInstance()->getVisibleOrigin();
-    mScaleFactor = mVisibleSize.width * 0.0013020834f;
+    const float scaleBefore = mMetrics.widthScale();
+    mMetrics = ui::ScreenMetrics::current();
+    const float scale = mMetrics.widthScale();
     if (!mDimBackground)
         return;
     // The message or the download's progress stays up, in the new rectangle.
-    mDimBackground->setContentSize(mVisibleSize);
-    mDimBackground->setPosition(VisibleRect::center());
+    const Size visible = mMetrics.visibleSize();
+    mDimBackground->setContentSize(visible);
+    mDimBackground->setPosition(mMetrics.center());
     if (Node* panel = mDimBackground->getChildByTag(kPanelTag)) {
-        relayoutPanel(panel, Size(panelWidth(), usableHeight(mScaleFactor) / 5 * 2.2f),
-                      scaleBefore > 0 ? mScaleFactor / scaleBefore : 1.0f);
-        panel->setPosition(mVisibleSize.width / 2, mVisibleSize.height / 2);
+        relayoutPanel(panel, panelSize(), scaleBefore > 0 ? scale / scaleBefore : 1.0f);
+        panel->setPosition(visible.width / 2, visible.height / 2);
     }
 }
 
@@ -72,8 +70,8 @@ void ExtraLayer::onInitDialogForDownloadProgress(const std::string& message) {
         return;
     // A panel still left from an interrupted closing goes, so the layer holds one panel.
     mDimBackground->removeChildByTag(kPanelTag);
-    mScaleFactor = mVisibleSize.width * 0.0013020834f;
-    Size panelSize(panelWidth(), usableHeight(mScaleFactor) / 5 * 2.2f);
+    const float scale = mMetrics.widthScale();
+    const Size panelSize = this->panelSize();
     NineSliceSprite* panel = NineSliceSprite::create("in_app_bg.png");
     if (!panel)
         return;
@@ -101,7 +99,7 @@ void ExtraLayer::onInitDialogForDownloadProgress(const std::string& message) {
         if (Label* title = plate->getTitleLabel()) {
             title->setAlignment(TextHAlignment::CENTER);
             title->setMaxLineWidth(panelSize.width * 0.9f /
-                                   (mScaleFactor * std::max(title->getScale(), 0.01f)));
+                                   (scale * std::max(title->getScale(), 0.01f)));
             // Wrapped lines get a plate that holds them all (its pictures are drawn at 0.8).
             if (title->getStringNumLines() > 1) {
                 Size text = title->getBoundingBox().size;
@@ -114,8 +112,8 @@ void ExtraLayer::onInitDialogForDownloadProgress(const std::string& message) {
             plate->needsLayout();
         }
         plate->setZoomOnTouchDown(false);
-        plate->setScale(mScaleFactor);
-        plateHeight = oneLineHeight * mScaleFactor;
+        plate->setScale(scale);
+        plateHeight = oneLineHeight * scale;
         plateY = panelSize.height - plateHeight;
         plate->setPosition(panelSize.width / 2, plateY);
         panel->addChild(plate, 0);
@@ -128,26 +126,24 @@ void ExtraLayer::onInitDialogForDownloadProgress(const std::string& message) {
     const float containerY = plateY - (plateHeight + plateHeight * 0.5f);
     container->setPosition(0, containerY);
     const Vec2 barAt(panelSize.width / 2, plateHeight / 5);
-    for (ProgressBar* bar :
-         {progressBar("sliderProgress_nml.png", kTrackName, 100, 1.2f * mScaleFactor),
-          progressBar("sliderProgress_act.png", kFillName, 0, 1.2f * mScaleFactor)}) {
+    for (ProgressBar* bar : {progressBar("sliderProgress_nml.png", kTrackName, 100, 1.2f * scale),
+                             progressBar("sliderProgress_act.png", kFillName, 0, 1.2f * scale)}) {
         bar->setPosition(barAt);
         container->addChild(bar);
     }
     panel->addChild(container, 0);
 
     if (Label* percent = Label::createWithBMFont("fut_w_60.fnt", "0%", TextHAlignment::CENTER)) {
-        percent->setScale(25 * mFontUnit * mScaleFactor);
+        percent->setScale(mMetrics.font(25) * scale);
         percent->setAnchorPoint(Vec2(0.5f, 0.6f));
         percent->setColor(Color3B::BLACK);
         percent->setPosition(panelSize.width / 2,
-                             containerY - percent->getContentSize().height * mScaleFactor);
+                             containerY - percent->getContentSize().height * scale);
         panel->addChild(percent, 0, kPercentTag);
     }
 
     ControlButton* close = createCloseButton(
-        mScaleFactor,
-        [this](Ref* sender, Control::EventType event) { onCloseExtraLayer(sender, event); });
+        scale, [this](Ref* sender, Control::EventType event) { onCloseExtraLayer(sender, event); });
     if (close) {
         close->setPosition(0, panelSize.height);
         close->setTag(kCloseTag);
@@ -182,10 +178,10 @@ void ExtraLayer::addCancelButton(Node* panel, float bottom) {
     // A small button in the panel's lower right corner, clear of the centred percentage.
     cancel->setAdjustBackgroundImage(true);
     cancel->setMargins(30, 12);
-    const float scale = 0.5f * mScaleFactor;
+    const float scale = 0.5f * mMetrics.widthScale();
     cancel->setScale(scale);
     const Size size = cancel->getContentSize() * scale;
-    const float inset = 24 * mScaleFactor;
+    const float inset = 24 * mMetrics.widthScale();
     cancel->setPosition(panel->getContentSize().width - size.width / 2 - inset,
                         bottom + size.height / 2 + inset);
     cancel->addTargetWithActionForControlEvents(

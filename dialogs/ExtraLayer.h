@@ -6,7 +6,7 @@
 #include "dialogs/DialogKit.h"
 #include "engine/scene/Layer.h"
 #include "shell/Protocol.h"
-#include "ui/FontUnit.h"
+#include "ui/ScreenMetrics.h"
 #include "update/DownloadProgressDialog.h"
 
 namespace engine {
@@ -58,13 +58,13 @@ public:
     // The message as the plate shows it: at most kMaxMessageCharacters characters.
     static std::string shownMessage(const std::string& message);
 
-    float mScaleFactor = 1.0f;
-    float mFontUnit = ui::kFontUnit;
-    engine::Size mVisibleSize;
-    engine::Vec2 mVisibleOrigin;
+    // The measures the dialog is laid out by; the progress panel follows the width scale.
+    ui::ScreenMetrics mMetrics;
     engine::NineSliceSprite* mDimBackground = nullptr;
 
 private:
+    // The progress panel's size for mMetrics.
+    engine::Size panelSize() const;
     void addCancelButton(engine::Node* panel, float bottom);
     std::function<void()> mCancelHandler;
 };

@@ -4,7 +4,6 @@
 #include "dialogs/DialogScreens.h"
 #include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
-#include "engine/runtime/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Sprite.h"
@@ -34,6 +33,9 @@ const Network kNetworks[] = {
     {HelpLayer::kTwitterItem, "Share By Twitter", "icon_twitter.png"},
     {HelpLayer::kOthersItem, "Share By Others", "icon_mail.png"},
 };
+// The panel's height in fifths of the usable height, and the rows' nominal title size.
+constexpr float kPanelFifths = 4.2f;
+constexpr int kRowTitleSize = 30;
 }  // namespace
 
 HelpLayer* HelpLayer::create() {
@@ -56,22 +58,21 @@ const char* HelpLayer::askedKeyForItem(int item) {
 bool HelpLayer::init() {
     if (!Layer::init())
         return false;
-    Director* director = Director::getInstance();
-    mScaleFactor = layoutScale();
-    mVisibleSize = director->getVisibleSize();
-    mVisibleOrigin = director->getVisibleOrigin();
-
-    NineSliceSprite* dim = createDimBackground();
-    NineSliceSprite* panel = createPanel(Size(panelWidth(), usableHeight(mScaleFactor) / 5 * 4.2f));
+    mMetrics = ui::ScreenMetrics::current();
+    const float scale = mMetrics.layoutScale();
+    NineSliceSprite* dim = createDimBackground(mMetrics);
+    NineSliceSprite* panel = createPanel(
+        Size(panelWidth(mMetrics), usableHeight(mMetrics, scale) / 5 * kPanelFifths), mMetrics);
     if (!dim || !panel)
         return false;
+    mPanel = panel;
     Node* buttons = Node::create();
     ControlButton* rows[4] = {};
     for (int i = 0; i < 4; ++i) {
         const bool named = i < 3;
         RowDesc desc{.title = kNetworks[i].title,
-                     .titleSize = static_cast<int>(mScaleFactor * 30),
-                     .scale = mScaleFactor,
+                     .titleSize = scaledTitleSize(mMetrics, kRowTitleSize),
+                     .scale = scale,
                      .disabledBackground = named,
                      .tag = kNetworks[i].item};
         rows[i] = createRow(desc, [this](Ref* sender, Control::EventType event) {
@@ -83,18 +84,12 @@ bool HelpLayer::init() {
         buttons->addChild(rows[i]);
         if (!named)
             continue;
-        const float w = rows[i]->getContentSize().width, h = rows[i]->getContentSize().height;
-        if ((mRewardCoins[i] = Sprite::create("c1.png"))) {
-            float coinWidth = mRewardCoins[i]->getContentSize().width;
-            mRewardCoins[i]->setPosition(w - coinWidth * 0.5f * mScaleFactor * 1.5f, h / 2);
+        if ((mRewardCoins[i] = Sprite::create("c1.png")))
             rows[i]->addChild(mRewardCoins[i]);
-        }
         mRewardLabels[i] = Label::createWithBMFont("fut_w_60.fnt", std::to_string(kReward),
                                                    TextHAlignment::CENTER);
         if (mRewardLabels[i]) {
-            mRewardLabels[i]->setScale(30 * mFontUnit);
             mRewardLabels[i]->setAnchorPoint(Vec2(0.5f, 0.65f));
-            mRewardLabels[i]->setPosition(w / 2 + w / 3, h / 2);
             rows[i]->addChild(mRewardLabels[i]);
         }
     }
@@ -102,22 +97,39 @@ bool HelpLayer::init() {
     mGplusButton = rows[1];
     mTwitterButton = rows[2];
     mOthersButton = rows[3];
-    mNextRowY = stackRows(panel, rows, 4);
     panel->addChild(buttons);
     ControlButton* close = createCloseButton(
-        mScaleFactor,
-        [this](Ref* sender, Control::EventType event) { onCloseHelpLayer(sender, event); });
+        scale, [this](Ref* sender, Control::EventType event) { onCloseHelpLayer(sender, event); });
     assembleDialog(this, dim, panel, close);
+    layout();
     return true;
 }
 
 void HelpLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
     Layer::onVisibleRectChanged(visibleBefore, frameBefore);
     // Open or not, the dialog keeps what it shows; only its places follow the new rectangle.
-    relayoutDialog(this, visibleBefore, frameBefore);
-    mScaleFactor = layoutScale();
-    mVisibleSize = Director::getInstance()->getVisibleSize();
-    mVisibleOrigin = Director::getInstance()->getVisibleOrigin();
+    mMetrics = ui::ScreenMetrics::current();
+    layout();
+}
+
+void HelpLayer::layout() {
+    ControlButton* const rows[] = {mFacebookButton, mGplusButton, mTwitterButton, mOthersButton};
+    mNextRowY = layoutRows(this, mPanel, mMetrics, kPanelFifths,
+                           scaledTitleSize(mMetrics, kRowTitleSize), rows, 4);
+    // The named networks' rows show what they pay on their right.
+    for (int i = 0; i < 3; ++i) {
+        if (!rows[i])
+            continue;
+        const float w = rows[i]->getContentSize().width, h = rows[i]->getContentSize().height;
+        if (Sprite* coin = mRewardCoins[i]) {
+            const float coinWidth = coin->getContentSize().width;
+            coin->setPosition(w - coinWidth * 0.5f * mMetrics.layoutScale() * 1.5f, h / 2);
+        }
+        if (Label* reward = mRewardLabels[i]) {
+            reward->setScale(mMetrics.font(30));
+            reward->setPosition(w / 2 + w / 3, h / 2);
+        }
+    }
 }
 
 void HelpLayer::onOpenHelpLayer(const std::string& path, bool) {

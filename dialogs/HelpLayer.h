@@ -10,7 +10,7 @@
 #include "dialogs/DialogKit.h"
 #include "engine/scene/Layer.h"
 #include "shell/Protocol.h"
-#include "ui/FontUnit.h"
+#include "ui/ScreenMetrics.h"
 
 namespace engine {
 class ControlButton;
@@ -51,10 +51,8 @@ public:
 
     const std::string& picturePath() const { return mPicturePath; }
 
-    float mScaleFactor = 1.0f;
-    float mFontUnit = ui::kFontUnit;
-    engine::Size mVisibleSize;
-    engine::Vec2 mVisibleOrigin;
+    // The measures the dialog is laid out by.
+    ui::ScreenMetrics mMetrics;
     float mNextRowY = 0;
     engine::ControlButton* mFacebookButton = nullptr;
     engine::ControlButton* mGplusButton = nullptr;
@@ -66,6 +64,11 @@ public:
 private:
     // The answer to a help request: settles it, and the puzzle screen hears it.
     static void onHelpAnswer(int status, int item);
+    // Every size and place for mMetrics: the panel, the rows with their coins and amounts, the
+    // close button. The same whether the dialog was just built or the frame changed size since.
+    void layout();
+
+    engine::Node* mPanel = nullptr;
     // Settles the help request in flight with the host's status (0 or 1): a success pays its
     // network's reward once per puzzle. False when none was in flight.
     static bool settleHelp(int status);

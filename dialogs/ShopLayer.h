@@ -10,7 +10,7 @@
 #include "dialogs/DialogKit.h"
 #include "engine/scene/Layer.h"
 #include "shell/Protocol.h"
-#include "ui/FontUnit.h"
+#include "ui/ScreenMetrics.h"
 
 namespace engine {
 class ControlButton;
@@ -55,10 +55,8 @@ public:
     // The amount key of an item code ("Coin3_Amount" for 750); empty for any other code.
     static std::string amountKeyForItem(int item);
 
-    float mScaleFactor = 1.0f;
-    float mFontUnit = ui::kFontUnit;
-    engine::Size mVisibleSize;
-    engine::Vec2 mVisibleOrigin;
+    // The measures the dialog is laid out by.
+    ui::ScreenMetrics mMetrics;
     engine::NineSliceSprite* mPanel = nullptr;
     engine::ControlButton* mCloseButton = nullptr;
     engine::ControlButton* mRows[kPackCount] = {};
@@ -71,6 +69,10 @@ public:
 
 private:
     engine::ControlButton* buildPackRow(int pack);
+    // Every size and place for mMetrics: the panel, the rows with what they hold, the close
+    // button. The same whether the dialog was just built or the frame changed size since.
+    void layout();
+    void placePackParts(int pack);
     // The answer to a purchase: settles it, and the running screen hears a failure.
     static void onShopAnswer(int status, int item);
     // Settles the purchase in flight with the host's status (0 or 1): a success credits it once

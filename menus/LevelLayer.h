@@ -12,7 +12,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/widgets/ListView.h"
 #include "shell/Protocol.h"
-#include "ui/FontUnit.h"
+#include "ui/ScreenMetrics.h"
 
 namespace engine {
 class Layout;
@@ -53,10 +53,8 @@ public:
     // The scene the chosen level is played in.
     static engine::Scene* createPuzzleScene();
 
-    engine::Size mVisibleSize;
-    engine::Vec2 mVisibleOrigin;
-    float mScaleFactor = 1.0f;
-    float mFontUnit = ui::kFontUnit;
+    // The measures the list is laid out by.
+    ui::ScreenMetrics mMetrics;
     float mRowHeight = kRowHeight;
     engine::ListView* mLevelList = nullptr;
     // Touch clock readings: the start and end of a row selection and the latest scroll.

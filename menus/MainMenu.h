@@ -5,12 +5,15 @@
 // time it enters the stage, and hands the back key to the open dialog or to the host's exit
 // confirmation. Main thread only.
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "dialogs/DialogScreens.h"
 #include "engine/base/Geometry.h"
 #include "engine/runtime/EventListener.h"
 #include "engine/scene/Layer.h"
 #include "shell/Protocol.h"
+#include "ui/ScreenMetrics.h"
 #include "update/QZXAssetsManagerDelegateProtocol.h"
 
 namespace engine {
@@ -46,6 +49,10 @@ public:
     // update rope hangs from the top-left corner, which it does.
     void onVisibleRectChanged(const engine::Rect& visibleBefore,
                               const engine::Size& frameBefore) override;
+
+    // The packaged pictures its first frame shows whatever the stored settings say (background,
+    // logo, button backgrounds, the title font's page), biggest first: decoded ahead at launch.
+    static const std::vector<std::string>& firstFramePictures();
 
     // The load sequence of the persisted state and the catalogue.
     static void onLoadQuizData(bool reloaded);
@@ -140,4 +147,7 @@ private:
     engine::ControlButton* addMenuButton(engine::ControlButton* button, engine::Vec2 position,
                                          std::function<void()> handler);
     static engine::ControlButton* textButton(const char* title, float titleScale);
+
+    // The measures the menu is laid out by, taken when it is built and when the frame changes.
+    ui::ScreenMetrics mMetrics;
 };

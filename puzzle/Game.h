@@ -19,7 +19,7 @@
 #include "engine/widgets/Control.h"
 #include "puzzle/GameRecords.h"
 #include "shell/Protocol.h"
-#include "ui/FontUnit.h"
+#include "ui/ScreenMetrics.h"
 
 namespace engine {
 class ControlButton;
@@ -175,8 +175,6 @@ public:
     // An offer answered before that closes it once this is set.
     bool mIsWinMenuReady = false;
     bool mContinueWhenReady = false;
-    float mScreenScale = 1.0f;
-    float mFontUnit = ui::kFontUnit;
     engine::ImageView* mBackground = nullptr;
     std::vector<QuestionBtn> mQuestionBtns;
     std::vector<SolutionBtn> mSolutionBtns;
@@ -192,8 +190,6 @@ public:
     engine::Vec2 mBadgePosLeft, mBadgePosMid, mBadgePosRight;
     engine::Vec2 mHintBtnPos[6];
     engine::Node *mLetterPool = nullptr, *mAnswerRow = nullptr, *mWinButtons = nullptr;
-    engine::Size mVisibleSize;
-    engine::Vec2 mVisibleOrigin;
     std::string mAnswer;
     std::string mLetterPoolText;
     engine::NineSliceSprite* mPictureFrame = nullptr;
@@ -212,8 +208,6 @@ private:
     void relayout();
     void relayoutPool(float rowHeight);
     void relayoutWinLayer();
-    // 1.0, or the visible width / 768 when the frame's pixel width is not a multiple of 768.
-    static float screenScaleNow();
     // P0 to P5 for the visible rectangle of now.
     void computeHintPositions();
     // Rate Us and Video Ad side by side once the rating is given: 0.8, or smaller when at 0.8
@@ -263,4 +257,6 @@ private:
     engine::Node *mTopBar = nullptr, *mWinDim = nullptr;
     // The hint buttons' scale: 1.0, or smaller where a row of them would not fit the screen.
     float mHintScale = 1.0f;
+    // The measures the screen is laid out by, taken when it is built and when it lays out again.
+    ui::ScreenMetrics mMetrics;
 };

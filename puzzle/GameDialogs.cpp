@@ -15,7 +15,6 @@
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
-#include "ui/VisibleRect.h"
 
 using namespace engine;
 
@@ -83,17 +82,17 @@ void Game::onPurchaseSuccessfull(int, int credited) {
         updateCoinLabel();
         return;
     }
-    mCoinPopup->setPosition(VisibleRect::center());
+    mCoinPopup->setPosition(mMetrics.center());
     mCoinPopup->setVisible(true);
     if (mCoinPopupLabel)
         mCoinPopupLabel->setString("+" + std::to_string(credited));
     Node* coinButton = mCoinLabel ? mCoinLabel->getParent() : nullptr;
-    const Vec2 target = coinButton ? coinButton->getPosition() : VisibleRect::center();
+    const Vec2 target = coinButton ? coinButton->getPosition() : mMetrics.center();
     mCoinPopup->runAction(
         Sequence::create(MoveTo::create(kPopupFlight, target), CallFunc::create([this] {
                              updateCoinLabel();
                              mCoinPopup->setVisible(false);
-                             mCoinPopup->setPosition(VisibleRect::center());
+                             mCoinPopup->setPosition(mMetrics.center());
                          })));
 }
 

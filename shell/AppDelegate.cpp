@@ -6,6 +6,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
+#include "engine/render/TextureCache.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/GLView.h"
 #include "menus/MainMenu.h"
@@ -30,14 +31,25 @@ GLContextAttrs AppDelegate::initGLContextAttrs() {
     return {8, 8, 8, 8, 24, 8};
 }
 
-std::vector<std::string> AppDelegate::buildSearchPaths() {
-    auto& files = engine::FileService::getInstance();
-    auto& store = engine::SettingsStore::getInstance();
+std::vector<std::string> AppDelegate::packagedSearchPaths() {
     std::vector<std::string> paths{kResourceFolder};
     for (const char* folder : {"fonts", "sounds", "graphics/images", "graphics/assets/particles",
                                "graphics/assets/shaders"}) {
         paths.emplace_back(folder);
     }
+    return paths;
+}
+
+void AppDelegate::startDecodingFirstFrame() {
+    engine::FileService::getInstance().setSearchPaths(packagedSearchPaths());
+    for (const std::string& picture : MainMenu::firstFramePictures())
+        engine::TextureCache::getInstance()->addImageDecodedAhead(picture);
+}
+
+std::vector<std::string> AppDelegate::buildSearchPaths() {
+    auto& files = engine::FileService::getInstance();
+    auto& store = engine::SettingsStore::getInstance();
+    std::vector<std::string> paths = packagedSearchPaths();
     const std::string writable = files.getWritablePath();
     paths.push_back(writable);
     int packs = GameState::storedPackFolderCount();

@@ -177,12 +177,15 @@ SettingsStore::OpenResult SettingsStore::tryOpenLocked(const std::string& path,
         releaseFileLocked();
         return OpenResult::Unreadable;
     }
-    if (rc == SQLITE_OK)
-        rc = execute(mDb, kSchema);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v2(mDb, kUpsert, -1, &mUpsert, nullptr);
-    if (rc == SQLITE_OK)
+    std::string tables;
+    if (rc == SQLITE_OK) {
+        rc = execute(mDb, "SELECT count(*) FROM sqlite_master WHERE name = 'settings'", &tables);
+    }
+    if (rc == SQLITE_OK && tables != "0")
         rc = loadEntriesLocked(reason);
+    // The journal mode comes before the table is made: a new file is then written once, in its
+    // final mode, instead of once through a rollback journal and again to change the mode. On a
+    // file already in that mode it writes nothing.
     std::string journal;
     const char* wanted = mFileOptions.rollbackJournal ? "delete" : "wal";
     if (rc == SQLITE_OK) {
@@ -193,6 +196,10 @@ SettingsStore::OpenResult SettingsStore::tryOpenLocked(const std::string& path,
     }
     if (rc == SQLITE_OK)
         rc = execute(mDb, "PRAGMA synchronous=FULL");
+    if (rc == SQLITE_OK && tables == "0")
+        rc = execute(mDb, kSchema);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(mDb, kUpsert, -1, &mUpsert, nullptr);
     if (rc != SQLITE_OK) {
         if (reason.empty())
             reason = mDb ? sqlite3_errmsg(mDb) : sqlite3_errstr(rc);

@@ -114,7 +114,7 @@ TEST(LevelListScreen, OnANarrowerPhoneFrameRowsAndBarsFollowTheVisibleWidth) {
         LevelLayer* layer = s.levels();
         ASSERT_NE(layer, nullptr);
         float visibleWidth = s.director()->getVisibleSize().width;
-        EXPECT_FLOAT_EQ(layer->mScaleFactor, c.scale / 1.2f);
+        EXPECT_FLOAT_EQ(layer->mMetrics.layoutScale(), c.scale / 1.2f);
         Row first = s.row(0);
         EXPECT_FLOAT_EQ(first.row->getContentSize().width, 0.75f * visibleWidth);
         EXPECT_FLOAT_EQ(first.child<ProgressBar>("PercentLoadingBar")->getScaleX(), c.scale);

@@ -78,7 +78,8 @@ TEST(PuzzleScreen, ScaleAndBadgeSlotFollowTheFrameAndThePuzzle) {
         Game* game = fixture.open(1, c.index);
         const float visible = Director::getInstance()->getVisibleSize().width;
         const float expected = static_cast<int>(c.frame.width) % 768 == 0 ? 1.0f : visible / 768;
-        EXPECT_FLOAT_EQ(game->mScreenScale, expected) << c.frame.width;
+        // The level badge's number is drawn at the layout scale.
+        EXPECT_FLOAT_EQ(game->mLevelLabel->getScale(), expected) << c.frame.width;
         EXPECT_EQ(game->mStatusBadge->getPosition(),
                   c.left ? game->mBadgePosLeft : game->mBadgePosRight);
         EXPECT_EQ(game->mIndexLabel->getString(), std::to_string(c.index));
