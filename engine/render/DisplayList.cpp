@@ -44,9 +44,14 @@ bool sameDrawing(const DisplayEntry& a, const DisplayList& as, const DisplayEntr
         }
         return true;
     }
+    // A quad's region and its origin are its box, and its alignment follows from the map; the
+    // corners are compared too, as a one-colour rectangle's map does not hold its size.
     const QuadMapping &m = a.map, &n = b.map;
-    return m.aligned == n.aligned && m.region == n.region && m.originX == n.originX &&
-           m.originY == n.originY && sameHomography(m.toFrame, n.toFrame);
+    for (int i = 0; i < 4; ++i) {
+        if (!(m.corners[i] == n.corners[i]))
+            return false;
+    }
+    return sameHomography(m.toFrame, n.toFrame);
 }
 
 // --- the damaged region -------------------------------------------------------------------------
