@@ -44,8 +44,15 @@ Vec2 applyTo(const Homography& m, double x, double y) {
             float((m.h[3] * x + m.h[4] * y + m.h[5]) / w)};
 }
 
-Vec2 applyAffine(const Homography& m, double x, double y) {
-    return {float(m.h[0] * x + m.h[1] * y + m.h[2]), float(m.h[3] * x + m.h[4] * y + m.h[5])};
+// The corners (0, 0), (w, 0), (w, h), (0, h) of a source under an affine map: the sums the map
+// makes, without its products by zero.
+void placeCorners(const Homography& m, double w, double h, Vec2 out[4]) {
+    const double* k = m.h;
+    double ux = k[0] * w, uy = k[3] * w, vx = k[1] * h, vy = k[4] * h;
+    out[0] = {float(k[2]), float(k[5])};
+    out[1] = {float(ux + k[2]), float(uy + k[5])};
+    out[2] = {float(ux + vx + k[2]), float(uy + vy + k[5])};
+    out[3] = {float(vx + k[2]), float(vy + k[5])};
 }
 
 // std::lround of a float, without the library call: exact for every float in int's range, as a
@@ -252,11 +259,14 @@ bool Renderer::mapQuad(const Rect& rect, float sourceWidth, float sourceHeight, 
     }
     const double cu[4] = {0, sourceWidth, sourceWidth, 0},
                  cv[4] = {0, 0, sourceHeight, sourceHeight};
+    if (planar) {
+        placeCorners(out.toFrame, sourceWidth, sourceHeight, out.corners);
+    } else {
+        for (int i = 0; i < 4; ++i)
+            out.corners[i] = applyTo(out.toFrame, cu[i], cv[i]);
+    }
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-    for (int i = 0; i < 4; ++i) {
-        Vec2 c = planar ? applyAffine(out.toFrame, cu[i], cv[i])
-                        : applyTo(out.toFrame, cu[i], cv[i]);
-        out.corners[i] = c;
+    for (const Vec2& c : out.corners) {
         minX = std::min(minX, double(c.x));
         maxX = std::max(maxX, double(c.x));
         minY = std::min(minY, double(c.y));
