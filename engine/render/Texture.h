@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -17,6 +18,13 @@ typedef union pixman_image pixman_image_t;
 
 namespace engine {
 
+// Pixel memory from std::malloc / std::calloc, freed with std::free: what a decoder fills on any
+// thread and a texture takes over without copying.
+struct FreePixels {
+    void operator()(std::uint32_t* pixels) const;
+};
+using PixelMemory = std::unique_ptr<std::uint32_t, FreePixels>;
+
 class Texture : public Ref {
 public:
     // The largest side a texture may have; larger requests are refused.
@@ -25,6 +33,9 @@ public:
     // A new texture of the given size, every pixel transparent. Null when the size is not
     // positive, above MAX_SIDE, or the memory cannot be had.
     static Texture* create(int width, int height);
+    // A texture that takes over width x height premultiplied pixels (rows of `width`). Null, and
+    // the pixels freed, when the size is refused as by create().
+    static Texture* createWithPixels(int width, int height, PixelMemory pixels);
     // A texture of a known size whose pixels are made by `decode` when first needed (drawn,
     // read or written): pictures that are loaded but not shown cost neither the time nor the
     // memory of their pixels. When `decode` fails or gives another size, the pixels stay

@@ -112,7 +112,7 @@ bool WebDriver::open() {
         float scale = director->getFrameScale();
         mRenderer->setDesignMapping(scale, director->getVisibleOrigin() * -scale);
         if (mRenderer->renderScene(scene))
-            mUnshown = unite(mUnshown, mRenderer->lastDamage());
+            mUnshown.add(mRenderer->lastDamage());
     });
     return true;
 }
@@ -189,40 +189,47 @@ void WebDriver::frame(float dt) {
 
 // --- showing frames ------------------------------------------------------------------------------
 
-// Only the part of the frame the renderer composited since the canvas last got the frame is
-// converted to the canvas's byte order and put there.
+// Only the rectangles of the frame the renderer composited since the canvas last got the frame
+// are converted to the canvas's byte order and put there, each on its own.
 void WebDriver::present() {
     Texture* frame = mRenderer->getFramebuffer();
     if (frame == nullptr)
         return;
     const int width = frame->getPixelsWide(), height = frame->getPixelsHigh();
-    PixelRect part = mShowWhole ? PixelRect{0, 0, width, height}
-                                : mUnshown.intersection(PixelRect{0, 0, width, height});
+    const PixelRect shown{0, 0, width, height};
+    DamageRegion parts = mShowWhole ? DamageRegion(shown) : mUnshown;
+    parts.clipTo(shown);
     mShowWhole = false;
-    mUnshown = PixelRect{};
-    if (part.isEmpty())
+    mUnshown.clear();
+    if (parts.isEmpty())
         return;
-    const int w = part.x1 - part.x0, h = part.y1 - part.y0;
-    const int stride = frame->getStride() / 4;
-    gStaging.resize(static_cast<std::size_t>(w) * h);
-    // The frame is opaque premultiplied ARGB words (bytes B, G, R, A); the canvas takes R, G, B, A.
-    std::uint32_t* out = gStaging.data();
-    for (int y = part.y0; y < part.y1; ++y) {
-        const std::uint32_t* row = frame->pixels() + static_cast<std::size_t>(y) * stride + part.x0;
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t p = row[x];
-            *out++ = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-        }
-    }
-    quiz_canvas_put(gStaging.data(), part.x0, part.y0, w, h);
+    for (const PixelRect& part : parts)
+        put(*frame, part);
     ++mShown;
-    mPixelsShown += static_cast<std::uint64_t>(w) * h;
     if (!mFirstShown) {
         mFirstShown = true;
         if (onFirstFrame)
             onFirstFrame();
         quiz_first_frame();
     }
+}
+
+// One rectangle of the frame to the canvas, through one putImageData.
+void WebDriver::put(const Texture& frame, const PixelRect& part) {
+    const int w = part.x1 - part.x0, h = part.y1 - part.y0;
+    const int stride = frame.getStride() / 4;
+    gStaging.resize(static_cast<std::size_t>(w) * h);
+    // The frame is opaque premultiplied ARGB words (bytes B, G, R, A); the canvas takes R, G, B, A.
+    std::uint32_t* out = gStaging.data();
+    for (int y = part.y0; y < part.y1; ++y) {
+        const std::uint32_t* row = frame.pixels() + static_cast<std::size_t>(y) * stride + part.x0;
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t p = row[x];
+            *out++ = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+        }
+    }
+    quiz_canvas_put(gStaging.data(), part.x0, part.y0, w, h);
+    mPixelsShown += static_cast<std::uint64_t>(w) * h;
 }
 
 void WebDriver::redrawWhole() {
