@@ -60,7 +60,9 @@ target_link_options(quiz PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sFETCH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
     -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,FS,addRunDependency,removeRunDependency
+    --pre-js ${CMAKE_CURRENT_LIST_DIR}/pre.js
 )
+set_property(TARGET quiz APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/pre.js)
 
 # The assets reach the page in one of two ways, chosen by the page (?assets=files for the second):
 # one preloaded package (quiz-assets.data with its loader quiz-assets.js), or each file fetched on
