@@ -55,6 +55,11 @@ public:
     // The amount key of an item code ("Coin3_Amount" for 750); empty for any other code.
     static std::string amountKeyForItem(int item);
 
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
     // The measures the dialog is laid out by.
     ui::ScreenMetrics mMetrics;
     engine::NineSliceSprite* mPanel = nullptr;
@@ -67,7 +72,6 @@ public:
     // The amount each row shows, which its tap asks for.
     int mShownAmounts[kPackCount] = {};
 
-private:
     engine::ControlButton* buildPackRow(int pack);
     // Every size and place for mMetrics: the panel, the rows with what they hold, the close
     // button. The same whether the dialog was just built or the frame changed size since.

@@ -19,7 +19,6 @@
 #include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/Transition.h"
-#include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
@@ -29,6 +28,8 @@
 #include "host/automation/CompactCatalogue.h"
 #include "host/automation/GameSession.h"
 #include "host/automation/SceneDump.h"
+#include "host/automation/ScreenProbe.h"
+#include "host/automation/ScreenView.h"
 #include "puzzle/Game.h"
 #include "puzzle/PuzzleRules.h"
 #include "shell/JniURL.h"
@@ -37,7 +38,6 @@
 #include "state/GameState.h"
 #include "state/PurchaseInFlight.h"
 #include "state/SettingsKeys.h"
-#include "ui/Utils.h"
 
 using namespace engine;
 
@@ -50,19 +50,14 @@ const char* const kSmallCatalogues[] = {
 };
 const int kStartCoins[] = {0, 4, 19, 45, 100, 1000, 999999990};
 
-Game* runningGame() {
-    Scene* scene = Director::getInstance()->getRunningScene();
-    if (!scene || scene->getTag() != Game::kSceneTag)
-        return nullptr;
-    return dynamic_cast<Game*>(Utils::layerWithTag(Game::kLayerTag));
-}
-
 std::string titleOf(const ControlButton* button) {
     return button->getTitleForState(Control::State::NORMAL);
 }
 
 // Whether the node or anything below it runs an action (a pop-in, flight, zoom or fade).
 bool isMoving(Node* node) {
+    if (!node)
+        return false;
     if (node->getNumberOfRunningActions() > 0)
         return true;
     for (Node* child : node->getChildren()) {
@@ -177,22 +172,20 @@ private:
         for (Node* child : node->getChildren())
             collect(child, found);
     }
-    void tapNode(Node* node) {
-        Rect box = SceneDump::worldBounds(node);
-        mSession.tap(Vec2(box.getMidX(), box.getMidY()));
-    }
+    void tapNode(Node* node) { mProbe.tap(node); }
+    Game* runningGame() const { return mProbe.puzzle(); }
 
     // The pool letter the next empty box wants, as a player who knows the answer taps it.
     ControlButton* nextRightLetter(Game* game) {
+        ScreenView<Game> view(game);
         std::vector<std::string> letters =
-            PuzzleRules::letterList(PuzzleRules::lettersOf(game->mAnswer));
+            PuzzleRules::letterList(PuzzleRules::lettersOf(view.answer()));
         std::size_t box = 0;
-        for (const SolutionBtn& record : game->mSolutionBtns) {
-            if (!record.isBox() || !record.boxButton)
+        for (int i = 0; i < mProbe.answerLength(); ++i) {
+            if (!mProbe.box(i))
                 continue;
-            auto* label = dynamic_cast<Label*>(record.boxButton->getChildByTag(record.labelTag));
-            if (label && label->getString().empty() && box < letters.size()) {
-                for (const QuestionBtn& q : game->mQuestionBtns) {
+            if (mProbe.boxLabel(i) && mProbe.boxText(i).empty() && box < letters.size()) {
+                for (const QuestionBtn& q : view.questionBtns()) {
                     if (q.button && q.button->isVisible() && titleOf(q.button) == letters[box])
                         return q.button;
                 }
@@ -382,14 +375,15 @@ private:
     }
 
     void checkPuzzle(Game* game) {
-        if (game->mIsWinShown && !mWinCounted)
+        ScreenView<Game> view(game);
+        if (view.isWinShown() && !mWinCounted)
             ++mWins;
-        mWinCounted = game->mIsWinShown;
-        if (!game->mPictureFrame)
+        mWinCounted = view.isWinShown();
+        if (!view.pictureFrame())
             return;
         int pictures = 0;
         bool moving = false;
-        for (Node* child : game->mPictureFrame->getChildren()) {
+        for (Node* child : view.pictureFrame()->getChildren()) {
             auto* sprite = dynamic_cast<Sprite*>(child);
             if (!sprite || !sprite->getTexture())
                 continue;
@@ -400,11 +394,10 @@ private:
         if (!moving && pictures != 1)
             violation(std::to_string(pictures) + " puzzle pictures in the frame");
         // Only a puzzle ready for play is judged: not while the win overlay is up or leaving.
-        const bool overlay = game->mIsWinShown || game->mIsContinuing ||
-                             (game->mWinLayer && game->mWinLayer->isVisible());
-        if (game->mIsBusy || game->mIsSettingUp || overlay || game->mIsSolving ||
-            !game->mLetterPool || isMoving(game->mLetterPool) ||
-            (game->mAnswerRow && isMoving(game->mAnswerRow)))
+        const bool overlay = view.isWinShown() || view.isContinuing() ||
+                             (view.winLayer() && view.winLayer()->isVisible());
+        if (view.isBusy() || view.isSettingUp() || overlay || view.isSolving() ||
+            !view.letterPool() || isMoving(view.letterPool()) || isMoving(view.answerRow()))
             return;
         checkSolvable(game);
     }
@@ -417,17 +410,16 @@ private:
         for (const std::string& letter : PuzzleRules::letterList(PuzzleRules::lettersOf(answer)))
             ++missing[letter];
         std::string pool, boxes;
-        for (const QuestionBtn& q : game->mQuestionBtns) {
+        for (const QuestionBtn& q : screenView(game).questionBtns()) {
             if (q.button && q.button->isVisible() && q.button->getScale() > 0.99f) {
                 --missing[titleOf(q.button)];
                 pool += titleOf(q.button).empty() ? "." : titleOf(q.button);
             }
         }
-        for (const SolutionBtn& record : game->mSolutionBtns) {
-            if (!record.isBox() || !record.boxButton)
+        for (int i = 0; i < mProbe.answerLength(); ++i) {
+            if (!mProbe.box(i))
                 continue;
-            auto* label = dynamic_cast<Label*>(record.boxButton->getChildByTag(record.labelTag));
-            const std::string shown = label ? label->getString() : "";
+            const std::string shown = mProbe.boxText(i);
             --missing[shown];
             boxes += shown.empty() ? "_" : shown;
         }
@@ -568,6 +560,7 @@ private:
     StormOptions mOptions;
     std::mt19937_64 mRandom;
     GameSession mSession;
+    ScreenProbe mProbe{mSession};
     int mStep = 0;
     long long mStartBalance = 0;
     CoinLedger::Totals mLastTotals;

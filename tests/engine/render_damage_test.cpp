@@ -200,7 +200,10 @@ TEST_F(DamageTest, SeveralChangedRectanglesGiveExactlyThePixelsOfAWholeRedraw) {
     };
     const std::vector<Case> cases = {
         {"two changes far apart",
-         [&] { return moving({12, 12}, {84, 114}); }, 2, 2},
+         [&] {
+             return moving({12, 12}, {84, 114});
+         },
+         2, 2},
         {"overlapping changes",
          [this] {
              Sprite* mover = sprite(root, 10, 10, 1, {40, 60});
@@ -225,7 +228,10 @@ TEST_F(DamageTest, SeveralChangedRectanglesGiveExactlyThePixelsOfAWholeRedraw) {
          },
          DamageRegion::MAX_RECTS, DamageRegion::MAX_RECTS},
         {"a change and a resize",
-         [&] { return moving({14, 20}, {80, 110}); }, 2, 2, false, 3},
+         [&] {
+             return moving({14, 20}, {80, 110});
+         },
+         2, 2, false, 3},
         {"an entry added and removed between two changes",
          [&] {
              std::function<void(int)> ends = moving({12, 12}, {84, 114});

@@ -10,6 +10,11 @@ if(NOT QUIZ_WEB_DEPS OR NOT EXISTS "${QUIZ_WEB_DEPS}/lib/libpixman-1.a")
     message(FATAL_ERROR "QUIZ_WEB_DEPS must name the prefix printed by tools/setup-web")
 endif()
 
+# WebAssembly's 128-bit vectors, as the libraries are built (tools/setup-web): the compiler's
+# loops (the frame's copy to the canvas, the particles' rasteriser) use them.
+add_compile_options(-msimd128)
+add_link_options(-msimd128)
+
 set(WEB_SITE ${CMAKE_BINARY_DIR}/site)
 set(WEB_LIBS ${QUIZ_WEB_DEPS}/lib)
 
