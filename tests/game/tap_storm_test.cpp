@@ -38,9 +38,9 @@ TEST(TapStorm, SeedsThatOnceBrokeACheckHoldEveryCheckNow) {
 // whose figures are the runs' sums. tools/tap-storm reads nothing else.
 TEST(TapStorm, TheGameGivesARecordLinePerRunAndOneForAllThatToolsReadByKey) {
     TempDir work;
-    const auto result = tooltest::run("TMPDIR=" + tooltest::quote(work.path()) + " " +
-                                      std::string(QUIZ_BINARY_DIR) +
-                                      "/quizgame --headless --tap-storm 3 --seed 5 --steps 40 2>&1");
+    const auto result = tooltest::run(
+        "TMPDIR=" + tooltest::quote(work.path()) + " " + std::string(QUIZ_BINARY_DIR) +
+        "/quizgame --headless --tap-storm 3 --seed 5 --steps 40 2>&1");
     ASSERT_EQ(result.status, 0) << result.output;
     std::vector<std::map<std::string, std::string>> runs, totals;
     std::istringstream lines(result.output);
