@@ -80,7 +80,8 @@ public:
     engine::ControlButton* mRateButton = nullptr;
 
 private:
-    // A row of the offer with its icon, text, amount and coin; null when a picture is missing.
+    // A row of the offer with its icon, text, amount and coin; null only when no button can be
+    // made.
     engine::ControlButton* buildOfferRow(int item, int amount, engine::Label** amountLabel);
     // Every size and place for mMetrics: the panel for the rows it holds, the rows from its top
     // with what they hold, the close button. The same whether the dialog was just built or

@@ -9,6 +9,7 @@
 #include "engine/widgets/Layout.h"
 #include "engine/widgets/ProgressBar.h"
 #include "ui/ButtonBackground.h"
+#include "ui/Pictures.h"
 #include "ui/Utils.h"
 
 using namespace engine;
@@ -88,15 +89,13 @@ void ExtraLayer::onInitDialogForDownloadProgress(const std::string& message) {
     NineSliceSprite* panel = NineSliceSprite::create("in_app_bg.png");
     if (!panel)
         return;
-    NineSliceSprite* plateNormal = NineSliceSprite::create("gray_btn_bg.png");
-    NineSliceSprite* plateHighlighted = NineSliceSprite::create("gray_btn_bg.png");
-    ControlButton* plate = nullptr;
-    if (plateNormal && plateHighlighted) {
-        plateNormal->setScale(0.8f);
-        plateHighlighted->setScale(0.8f);
-        plate = Utils::standardButtonWithTitle(shownMessage(message), plateNormal, plateHighlighted,
-                                               nullptr, Color3B::WHITE, Color3B::WHITE, 22);
-    }
+    NineSliceSprite* plateNormal = ui::sliceOrEmpty("gray_btn_bg.png");
+    NineSliceSprite* plateHighlighted = ui::sliceOrEmpty("gray_btn_bg.png");
+    plateNormal->setScale(0.8f);
+    plateHighlighted->setScale(0.8f);
+    ControlButton* plate =
+        Utils::standardButtonWithTitle(shownMessage(message), plateNormal, plateHighlighted,
+                                       nullptr, Color3B::WHITE, Color3B::WHITE, 22);
     mPlateLineHeight = 0;
     if (plate) {
         ui::keepBackgroundSize(plate);
@@ -194,12 +193,9 @@ std::string ExtraLayer::shownMessage(const std::string& message) {
 }
 
 void ExtraLayer::addCancelButton(Node* panel) {
-    NineSliceSprite* normal = NineSliceSprite::create("gray_btn_bg.png");
-    NineSliceSprite* pressed = NineSliceSprite::create("gray_btn_bg.png");
-    if (!normal || !pressed)
-        return;
-    ControlButton* cancel = Utils::standardButtonWithTitle(kCancelTitle, normal, pressed, nullptr,
-                                                           Color3B::WHITE, Color3B::WHITE, 40);
+    ControlButton* cancel = Utils::standardButtonWithTitle(
+        kCancelTitle, ui::sliceOrEmpty("gray_btn_bg.png"), ui::sliceOrEmpty("gray_btn_bg.png"),
+        nullptr, Color3B::WHITE, Color3B::WHITE, 40);
     if (!cancel)
         return;
     cancel->setAdjustBackgroundImage(true);
