@@ -20,9 +20,8 @@ ExtraLayer* ExtraLayer::create() {
 }
 
 bool ExtraLayer::init() {
-    if (!Layer::init())
+    if (!DialogLayer::init())
         return false;
-    mMetrics = ui::ScreenMetrics::current();
     mDimBackground = createDimBackground(mMetrics);
     if (!mDimBackground)
         return false;
@@ -36,9 +35,7 @@ Size ExtraLayer::panelSize() const {
     return Size(panelWidth(mMetrics), usableHeight(mMetrics, mMetrics.widthScale()) / 5 * 2.2f);
 }
 
-void ExtraLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
-    Layer::onVisibleRectChanged(visibleBefore, frameBefore);
-    mMetrics = ui::ScreenMetrics::current();
+void ExtraLayer::layout() {
     if (!mDimBackground)
         return;
     // The message or the download's progress stays up, in the new rectangle.

@@ -6,9 +6,8 @@
 // shop closed, another request sent, the game restarted); the screen of the running scene (main
 // menu or puzzle screen) then shows it. Lives hidden on its scene at protocol::kShopTag.
 #include "dialogs/DialogKit.h"
-#include "engine/scene/Layer.h"
+#include "dialogs/DialogLayer.h"
 #include "shell/Protocol.h"
-#include "ui/ScreenMetrics.h"
 
 namespace engine {
 class ControlButton;
@@ -17,7 +16,7 @@ class NineSliceSprite;
 class Sprite;
 }  // namespace engine
 
-class ShopLayer : public engine::Layer {
+class ShopLayer : public DialogLayer {
 public:
     static constexpr int kTag = protocol::kShopTag;
     static constexpr int kRequestCode = protocol::kPurchaseRequest;
@@ -27,8 +26,6 @@ public:
 
     static ShopLayer* create();
     bool init() override;
-    void onVisibleRectChanged(const engine::Rect& visibleBefore,
-                              const engine::Size& frameBefore) override;
 
     // Refreshes amounts, prices and offer badges, forgets a purchase in flight, zooms in.
     void onOpenShopLayer();
@@ -49,8 +46,6 @@ public:
     // The amount key of an item code ("Coin3_Amount" for 750); empty for any other code.
     static std::string amountKeyForItem(int item);
 
-    // The measures the dialog is laid out by.
-    ui::ScreenMetrics mMetrics;
     engine::NineSliceSprite* mPanel = nullptr;
     engine::ControlButton* mCloseButton = nullptr;
     engine::ControlButton* mRows[kPackCount] = {};
@@ -63,7 +58,7 @@ private:
     engine::ControlButton* buildPackRow(int pack);
     // Every size and place for mMetrics: the panel, the rows with what they hold, the close
     // button. The same whether the dialog was just built or the frame changed size since.
-    void layout();
+    void layout() override;
     void placePackParts(int pack);
     // The answer to a purchase: settles it, and the running screen hears a failure.
     static void onShopAnswer(int status, int item);

@@ -116,7 +116,7 @@ TEST(DialogsGame, FreeCoinRowsAndPanelHeightFollowTheSwitches) {
         openBonus(f);
         BonusLayer* b = bonus();
         ASSERT_TRUE(b->isVisible());
-        const float u = dialogkit::usableHeight(b->mMetrics, b->mMetrics.layoutScale());
+        const float u = dialogkit::usableHeight(b->metrics(), b->metrics().layoutScale());
         if (switches) {
             EXPECT_EQ(rowTags(b), (std::vector<int>{407, 107, 207, 707, 607, 307}));
             EXPECT_NEAR(b->mPanel->getContentSize().height, u / 5 * 6.12f, 0.01f);
