@@ -60,6 +60,11 @@ public:
     // The offer's done flag key; null for another item.
     static const char* doneKeyForItem(int item);
 
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
     engine::Size mPanelSize;
     float mRowUnits = kBaseRowUnits;
     float mNextRowY = 0;
@@ -74,7 +79,6 @@ public:
     engine::ControlButton* mGplusShareButton = nullptr;
     engine::ControlButton* mRateButton = nullptr;
 
-private:
     // A row of the offer with its icon, text, amount and coin; null only when no button can be
     // made.
     engine::ControlButton* buildOfferRow(int item, int amount, engine::Label** amountLabel);

@@ -55,9 +55,12 @@ public:
     // The message as the plate shows it: at most kMaxMessageCharacters characters.
     static std::string shownMessage(const std::string& message);
 
-    engine::NineSliceSprite* mDimBackground = nullptr;
-
 private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
+    engine::NineSliceSprite* mDimBackground = nullptr;
     // The dim background and the prepared panel, for mMetrics.
     void layout() override;
     // The progress panel's size for mMetrics.

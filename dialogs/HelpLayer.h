@@ -48,6 +48,11 @@ public:
 
     const std::string& picturePath() const { return mPicturePath; }
 
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
     float mNextRowY = 0;
     engine::ControlButton* mFacebookButton = nullptr;
     engine::ControlButton* mGplusButton = nullptr;
@@ -56,7 +61,6 @@ public:
     engine::Sprite* mRewardCoins[3] = {};
     engine::Label* mRewardLabels[3] = {};
 
-private:
     // The answer to a help request: settles it, and the puzzle screen hears it.
     static void onHelpAnswer(int status, int item);
     // Every size and place for mMetrics: the panel, the rows with their coins and amounts, the

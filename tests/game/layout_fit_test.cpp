@@ -18,6 +18,7 @@
 #include "engine/widgets/ControlButton.h"
 #include "host/automation/GameSession.h"
 #include "host/automation/SceneDump.h"
+#include "host/automation/ScreenView.h"
 #include "host/automation/ScriptRunner.h"
 #include "menus/MainMenu.h"
 #include "puzzle/Game.h"
@@ -159,11 +160,11 @@ protected:
             auto* menu = dynamic_cast<MainMenu*>(Utils::layerWithTag(MainMenu::kLayerTag));
             auto* game = dynamic_cast<Game*>(Utils::layerWithTag(Game::kLayerTag));
             if (menu && line == "@share")
-                button = menu->mShareButton;
+                button = screenView(menu).shareButton();
             if (game && line == "@free")
-                button = game->mFreeBtn;
+                button = screenView(game).freeBtn();
             if (game && line == "@help")
-                button = game->mHelpBtn;
+                button = screenView(game).helpBtn();
             ASSERT_NE(button, nullptr) << line;
             const engine::Rect box = SceneDump::worldBounds(button);
             session->tap(engine::Vec2(box.getMidX(), box.getMidY()));
@@ -175,9 +176,9 @@ protected:
         // design; the places are checked with the buttons at rest.
         if (auto* game = dynamic_cast<Game*>(Utils::layerWithTag(Game::kLayerTag))) {
             for (int frame = 0; frame < 300; ++frame) {
-                if (game->mHelpBtn->getNumberOfRunningActions() == 0 &&
-                    game->mFreeBtn->getNumberOfRunningActions() == 0 &&
-                    game->mSkipBtn->getNumberOfRunningActions() == 0)
+                if (screenView(game).helpBtn()->getNumberOfRunningActions() == 0 &&
+                    screenView(game).freeBtn()->getNumberOfRunningActions() == 0 &&
+                    screenView(game).skipBtn()->getNumberOfRunningActions() == 0)
                     break;
                 session->frame();
             }
