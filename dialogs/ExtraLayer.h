@@ -19,7 +19,7 @@ public:
     static constexpr int kTag = protocol::kExtraTag;
     // The parts of the progress dialog, found again by tag and name.
     static constexpr int kPanelTag = protocol::kProgressPanelTag, kContainerTag = 1000,
-                         kPercentTag = 1001, kCloseTag = 1002, kCancelTag = 1003;
+                         kPercentTag = 1001, kCloseTag = 1002, kCancelTag = 1003, kPlateTag = 1004;
     // The message shown is cut to this many characters (a longer one is ended with "...") and
     // wrapped inside the panel.
     static constexpr std::size_t kMaxMessageCharacters = 200;
@@ -69,6 +69,12 @@ private:
 
     // The progress panel's size for mMetrics.
     engine::Size panelSize() const;
-    void addCancelButton(engine::Node* panel, float bottom);
+    // Every size and place of the prepared panel for mMetrics: the same whether it was just
+    // prepared or the frame changed size since.
+    void layoutPanel();
+    void addCancelButton(engine::Node* panel);
     std::function<void()> mCancelHandler;
+    // The plate's height for one line of message, and the percentage's, both before scaling.
+    float mPlateLineHeight = 0;
+    float mPercentLineHeight = 0;
 };

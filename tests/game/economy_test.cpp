@@ -17,6 +17,7 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/ListView.h"
 #include "host/HostApplication.h"
+#include "host/HostQuestions.h"
 #include "host/automation/ScreenView.h"
 #include "host/automation/ScriptRunner.h"
 #include "menus_fixture.h"
@@ -25,6 +26,7 @@
 #include "shell/Protocol.h"
 #include "state/CoinLedger.h"
 #include "state/GameState.h"
+#include "support/ContentServer.h"
 #include "support/ScriptHarness.h"
 #include "support/StoreReader.h"
 #include "ui/Utils.h"
@@ -70,6 +72,15 @@ public:
         typeAnswer(answer);
         game().advance(2.5f);
         ASSERT_TRUE(screenView(puzzle()).isWinShown());
+    }
+    // Starts again on the same folder, asking `server` for the remote settings 2 s after the
+    // main menu is built.
+    void restartWith(const ContentServer& server) {
+        SessionOptions options = session->options();
+        options.serverUrl = server.url();
+        session.reset();
+        session = std::make_unique<GameSession>(options);
+        session->start();
     }
     void restart() {
         SessionOptions options = session->options();
@@ -334,6 +345,77 @@ TEST(Economy, AConfirmedPurchaseIsCreditedExactlyOnceWhateverHappenedMeanwhile) 
                 EXPECT_EQ(screenView(game).coinLabel()->getString(), std::to_string(balance));
             }
         }
+    }
+}
+
+// The reference server's settings raise pack 1 from 100 to 120 coins. Whenever they arrive around
+// opening the shop and buying, the amount the row shows at the tap, the one the host's question
+// names and the one credited are the same, and an open shop shows the new amount at once.
+TEST(Economy, TheRowTheHostsQuestionAndTheCreditNameOneAmountWhenTheSettingsArrive) {
+    ContentServer server({"--packs", std::string(QUIZ_SOURCE_DIR) + "/server/packs"});
+    ASSERT_TRUE(server.running());
+    constexpr int kFrames = 60;  // a second, in frames
+    struct Step {
+        const char* name;
+        int frames;  // how long it takes
+        std::function<void(Economy&)> run;
+    };
+    int shown = 0, asked = 0;
+    auto shop = [](Economy& e) { return e.dialog<ShopLayer>(ShopLayer::kTag); };
+    const std::vector<Step> steps = {
+        {"the Store tap", 2, [](Economy& e) { e.tap(screenView(e.menu()).storeButton()); }},
+        {"the zoom-in begun", 6, [](Economy& e) { e.game().advance(0.1f); }},
+        {"the shop open", 30, [](Economy& e) { e.game().advance(0.5f); }},
+        {"the row's tap", 2,
+         [&](Economy& e) {
+             shown = std::stoi(screenView(shop(e)).amountLabels()[0]->getString());
+             e.tap(screenView(shop(e)).rows()[0]);
+         }},
+        // The host asks between frames after the tap, and the player buys.
+        {"the host's question and its answer", 0,
+         [&](Economy& e) {
+             HostQuestion question;
+             ASSERT_TRUE(HostQuestions::questionFor(
+                 188, hostArgumentForItem(188, ShopLayer::kItemCodes[0]), question));
+             ASSERT_EQ(std::sscanf(question.message.c_str(), "Buy %d coins", &asked), 1);
+             HostApplication::answerPurchase(1);
+         }},
+    };
+    for (std::size_t arrival = 0; arrival <= steps.size(); ++arrival) {
+        SCOPED_TRACE("settings arrive before " +
+                     std::string(arrival < steps.size() ? steps[arrival].name : "nothing more"));
+        Economy e;
+        e.restartWith(server);
+        // Waits on the main menu so that the steps before the arrival end just before the check
+        // at 2 s; it fires in the next few frames and its answer is taken in at once.
+        int before = 0;
+        for (std::size_t i = 0; i < arrival; ++i)
+            before += steps[i].frames;
+        e.game().advance(static_cast<float>(2 * kFrames - 4 - before) / kFrames);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (i == arrival) {
+                e.game().advance(0.1f);
+                e.game().waitForNetwork();
+                ASSERT_EQ(e.game().store().getIntegerForKey("Coin1_Amount", 0), 120);
+                if (ShopLayer* open = shop(e); open && open->isVisible() && shown == 0) {
+                    EXPECT_EQ(screenView(open).amountLabels()[0]->getString(), "120")
+                        << "shown at once";
+                }
+            }
+            steps[i].run(e);
+        }
+        if (arrival == steps.size()) {
+            e.game().advance(0.1f);
+            e.game().waitForNetwork();
+        }
+        e.game().advance(1.5f);
+        EXPECT_EQ(shown, arrival <= 3 ? 120 : 100);
+        EXPECT_EQ(asked, shown) << "the host asks for what the row showed";
+        EXPECT_EQ(mTotalCoinCount, 100 + shown) << "and that is credited";
+        EXPECT_EQ(e.onDisk(keys::TOTAL_COIN_COUNT), 100 + shown);
+        // Opened again, the shop shows what arrived.
+        EXPECT_EQ(screenView(openShopOnTheMenu(e)).amountLabels()[0]->getString(), "120");
+        shown = asked = 0;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/ExtraLayer.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/widgets/ControlButton.h"
 #include "host/automation/GameSession.h"
@@ -123,7 +124,9 @@ protected:
         runner = std::make_unique<ScriptRunner>(*session);
     }
     // The script, where a line "@share", "@free" or "@help" taps that button (they show a
-    // picture, not a text to tap).
+    // picture, not a text to tap), "@progress" has the main menu's message layer show a
+    // download's progress that failed, as the menu's download does, and "@progress-close" taps
+    // its close button.
     void run(const std::string& script) {
         std::istringstream lines(script);
         std::string chunk;
@@ -139,7 +142,19 @@ protected:
                 continue;
             }
             flush();
-            engine::ControlButton* button = nullptr;
+            auto* extra = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(protocol::kExtraTag));
+            if (extra && line == "@progress") {
+                extra->onInitDialogForDownloadProgress(
+                    "New puzzles are coming: a whole pack of pictures to guess, with more levels "
+                    "to open, downloading now");
+                extra->onOpenExtraLayer();
+                extra->onDownloadProgress(42);
+                extra->onDownloadFailed();
+                continue;
+            }
+            engine::Node* button = nullptr;
+            if (extra && line == "@progress-close")
+                button = extra->closeButton();
             auto* menu = dynamic_cast<MainMenu*>(Utils::layerWithTag(MainMenu::kLayerTag));
             auto* game = dynamic_cast<Game*>(Utils::layerWithTag(Game::kLayerTag));
             if (menu && line == "@share")
@@ -249,9 +264,12 @@ struct DialogStep {
     const char* what;
     const char* open;
     int tag;
+    const char* close = "key back\nwait 1\n";
 };
 const DialogStep kDialogs[] = {
-    {"main menu's coin shop", "wait 1\ntap-text Store\nwait 1\n", protocol::kShopTag},
+    {"progress dialog", "wait 1\n@progress\nwait 1\n", protocol::kExtraTag,
+     "@progress-close\nwait 1\n"},
+    {"main menu's coin shop", "tap-text Store\nwait 1\n", protocol::kShopTag},
     {"share dialog", "@share\nwait 1\n", protocol::kShareTag},
     {"puzzle's coin shop",
      "tap-text Play\nwait 1\ntap-text Level 1\nwait 3\ntap-text 100\nwait 1\n", protocol::kShopTag},
@@ -357,7 +375,7 @@ TEST_F(LayoutFit, ADialogLaidOutForANewFrameEqualsOneBuiltForIt) {
         for (const DialogStep& dialog : kDialogs) {
             run(dialog.open);
             fresh.push_back(dialogParts(session->dump(), dialog.tag));
-            run("key back\nwait 1\n");
+            run(dialog.close);
         }
         begin(from);
         for (std::size_t i = 0; i < std::size(kDialogs); ++i) {
@@ -367,7 +385,7 @@ TEST_F(LayoutFit, ADialogLaidOutForANewFrameEqualsOneBuiltForIt) {
             const std::vector<Part> resized = dialogParts(session->dump(), kDialogs[i].tag);
             ASSERT_FALSE(fresh[i].empty());
             EXPECT_EQ(partsDiffer(resized, fresh[i]), "");
-            run("key back\nwait 1\nresize " + size(from) + "\nwait 0.5\n");
+            run(std::string(kDialogs[i].close) + "resize " + size(from) + "\nwait 0.5\n");
         }
     }
 }
