@@ -124,7 +124,8 @@ private:
         // Reveal without them opens the coin shop).
         int price = SettingsStore::getInstance().getIntegerForKey(keys::REVEAL_COST_VALUE,
                                                                   keys::kDefaultRevealCost);
-        ControlButton* reveal = screenView(game()).revealBtn();
+        Game* shown = game();
+        ControlButton* reveal = shown ? screenView(shown).revealBtn() : nullptr;
         if (mSolved % 3 == 2 && reveal && mTotalCoinCount >= price) {
             mProbe.tap(reveal);
             mSession.advance(1.0f);
@@ -145,9 +146,19 @@ private:
             if (!mProbe.tapPoolLetter(wanted))
                 return std::string("no pool letter ") + wanted + " for puzzle " + name;
             mSession.advance(0.3f);
-            until([this] { return !screenView(game()).isBusy(); }, 3);
+            until(
+                [this] {
+                    Game* g = game();
+                    return !g || !screenView(g).isBusy();
+                },
+                3);
         }
-        if (!until([this] { return screenView(game()).isWinShown(); }, 5))
+        if (!until(
+                [this] {
+                    Game* g = game();
+                    return g && screenView(g).isWinShown();
+                },
+                5))
             return "puzzle " + name + " was not won";
         mSession.advance(2.0f);
         ++mSolved;
@@ -166,11 +177,13 @@ private:
                          mSolved, resident, heap, textures);
         }
         shot("win-" + name);
+        if (!game())
+            return "the puzzle screen left before Continue on " + name;
         mProbe.tap(screenView(game()).continueBtn());
         if (!until(
                 [this] {
-                    ScreenView<Game> view(game());
-                    return !view.isWinShown() && !view.isContinuing();
+                    Game* g = game();
+                    return g && !screenView(g).isWinShown() && !screenView(g).isContinuing();
                 },
                 5)) {
             return "Continue did not close the win overlay of " + name;
