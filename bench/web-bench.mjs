@@ -8,12 +8,16 @@
 //   4. the longest gap between frames while a pack downloads and unpacks, throttled the same way
 //      (target: no frame over 50 ms).
 // Medians are given with their range over the runs; the load average is printed with them.
-// With --baseline SITE (another build of the page, kept from before a change) the frame costs of
-// the two builds are measured side by side first, in alternating runs on the same browser: whole
+// With --variants, the frame costs of this build are first measured side by side with two
+// variants of itself chosen by the page's address: pixman's plain C paths in place of its vector
+// ones (?pixman-disable=sse2), and every cross-fade blended by the renderer in place of the page
+// (?frame-fade); with --baseline SITE (another build of the page, kept from before a change) that
+// build too. The runs alternate on the same browser; each measures, at 4x throttling, whole
 // frames composited again, the cross-fades into the level list and into a puzzle, and the
-// letters flying to their boxes, each at 4x throttling.
+// letters flying to their boxes.
 //
-//   node bench/web-bench.mjs --site build/web/site [--runs N] [--baseline SITE] [--only-compare]
+//   node bench/web-bench.mjs --site build/web/site [--runs N] [--variants] [--baseline SITE]
+//                            [--only-compare]
 //                                                                  (tools/web bench)
 import os from "node:os";
 import path from "node:path";
@@ -22,6 +26,7 @@ import { GamePage, argument, launch, phone, startServer } from "../web/test/brow
 const site = path.resolve(argument("--site", "build/web/site"));
 const runs = Number(argument("--runs", "5"));
 const baseline = argument("--baseline", "");
+const variants = process.argv.includes("--variants");
 const onlyCompare = process.argv.includes("--only-compare");
 
 const median = (values) => {
@@ -198,18 +203,23 @@ function copyPaths(page) {
   });
 }
 
-// The frames of one build of the page at 4x throttling, by what they show: [tick + copy ms] of
-// each frame that reached the canvas.
-async function frameKinds(browser, url) {
+// The frames of one build of the page at 4x throttling, by what they show: the cost (tick + copy,
+// ms) of each frame that put pixels on the page, and the cost of every frame of the stretch
+// added up (a frame of a fade shown by the page may only move the overlay's opacity).
+async function frameKinds(browser, url, query) {
   const context = await browser.newContext(phone);
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
-  await page.goto(url + "?no-offline");
+  await page.goto(url + "?no-offline" + query);
   const game = new GamePage(page);
   await game.firstFrame();
   await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
   await page.waitForTimeout(800);
-  const costs = async () => (await game.json("frames")).filter((f) => f[2] > 0).map((f) => f[0] + f[1]);
+  const costs = async () => {
+    const frames = await game.json("frames");
+    return { changed: frames.filter((f) => f[2] > 0).map((f) => f[0] + f[1]),
+             total: frames.reduce((sum, f) => sum + f[0] + f[1], 0) };
+  };
   const out = {};
   await game.command("frames start");
   // The main menu composited whole again, a frame at a time.
@@ -220,7 +230,8 @@ async function frameKinds(browser, url) {
     await game.command("redraw");
     await page.waitForTimeout(120);
   }
-  out.whole = (await game.json("frames")).filter((f) => f[2] === whole).map((f) => f[0] + f[1]);
+  const redrawn = (await game.json("frames")).filter((f) => f[2] === whole).map((f) => f[0] + f[1]);
+  out.whole = { changed: redrawn, total: redrawn.reduce((a, b) => a + b, 0) };
   // Play: the level list cross-fades in (half a second).
   await game.tapText("Play");
   await page.waitForTimeout(1200);
@@ -246,36 +257,41 @@ async function compareBuilds(browser, builds) {
                   fadeLevels: "cross-fade into the level list, 1.2 s from the tap",
                   fadePuzzle: "cross-fade into a puzzle and its pop-ins, 1.5 s from the tap",
                   letters: "letters flying to their boxes and landing" };
-  const all = builds.map(() => ({ whole: [], fadeLevels: [], fadePuzzle: [], letters: [] }));
-  const medians = builds.map(() => ({ whole: [], fadeLevels: [], fadePuzzle: [], letters: [] }));
+  const lists = () => ({ whole: [], fadeLevels: [], fadePuzzle: [], letters: [] });
+  const all = builds.map(lists), medians = builds.map(lists), totals = builds.map(lists);
   for (let round = 0; round < runs; ++round) {
     // Alternating which goes first, so that neither always meets the warmer machine.
     const order = round % 2 ? [...builds.keys()].reverse() : [...builds.keys()];
     for (const b of order) {
-      const got = await frameKinds(browser, builds[b].url);
+      const got = await frameKinds(browser, builds[b].url, builds[b].query || "");
       for (const k of Object.keys(kinds)) {
-        if (got[k].length === 0) continue;
-        all[b][k].push(...got[k]);
-        medians[b][k].push(median(got[k]));
+        totals[b][k].push(got[k].total);
+        if (got[k].changed.length === 0) continue;
+        all[b][k].push(...got[k].changed);
+        medians[b][k].push(median(got[k].changed));
       }
     }
   }
   console.log("side by side, CPU throttled 4x, " + runs + " alternating runs each; frame cost " +
               "(tick + copy) in ms of the frames that changed: median of the run medians [their " +
-              "range], and p95 / max over every frame of the runs");
+              "range], p95 / max over every frame of the runs, and the work of the whole stretch " +
+              "(every frame's cost added up): median over the runs [range]");
   for (const [k, what] of Object.entries(kinds)) {
     console.log("  " + what + ":");
     builds.forEach((build, b) => {
       const m = medians[b][k], a = all[b][k];
-      if (a.length === 0) return console.log("    " + build.name.padEnd(10) + "no frames");
-      console.log("    " + build.name.padEnd(10) + median(m).toFixed(1) + " " + range(m) + ", p95 " +
+      if (a.length === 0) return console.log("    " + build.name.padEnd(24) + "no frames");
+      console.log("    " + build.name.padEnd(24) + median(m).toFixed(1) + " " + range(m) + ", p95 " +
                   quantile(a, 0.95).toFixed(1) + ", max " + Math.max(...a).toFixed(1) + " (" +
-                  a.length + " frames)");
+                  a.length + " frames); stretch " + median(totals[b][k]).toFixed(0) + " " +
+                  range(totals[b][k]));
     });
-    if (builds.length === 2 && medians[0][k].length && medians[1][k].length) {
-      console.log("    ratio " + builds[0].name + " / " + builds[1].name + " of the medians " +
-                  (median(medians[0][k]) / median(medians[1][k])).toFixed(2) + ", of the p95 " +
-                  (quantile(all[0][k], 0.95) / quantile(all[1][k], 0.95)).toFixed(2));
+    for (let b = 1; b < builds.length; ++b) {
+      if (!medians[0][k].length || !medians[b][k].length) continue;
+      console.log("    ratio " + builds[0].name + " / " + builds[b].name + ": of the medians " +
+                  (median(medians[0][k]) / median(medians[b][k])).toFixed(2) + ", of the p95 " +
+                  (quantile(all[0][k], 0.95) / quantile(all[b][k], 0.95)).toFixed(2) +
+                  ", of the stretch " + (median(totals[0][k]) / median(totals[b][k])).toFixed(2));
     }
   }
 }
@@ -337,8 +353,14 @@ const load = () => os.loadavg().map((v) => v.toFixed(2)).join(" ");
 try {
   console.log("web benchmarks: chromium headless, phone 390x844 CSS px at ratio 3; load average " +
               load());
-  if (before) {
-    await compareBuilds(browser, [{ name: "this", url: server.url }, { name: "baseline", url: before.url }]);
+  if (before || variants) {
+    const builds = [{ name: "this", url: server.url }];
+    if (variants) {
+      builds.push({ name: "pixman's C paths", url: server.url, query: "&pixman-disable=sse2" },
+                  { name: "the renderer's fade", url: server.url, query: "&frame-fade" });
+    }
+    if (before) builds.push({ name: "baseline", url: before.url });
+    await compareBuilds(browser, builds);
     console.log("load average after the side-by-side runs: " + load());
   }
   if (!onlyCompare) await allFigures(browser, server);

@@ -166,8 +166,6 @@ private:
     const SpriteLevels* spriteLevels(const Texture* texture);
     bool placeSprite(const SpriteLevels& levels, const SpriteInstance& sprite,
                      const AffineTransform& nodeToFrame, PlacedSprite& out) const;
-    static void rasterise(const PlacedSprite& sprite, const PixelRect& area, bool additive,
-                          int band, int bands, std::uint32_t* frame, int frameWidth);
     pixman_image_t* coverageMask(const Mapping& map, std::uint32_t value, bool componentAlpha);
     pixman_image_t* solidImage(std::uint32_t argb, bool componentAlpha);
     void resetClips();
