@@ -283,6 +283,24 @@ try {
   const offlineFrame = await new GamePage(visit).firstFrame(30000).catch(() => null);
   check("the page opens offline after its first visit", offlineFrame !== null);
   await offline.close();
+
+  // --- a browser without WebAssembly's vectors ---------------------------------------------------
+  // It is told that it is too old, and the program is not fetched (it could not compile).
+  const old = await browser.newContext(phone);
+  const oldPage = await old.newPage();
+  await oldPage.addInitScript(() => {
+    const validate = WebAssembly.validate;
+    WebAssembly.validate = (bytes) => (bytes.length < 40 ? false : validate(bytes));
+  });
+  const fetched = [];
+  oldPage.on("request", (r) => fetched.push(new URL(r.url()).pathname));
+  await oldPage.goto(server.url + "?no-offline");
+  await oldPage.waitForTimeout(1000);
+  const told = await oldPage.textContent("#loading-text");
+  check("a browser without WebAssembly vectors is told to update, and no program is fetched",
+        /too old/.test(told) && !fetched.some((p) => p.endsWith(".wasm") || p.endsWith("quiz.js")),
+        told);
+  await old.close();
 } catch (e) {
   check("the test ran to its end", false, e.stack || String(e));
 } finally {
