@@ -91,6 +91,10 @@ int persistedCount() {
     return gPersisted;
 }
 
+bool writing() {
+    return gWriting || gAgain;
+}
+
 bool mirror(const std::string& file) {
     return quiz_storage_mirror_save(file.c_str()) != 0;
 }
