@@ -146,6 +146,14 @@ async function installRun(browser, url) {
   await cdp.send("Tracing.start", { transferMode: "ReportEvents",
                                     traceConfig: { includedCategories: ["devtools.timeline", "blink.user_timing", "v8"] } });
   const origin = await page.evaluate(() => { performance.mark("quiz-bench-origin"); return performance.now(); });
+  // QUIZ_BENCH_PROFILE: the functions that ran in the game's longest spans, from the sampling
+  // profiler (a build linked with --profiling-funcs names the program's own).
+  const profiling = !!process.env.QUIZ_BENCH_PROFILE;
+  if (profiling) {
+    await cdp.send("Profiler.enable");
+    await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+    await cdp.send("Profiler.start");
+  }
   await game.command("frames start");
   await game.tapText("Update!!!");
   await game.until("the pack installed", () => game.settings(),
@@ -160,12 +168,41 @@ async function installRun(browser, url) {
                         .map((m) => [m.name, m.startTime, m.duration]) };
   });
   const frames = await game.json("frames");
+  const profile = profiling ? (await cdp.send("Profiler.stop")).profile : null;
   await cdp.send("Tracing.end");
   await traced;
   await context.close();
   const gaps = [];
   for (let i = 1; i < times.length; ++i) gaps.push([times[i - 1], times[i] - times[i - 1]]);
+  if (profile) profileSpans(profile, events, origin, spans);
   return { gaps, spans, frames, tasks: browserTasks(events, origin) };
+}
+
+// Prints, for each of the game's spans over 10 ms, the functions most often on the stack in it.
+function profileSpans(profile, events, origin, spans) {
+  const mark = events.find((e) => e.name === "quiz-bench-origin");
+  if (!mark) return;
+  const nodes = new Map(profile.nodes.map((n) => [n.id, n]));
+  const parent = new Map();
+  for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n.id);
+  let t = profile.startTime;
+  const samples = profile.samples.map((id, i) => { t += profile.timeDeltas[i]; return [id, (t - mark.ts) / 1000 + origin]; });
+  for (const [name, start, d] of spans.filter((sp) => sp[2] > 10)) {
+    const counts = new Map();
+    let total = 0;
+    for (const [id, at] of samples) {
+      if (at < start || at > start + d) continue;
+      ++total;
+      const seen = new Set();
+      for (let n = id; n !== undefined; n = parent.get(n)) {
+        const f = nodes.get(n).callFrame.functionName || "(anonymous)";
+        if (!seen.has(f)) { seen.add(f); counts.set(f, (counts.get(f) || 0) + 1); }
+      }
+    }
+    const top = [...counts].sort((a, b) => b[1] - a[1]).slice(0, 14)
+                           .map(([f, c]) => f + " " + Math.round(100 * c / total) + "%").join(", ");
+    console.log("  profile of " + name + " (" + d.toFixed(1) + " ms, " + total + " samples): " + top);
+  }
 }
 
 // The browser's work on the page's main thread longer than 8 ms, as [name, start, duration] on
@@ -206,6 +243,8 @@ function reportInstall(results) {
               heavy.length + " frames over 50 ms, pixels copied in them: median " +
               (heavy.length ? median(heavy.map((f) => f[2])) : 0) + " (the whole canvas " +
               780 * 1688 + ")");
+  if (process.env.QUIZ_BENCH_FRAMES)
+    for (const r of results) console.log("  frames [tick, copy, pixels]: " + JSON.stringify(r.frames.map((f) => [Math.round(f[0]), Math.round(f[1]), f[2]])));
   results.forEach((r, n) => {
     const long = r.gaps.filter((g) => g[1] > 50);
     console.log("  run " + (n + 1) + ": " + r.gaps.length + " frames, " + long.length + " over 50 ms" +

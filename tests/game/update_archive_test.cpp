@@ -445,6 +445,40 @@ TEST_F(Unpack, AnUnpackInStepsStagesTheSamePackAndAnAbandonedOneLeavesNothing) {
     expectProgressIntact();
 }
 
+// A level of a large pack is checked a few puzzles a step, so that no step of the web's unpack
+// holds a frame for a whole level; a bad puzzle anywhere in it still refuses the pack.
+TEST_F(Unpack, ALongLevelIsCheckedOverSeveralStepsAndABadPuzzleLateInItRefusesThePack) {
+    struct Case {
+        int badPuzzle;  // 1-based; 0 for none
+        PackUnpack::Step result;
+        int steps;
+    };
+    // Twenty puzzles in one level: the archive's check, two entries, the catalogue's reading,
+    // then eight puzzles a step.
+    const std::vector<Case> cases = {{0, PackUnpack::Step::Done, 1 + 2 + 1 + 3 + 1},
+                                     {1, PackUnpack::Step::Failed, 1 + 2 + 1 + 1},
+                                     {19, PackUnpack::Step::Failed, 1 + 2 + 1 + 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.badPuzzle);
+        std::string level;
+        for (int n = 1; n <= 20; ++n)
+            level += std::string(n > 1 ? "," : "") + "CAT:" + (n == c.badPuzzle ? "owl" : "cat");
+        writeZip(storage() + QZXAssetsManager::kTempPackageName,
+                 {{.name = "pack8/puzzlelist.plist", .content = catalogueXml(level)},
+                  {.name = "pack8/cat.png", .content = "png-cat"}});
+        PackUnpack unpack(storage(), mManager->getLimits());
+        PackUnpack::Step step = PackUnpack::Step::More;
+        int steps = 0;
+        for (; step == PackUnpack::Step::More && steps < 100; ++steps)
+            step = unpack.step();
+        EXPECT_EQ(step, c.result);
+        EXPECT_EQ(steps, c.steps);
+        if (step == PackUnpack::Step::Failed) {
+            EXPECT_FALSE(fs::exists(PackInstall::stagingPath(storage())));
+        }
+    }
+}
+
 // The web moves a staged pack into place in steps between frames; a tab closed or reloaded after
 // any step is a kill there. After each, the next start's recovery leaves either the pack installed
 // before with its keys, or the new pack with its keys, never a mix, and the player's progress.
