@@ -174,8 +174,9 @@ async function installRun(browser, url) {
   await context.close();
   const gaps = [];
   for (let i = 1; i < times.length; ++i) gaps.push([times[i - 1], times[i] - times[i - 1]]);
-  if (profile) profileSpans(profile, events, origin, spans);
-  return { gaps, spans, frames, tasks: browserTasks(events, origin) };
+  const tasks = browserTasks(events, origin);
+  if (profile) profileSpans(profile, events, origin, [...spans, ...tasks.filter((t) => t[2] > 25)]);
+  return { gaps, spans, frames, tasks };
 }
 
 // Prints, for each of the game's spans over 10 ms, the functions most often on the stack in it.

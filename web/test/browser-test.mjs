@@ -183,6 +183,16 @@ try {
   await shot("web_pack_win.png");
   check("a puzzle of the pack (" + packPuzzle.answer + ") is played to its win", packWon !== null);
 
+  // --- the pack kept by the page's storage --------------------------------------------------------
+  // Once the storage has written out, a reload finds the pack recorded and its catalogue in use.
+  await game.until("the storage written out", () => game.stats(), (s) => !s.storageWriting, 15000);
+  await page.reload();
+  await game.firstFrame();
+  const packKept = (await game.settings()).DOWNLOADED_PLIST_FILE_DIR === "pack1" &&
+                   (await game.command("open-puzzle 13 1")) === "ok" &&
+                   (await game.json("puzzle")).answer === packPuzzle.answer;
+  check("a reload keeps the installed pack and its catalogue", packKept);
+
   // --- a turn of the phone: the canvas follows ---------------------------------------------------
   await page.setViewportSize({ width: 844, height: 390 });
   const turned = await game.until("the canvas re-laid out", () => game.stats(),
