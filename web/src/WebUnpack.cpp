@@ -65,8 +65,19 @@ void finish(Job* job, bool ok) {
     gJob = nullptr;
     if (ok && job->unpack)
         job->manager->setStagedPlan(job->unpack->takePlan());
-    job->done(ok);
+    if (job->done)
+        job->done(ok);
     delete job;
+}
+
+// Once the keys are recorded the install has happened: the listeners hear of it at once (the
+// catalogue is read again in the next frame), and the clean-up goes on after it.
+void reportInstalled(Job& job) {
+    if (job.commit && job.done && job.commit->next() == PackCommit::Next::CleanUp) {
+        auto done = std::move(job.done);
+        job.done = nullptr;
+        done(true);
+    }
 }
 
 void slice(void*) {
@@ -83,6 +94,7 @@ void slice(void*) {
         }
         double stepStart = emscripten_get_now();
         result = job->unpack ? resultOf(job->unpack->step()) : resultOf(job->commit->step());
+        reportInstalled(*job);
         // A step that alone fills most of a slice is named on the timeline.
         if (emscripten_get_now() - stepStart > kSliceMs / 2)
             WebMarks::measure(stepName(*job).c_str(), stepStart);

@@ -12,9 +12,10 @@ namespace WebUnpack {
 // One unpack or install runs at a time (the manager's downloading flag sees to it).
 void start(QZXAssetsManager* manager, std::function<void(bool unpacked)> done);
 // Moves the pack the unpack staged into place and records it (PackCommit), a few steps between
-// frames. No step runs while the page's storage is being written out, so that each copy the
-// browser keeps holds the files as they stood between two steps, which the next start recovers
-// as it recovers a kill; the moves are written out before the keys that name them are recorded.
+// frames; `done` is called as soon as the keys are recorded, and the clean-up goes on after. No
+// step runs while the page's storage is being written out, so that each copy the browser keeps
+// holds the files as they stood between two steps, which the next start recovers as it recovers a
+// kill; the moves are written out before the keys that name them are recorded.
 void install(QZXAssetsManager* manager, std::function<void(bool installed)> done);
 // Stops an unpack under way; its `done` is called with false. An install is left as a kill would
 // leave it (the next start puts it right); its `done` says whether its keys were recorded.

@@ -154,6 +154,8 @@ try {
   await game.until("the Update button", () => game.command("locate Update!!!"),
                    (a) => !a.startsWith("error"), 15000);
   await page.waitForTimeout(2500);
+  // Each reading of the catalogue counts as an opening of the game, the one after an install too.
+  const opensBefore = (await game.settings()).USER_APP_OPEN_COUNTER;
   await game.tapText("Update!!!");
   const progress = await game.until("the progress dialog moving", () => game.dump(),
                                     (d) => shownTexts(d.tree).some((t) => /^\d+ ?%$/.test(t)),
@@ -162,8 +164,10 @@ try {
   await page.waitForTimeout(700);
   await shot("web_pack_progress.png");
   check("the pack's progress dialog shows its percentage", progress !== null);
-  const installed = await game.until("the pack installed", () => game.settings(),
-                                     (s) => s.DOWNLOADED_PLIST_FILE_DIR === "pack1", 30000).catch(() => null);
+  const installed = await game.until("the pack installed and its catalogue read",
+                                     () => game.settings(),
+                                     (s) => s.DOWNLOADED_PLIST_FILE_DIR === "pack1" &&
+                                            s.USER_APP_OPEN_COUNTER > opensBefore, 30000).catch(() => null);
   check("the example pack is installed", installed !== null,
         installed ? installed.DOWNLOADED_FOLDER_COUNT + " folders" : "");
 

@@ -85,7 +85,7 @@ EM_JS(void, quiz_storage_sync, (), {
                         try {
                             var until = performance.now() + 4;
                             var last = null;
-                            while (next < total && (last == = null || performance.now() < until)) {
+                            while (next < total && (!last || performance.now() < until)) {
                                 if (next < writes.length) {
                                     var node = writes[next][1];
                                     var entry = {timestamp : writes[next][2], mode : node.mode};
