@@ -42,6 +42,11 @@ int runDesktop(Options& options) {
     // Before the window exists: whoever sees the window may ask for the dump at once.
     if (!options.dumpOnExit.empty())
         std::signal(SIGUSR1, onDumpSignal);
+    // The first frame's pictures decode while the window opens and the store loads.
+    auto& files = FileService::getInstance();
+    files.setResourceRoot(options.session.assetsDir);
+    files.setWritablePath(options.session.dataDir);
+    AppDelegate::startDecodingFirstFrame();
     DesktopDriver::Options window;
     if (options.frameGiven) {
         window.width = static_cast<int>(options.session.frame.width);
@@ -55,9 +60,6 @@ int runDesktop(Options& options) {
         return kExitNoDisplay;
     }
 
-    auto& files = FileService::getInstance();
-    files.setResourceRoot(options.session.assetsDir);
-    files.setWritablePath(options.session.dataDir);
     SettingsStore::getInstance().open(files.getWritablePath() + SettingsStore::kFileName);
     AudioEngine::setInstance(MixerAudioEngine::create());
     GameConfig::setSettingsServerUrl(options.session.serverUrl);

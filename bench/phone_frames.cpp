@@ -365,8 +365,7 @@ void measureSize(int w, int h) {
         double damaged = 0;
         for (int i = 0; i < 120; ++i) {
             ms.push_back(s.timedFrame());
-            PixelRect d = s.renderer.lastDamage();
-            damaged += double(d.x1 - d.x0) * double(d.y1 - d.y0) / (double(w) * h) / 120;
+            damaged += double(s.renderer.lastDamage().area()) / (double(w) * h) / 120;
         }
         Runs menu;
         menu.add(ms);

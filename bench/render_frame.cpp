@@ -580,8 +580,7 @@ void swellFrames(benchmark::State& state, bool parts) {
         b.scene->swelling->setScale(0.6f * (1 + 0.01f * float(step)));
         b.renderer.renderScene(b.scene->root);
     }
-    PixelRect d = b.renderer.lastDamage();
-    state.counters["damaged_px"] = double(d.x1 - d.x0) * double(d.y1 - d.y0);
+    state.counters["damaged_px"] = double(b.renderer.lastDamage().area());
     b.scene->swelling->setScale(0.6f);
     b.renderer.setDamageRegions(true);
     b.renderer.invalidate();

@@ -7,16 +7,29 @@
 //      back) with DevTools' CPU throttling at 4x, against the 16.7 ms of 60 frames a second;
 //   4. the longest gap between frames while a pack downloads, unpacks and installs and the
 //      catalogue is read again, throttled the same way (target: no frame over 50 ms), each long
-//      gap named by the game's spans that ran in it.
+//      gap named by the game's spans that ran in it and the browser's trace; with --baseline the
+//      baseline build's installs alternate with this one's.
 // Medians are given with their range over the runs; the load average is printed with them.
+// With --variants, the frame costs of this build are first measured side by side with two
+// variants of itself chosen by the page's address: pixman's plain C paths in place of its vector
+// ones (?pixman-disable=sse2), and every cross-fade blended by the renderer in place of the page
+// (?frame-fade); with --baseline SITE (another build of the page, kept from before a change) that
+// build too. The runs alternate on the same browser; each measures, at 4x throttling, whole
+// frames composited again, the cross-fades into the level list and into a puzzle, and the
+// letters flying to their boxes.
 //
-//   node bench/web-bench.mjs --site build/web/site [--runs N] [--only install]   (tools/web bench)
+//   node bench/web-bench.mjs --site build/web/site [--runs N] [--variants] [--baseline SITE]
+//                            [--only-compare] [--only install]
+//                                                                  (tools/web bench)
 import os from "node:os";
 import path from "node:path";
 import { GamePage, argument, launch, phone, startServer } from "../web/test/browser.mjs";
 
 const site = path.resolve(argument("--site", "build/web/site"));
 const runs = Number(argument("--runs", "5"));
+const baseline = argument("--baseline", "");
+const variants = process.argv.includes("--variants");
+const onlyCompare = process.argv.includes("--only-compare");
 // "--only install" measures the pack's install alone.
 const only = argument("--only", "");
 
@@ -232,10 +245,10 @@ function causes(spans, start, length) {
          "no span of the game's (drawing, or the browser's own work)";
 }
 
-function reportInstall(results) {
+function reportInstall(name, results) {
   const worst = results.map((r) => Math.max(...r.gaps.map((g) => g[1])));
   const all = results.flatMap((r) => r.gaps.map((g) => g[1]));
-  console.log("pack download, unpack and install, CPU throttled 4x, " + results.length +
+  console.log(name + ": pack download, unpack and install, CPU throttled 4x, " + results.length +
               " fresh pages: worst gap between frames median " + median(worst).toFixed(1) + " ms " +
               range(worst) + " (target: none over 50); gaps median " + median(all).toFixed(1));
   const costs = results.flatMap((r) => r.frames.map((f) => f[0] + f[1]));
@@ -324,58 +337,182 @@ function copyPaths(page) {
   });
 }
 
-const server = await startServer(site);
-const browser = await launch();
-try {
-  console.log("web benchmarks: chromium headless, phone 390x844 CSS px at ratio 3; load average " +
-              os.loadavg().map((v) => v.toFixed(2)).join(" "));
-  if (!only) {
-    const packaged = await firstFrame(browser, server.url, "package");
-    const separate = await firstFrame(browser, server.url, "files");
-    console.log("time to first frame, from navigation (ms), median [range] of " + runs + " runs:");
-    console.log("  preloaded package          " + median(packaged).toFixed(1) + " " + range(packaged));
-    console.log("  each file fetched          " + median(separate).toFixed(1) + " " + range(separate));
-    console.log("  ratio file-by-file / package " + (median(separate) / median(packaged)).toFixed(2));
+// The frames of one build of the page at 4x throttling, by what they show: the cost (tick + copy,
+// ms) of each frame that put pixels on the page, and the cost of every frame of the stretch
+// added up (a frame of a fade shown by the page may only move the overlay's opacity).
+async function frameKinds(browser, url, query) {
+  const context = await browser.newContext(phone);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await page.goto(url + "?no-offline" + query);
+  const game = new GamePage(page);
+  await game.firstFrame();
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+  await page.waitForTimeout(800);
+  const costs = async () => {
+    const frames = await game.json("frames");
+    return { changed: frames.filter((f) => f[2] > 0).map((f) => f[0] + f[1]),
+             total: frames.reduce((sum, f) => sum + f[0] + f[1], 0) };
+  };
+  const out = {};
+  await game.command("frames start");
+  // The main menu composited whole again, a frame at a time.
+  const stats = await game.stats();
+  const whole = stats.frameWidth * stats.frameHeight;
+  await game.json("frames");
+  for (let i = 0; i < 12; ++i) {
+    await game.command("redraw");
+    await page.waitForTimeout(120);
+  }
+  const redrawn = (await game.json("frames")).filter((f) => f[2] === whole).map((f) => f[0] + f[1]);
+  out.whole = { changed: redrawn, total: redrawn.reduce((a, b) => a + b, 0) };
+  // Play: the level list cross-fades in (half a second).
+  await game.tapText("Play");
+  await page.waitForTimeout(1200);
+  out.fadeLevels = await costs();
+  await game.tapText("Level 1");
+  await page.waitForTimeout(1500);
+  out.fadePuzzle = await costs();
+  await page.waitForTimeout(1500);
+  await game.json("frames");
+  const puzzle = await game.json("puzzle");
+  for (const letter of puzzle.answer.replace(/\s+/g, "").slice(0, -1)) {
+    await game.tapLetter(letter);
+    await page.waitForTimeout(450);
+  }
+  out.letters = await costs();
+  await game.command("frames stop");
+  await context.close();
+  return out;
+}
 
-    for (const mode of ["package", "files"]) {
-      const sizes = await servedBytes(browser, server.url, mode);
-      console.log("served bytes, " + mode + ": " + (sizes.encoded / 1024).toFixed(0) + " KiB gzip, " +
-                  (sizes.decoded / 1024).toFixed(0) + " KiB unpacked");
-      for (const [name, s] of Object.entries(sizes.files).sort((a, b) => b[1].encoded - a[1].encoded)) {
-        console.log("  " + name.padEnd(26) + (s.encoded / 1024).toFixed(0).padStart(6) + " KiB gzip " +
-                    (s.decoded / 1024).toFixed(0).padStart(6) + " KiB");
+async function compareBuilds(browser, builds) {
+  const kinds = { whole: "the whole frame composited again (main menu)",
+                  fadeLevels: "cross-fade into the level list, 1.2 s from the tap",
+                  fadePuzzle: "cross-fade into a puzzle and its pop-ins, 1.5 s from the tap",
+                  letters: "letters flying to their boxes and landing" };
+  const lists = () => ({ whole: [], fadeLevels: [], fadePuzzle: [], letters: [] });
+  const all = builds.map(lists), medians = builds.map(lists), totals = builds.map(lists);
+  for (let round = 0; round < runs; ++round) {
+    // Alternating which goes first, so that neither always meets the warmer machine.
+    const order = round % 2 ? [...builds.keys()].reverse() : [...builds.keys()];
+    for (const b of order) {
+      const got = await frameKinds(browser, builds[b].url, builds[b].query || "");
+      for (const k of Object.keys(kinds)) {
+        totals[b][k].push(got[k].total);
+        if (got[k].changed.length === 0) continue;
+        all[b][k].push(...got[k].changed);
+        medians[b][k].push(median(got[k].changed));
       }
     }
-
-    {
-      const context = await browser.newContext(phone);
-      const page = await context.newPage();
-      await page.goto(server.url + "?no-offline");
-      await new GamePage(page).firstFrame();
-      const copies = await copyPaths(page);
-      console.log("putting the frame on the page (780x1688 frame), median of 30, ms:");
-      for (const [name, ms] of Object.entries(copies)) console.log("  " + name.padEnd(16) + ms.toFixed(2));
-      await context.close();
-    }
-
-    const t = await throttled(browser, server.url);
-    const changing = t.frames.filter((f) => f[2] > 0).map((f) => f[0] + f[1]);
-    const copies = t.frames.filter((f) => f[2] > 0).map((f) => f[1]);
-    console.log("changing puzzle screen, CPU throttled 4x: " + changing.length + " frames that changed");
-    console.log("  frame cost (tick + copy), ms: median " + median(changing).toFixed(2) + ", p95 " +
-                quantile(changing, 0.95).toFixed(2) + ", max " + Math.max(...changing).toFixed(2) +
-                " (target 16.7)");
-    console.log("  of it the copy to the canvas: median " + median(copies).toFixed(2) + ", max " +
-                Math.max(...copies).toFixed(2) + "; pixels copied per frame: median " +
-                median(t.frames.filter((f) => f[2] > 0).map((f) => f[2])));
-    console.log("  gaps between animation frames, ms: median " + median(t.gaps).toFixed(1) + ", p95 " +
-                quantile(t.gaps, 0.95).toFixed(1) + ", max " + Math.max(...t.gaps).toFixed(1));
   }
-  const installs = [];
-  for (let i = 0; i < runs; ++i) installs.push(await installRun(browser, server.url));
-  reportInstall(installs);
-  console.log("load average after " + os.loadavg().map((v) => v.toFixed(2)).join(" "));
+  console.log("side by side, CPU throttled 4x, " + runs + " alternating runs each; frame cost " +
+              "(tick + copy) in ms of the frames that changed: median of the run medians [their " +
+              "range], p95 / max over every frame of the runs, and the work of the whole stretch " +
+              "(every frame's cost added up): median over the runs [range]");
+  for (const [k, what] of Object.entries(kinds)) {
+    console.log("  " + what + ":");
+    builds.forEach((build, b) => {
+      const m = medians[b][k], a = all[b][k];
+      if (a.length === 0) return console.log("    " + build.name.padEnd(24) + "no frames");
+      console.log("    " + build.name.padEnd(24) + median(m).toFixed(1) + " " + range(m) + ", p95 " +
+                  quantile(a, 0.95).toFixed(1) + ", max " + Math.max(...a).toFixed(1) + " (" +
+                  a.length + " frames); stretch " + median(totals[b][k]).toFixed(0) + " " +
+                  range(totals[b][k]));
+    });
+    for (let b = 1; b < builds.length; ++b) {
+      if (!medians[0][k].length || !medians[b][k].length) continue;
+      console.log("    ratio " + builds[0].name + " / " + builds[b].name + ": of the medians " +
+                  (median(medians[0][k]) / median(medians[b][k])).toFixed(2) + ", of the p95 " +
+                  (quantile(all[0][k], 0.95) / quantile(all[b][k], 0.95)).toFixed(2) +
+                  ", of the stretch " + (median(totals[0][k]) / median(totals[b][k])).toFixed(2));
+    }
+  }
+}
+
+// Every figure of this build alone: the first frame, the bytes served, the two ways of putting
+// the frame on the page, the changing puzzle screen and the pack install.
+async function allFigures(browser, server) {
+  const packaged = await firstFrame(browser, server.url, "package");
+  const separate = await firstFrame(browser, server.url, "files");
+  console.log("time to first frame, from navigation (ms), median [range] of " + runs + " runs:");
+  console.log("  preloaded package          " + median(packaged).toFixed(1) + " " + range(packaged));
+  console.log("  each file fetched          " + median(separate).toFixed(1) + " " + range(separate));
+  console.log("  ratio file-by-file / package " + (median(separate) / median(packaged)).toFixed(2));
+
+  for (const mode of ["package", "files"]) {
+    const sizes = await servedBytes(browser, server.url, mode);
+    console.log("served bytes, " + mode + ": " + (sizes.encoded / 1024).toFixed(0) + " KiB gzip, " +
+                (sizes.decoded / 1024).toFixed(0) + " KiB unpacked");
+    for (const [name, s] of Object.entries(sizes.files).sort((a, b) => b[1].encoded - a[1].encoded)) {
+      console.log("  " + name.padEnd(26) + (s.encoded / 1024).toFixed(0).padStart(6) + " KiB gzip " +
+                  (s.decoded / 1024).toFixed(0).padStart(6) + " KiB");
+    }
+  }
+
+  {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    await page.goto(server.url + "?no-offline");
+    await new GamePage(page).firstFrame();
+    const copies = await copyPaths(page);
+    console.log("putting the frame on the page (780x1688 frame), median of 30, ms:");
+    for (const [name, ms] of Object.entries(copies)) console.log("  " + name.padEnd(16) + ms.toFixed(2));
+    await context.close();
+  }
+
+  const t = await throttled(browser, server.url);
+  const changing = t.frames.filter((f) => f[2] > 0).map((f) => f[0] + f[1]);
+  const copies = t.frames.filter((f) => f[2] > 0).map((f) => f[1]);
+  console.log("changing puzzle screen, CPU throttled 4x: " + changing.length + " frames that changed");
+  console.log("  frame cost (tick + copy), ms: median " + median(changing).toFixed(2) + ", p95 " +
+              quantile(changing, 0.95).toFixed(2) + ", max " + Math.max(...changing).toFixed(2) +
+              " (target 16.7)");
+  console.log("  of it the copy to the canvas: median " + median(copies).toFixed(2) + ", max " +
+              Math.max(...copies).toFixed(2) + "; pixels copied per frame: median " +
+              median(t.frames.filter((f) => f[2] > 0).map((f) => f[2])));
+  console.log("  gaps between animation frames, ms: median " + median(t.gaps).toFixed(1) + ", p95 " +
+              quantile(t.gaps, 0.95).toFixed(1) + ", max " + Math.max(...t.gaps).toFixed(1));
+  await installFigures(browser, [{ name: "this", url: server.url }]);
+}
+
+// The pack's install in fresh pages, of each build in turn (alternating which goes first).
+async function installFigures(browser, builds) {
+  const results = builds.map(() => []);
+  for (let round = 0; round < runs; ++round) {
+    const order = round % 2 ? [...builds.keys()].reverse() : [...builds.keys()];
+    for (const b of order) results[b].push(await installRun(browser, builds[b].url));
+  }
+  builds.forEach((build, b) => reportInstall(build.name, results[b]));
+}
+
+const server = await startServer(site);
+const before = baseline ? await startServer(path.resolve(baseline)) : null;
+const browser = await launch();
+const load = () => os.loadavg().map((v) => v.toFixed(2)).join(" ");
+try {
+  console.log("web benchmarks: chromium headless, phone 390x844 CSS px at ratio 3; load average " +
+              load());
+  if ((before || variants) && only !== "install") {
+    const builds = [{ name: "this", url: server.url }];
+    if (variants) {
+      builds.push({ name: "pixman's C paths", url: server.url, query: "&pixman-disable=sse2" },
+                  { name: "the renderer's fade", url: server.url, query: "&frame-fade" });
+    }
+    if (before) builds.push({ name: "baseline", url: before.url });
+    await compareBuilds(browser, builds);
+    console.log("load average after the side-by-side runs: " + load());
+  }
+  if (only === "install") {
+    const builds = [{ name: "this", url: server.url }];
+    if (before) builds.push({ name: "baseline", url: before.url });
+    await installFigures(browser, builds);
+  } else if (!onlyCompare) {
+    await allFigures(browser, server);
+  }
+  console.log("load average at the end: " + load());
 } finally {
   await browser.close();
   server.stop();
+  if (before) before.stop();
 }

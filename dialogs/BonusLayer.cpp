@@ -4,7 +4,6 @@
 #include "dialogs/DialogScreens.h"
 #include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
-#include "engine/runtime/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Sprite.h"
@@ -61,6 +60,12 @@ bool optionalShown(int item) {
             return false;
     }
 }
+
+// The nominal size of the rows' (empty) titles, and the names of a row's parts.
+constexpr int kRowTitleSize = 50;
+constexpr const char* kTextName = "text";
+constexpr const char* kAmountName = "amount";
+constexpr const char* kCoinName = "coin";
 
 void setRowEnabled(ControlButton* row, bool enabled) {
     if (row && row->isVisible())
@@ -128,14 +133,11 @@ bool BonusLayer::init() {
     mBonusItemClickedAt = 0;
     mRowUnits = kBaseRowUnits;
     mNextRowY = 0;
-    Director* director = Director::getInstance();
-    mScaleFactor = layoutScale();
-    mVisibleSize = director->getVisibleSize();
-    mVisibleOrigin = director->getVisibleOrigin();
-
-    mPanelSize = Size(panelWidth(), usableHeight(mScaleFactor) / 5 * mRowUnits);
-    NineSliceSprite* dim = createDimBackground();
-    mPanel = createPanel(mPanelSize);
+    mMetrics = ui::ScreenMetrics::current();
+    mPanelSize =
+        Size(panelWidth(mMetrics), usableHeight(mMetrics, mMetrics.layoutScale()) / 5 * mRowUnits);
+    NineSliceSprite* dim = createDimBackground(mMetrics);
+    mPanel = createPanel(mPanelSize, mMetrics);
     if (!dim || !mPanel)
         return false;
     mButtonsNode = Node::create();
@@ -146,30 +148,39 @@ bool BonusLayer::init() {
         if (row)
             mButtonsNode->addChild(row);
     }
-    onAdjustButtonArrangement();
-    mCloseButton = createCloseButton(mScaleFactor, [this](Ref* sender, Control::EventType event) {
-        onCloseBonusLayer(sender, event);
-    });
+    mCloseButton = createCloseButton(
+        mMetrics.layoutScale(),
+        [this](Ref* sender, Control::EventType event) { onCloseBonusLayer(sender, event); });
     mPanel->addChild(mButtonsNode);
     assembleDialog(this, dim, mPanel, mCloseButton);
+    layout();
     return true;
 }
 
 void BonusLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
     Layer::onVisibleRectChanged(visibleBefore, frameBefore);
     // Open or not, the dialog keeps what it shows; only its places follow the new rectangle.
-    relayoutDialog(this, visibleBefore, frameBefore);
-    mScaleFactor = layoutScale();
-    mVisibleSize = Director::getInstance()->getVisibleSize();
-    mVisibleOrigin = Director::getInstance()->getVisibleOrigin();
-    mPanelSize = mPanel ? mPanel->getContentSize() : mPanelSize;
+    mMetrics = ui::ScreenMetrics::current();
+    layout();
+}
+
+void BonusLayer::layout() {
+    // The three rows, then the optional ones shown, from the panel's top.
+    ControlButton* const rows[] = {mVideoAdButton,   mFacebookButton,   mTwitterButton,
+                                   mSubscribeButton, mGplusShareButton, mRateButton};
+    mNextRowY = layoutRows(this, mPanel, mMetrics, mRowUnits, kRowTitleSize, rows, 6);
+    mPanelSize = mPanel->getContentSize();
+    for (ControlButton* row : rows) {
+        if (row)
+            placeOfferParts(row);
+    }
 }
 
 ControlButton* BonusLayer::buildOfferRow(int item, int amount, Label** amountLabel) {
     const Offer* offer = offerFor(item);
     RowDesc desc{.title = "",
-                 .titleSize = 50,
-                 .scale = mScaleFactor,
+                 .titleSize = kRowTitleSize,
+                 .scale = mMetrics.layoutScale(),
                  .disabledBackground = true,
                  .tag = item};
     ControlButton* row = offer ? createRow(desc,
@@ -179,32 +190,47 @@ ControlButton* BonusLayer::buildOfferRow(int item, int amount, Label** amountLab
                                : nullptr;
     if (!row)
         return nullptr;
-    const float w = row->getContentSize().width, h = row->getContentSize().height;
-    Node* icon = addRowIcon(row, offer->icon);
-    const float iconWidth = icon ? icon->getContentSize().width : 0;
-    // The text wraps where it would grow wider than the row: the row's width in the label's own
-    // units, since the label is drawn at 0.35 of its size.
-    constexpr float kTextScale = 0.35f;
-    if (Label* text = Label::createWithBMFont("fut_w_60.fnt", offer->text, TextHAlignment::CENTER,
-                                              static_cast<int>(w / kTextScale))) {
-        text->setScale(kTextScale);
-        text->setPosition(w / 2 - iconWidth / 2, h / 2);
+    addRowIcon(row, offer->icon);
+    if (Label* text =
+            Label::createWithBMFont("fut_w_60.fnt", offer->text, TextHAlignment::CENTER)) {
+        text->setName(kTextName);
         row->addChild(text);
     }
     Label* amountText =
         Label::createWithBMFont("fut_w_60.fnt", std::to_string(amount), TextHAlignment::CENTER);
     if (amountText) {
-        amountText->setScale(0.35f);
-        amountText->setPosition(w / 2 + w / 3, h / 2);
+        amountText->setName(kAmountName);
         row->addChild(amountText);
     }
     if (amountLabel)
         *amountLabel = amountText;
     if (Sprite* coin = Sprite::create("c1.png")) {
-        coin->setPosition(w - coin->getContentSize().width * 0.5f * mScaleFactor * 1.5f, h / 2);
+        coin->setName(kCoinName);
         row->addChild(coin);
     }
+    placeOfferParts(row);
     return row;
+}
+
+void BonusLayer::placeOfferParts(ControlButton* row) {
+    const float w = row->getContentSize().width, h = row->getContentSize().height;
+    Node* icon = row->getChildByName("icon");
+    const float iconWidth = icon ? icon->getContentSize().width : 0;
+    // The text wraps where it would grow wider than the row: the row's width in the label's own
+    // units, since the label is drawn at 0.35 of its size.
+    constexpr float kTextScale = 0.35f;
+    if (auto* text = dynamic_cast<Label*>(row->getChildByName(kTextName))) {
+        text->setMaxLineWidth(static_cast<float>(static_cast<int>(w / kTextScale)));
+        text->setScale(kTextScale);
+        text->setPosition(w / 2 - iconWidth / 2, h / 2);
+    }
+    if (Node* amount = row->getChildByName(kAmountName)) {
+        amount->setScale(kTextScale);
+        amount->setPosition(w / 2 + w / 3, h / 2);
+    }
+    if (Node* coin = row->getChildByName(kCoinName))
+        coin->setPosition(w - coin->getContentSize().width * 0.5f * mMetrics.layoutScale() * 1.5f,
+                          h / 2);
 }
 
 void BonusLayer::onAdjustButtonArrangement() {
@@ -226,12 +252,8 @@ ControlButton* BonusLayer::rebuildOptionalRow(int item, bool shown) {
     if (!shown)
         return nullptr;
     ControlButton* row = buildOfferRow(item, coinsForItem(item), nullptr);
-    if (!row)
-        return nullptr;
-    float h = row->getContentSize().height;
-    mNextRowY -= h + h * 0.5f;
-    row->setPosition(mPanelSize.width / 2, mNextRowY);
-    mButtonsNode->addChild(row);
+    if (row)
+        mButtonsNode->addChild(row);
     return row;
 }
 
@@ -243,14 +265,10 @@ void BonusLayer::onOpenBonusLayer() {
     const bool gplus = optionalShown(kGplusShareItem);
     const bool rate = optionalShown(kRateItem);
     mRowUnits += (subscribe ? 1.0f : 0) + (gplus ? 1.0f : 0) + (rate ? 1.0f : 0);
-    mPanelSize = Size(panelWidth(), usableHeight(mScaleFactor) / 5 * mRowUnits);
-    onAdjustButtonArrangement();
     mSubscribeButton = rebuildOptionalRow(kSubscribeItem, subscribe);
     mGplusShareButton = rebuildOptionalRow(kGplusShareItem, gplus);
     mRateButton = rebuildOptionalRow(kRateItem, rate);
-    mPanel->setContentSize(mPanelSize);
-    if (mCloseButton)
-        mCloseButton->setPosition(0, mPanelSize.height);
+    layout();
     setVisible(true);
     onResetButtonState();
     zoomIn(this);

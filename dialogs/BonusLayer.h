@@ -7,6 +7,7 @@
 #include "dialogs/DialogKit.h"
 #include "engine/scene/Layer.h"
 #include "shell/Protocol.h"
+#include "ui/ScreenMetrics.h"
 
 namespace engine {
 class ControlButton;
@@ -62,9 +63,13 @@ public:
     // The offer's done flag key; null for another item.
     static const char* doneKeyForItem(int item);
 
-    float mScaleFactor = 1.0f;
-    engine::Size mVisibleSize;
-    engine::Vec2 mVisibleOrigin;
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
+    // The measures the dialog is laid out by.
+    ui::ScreenMetrics mMetrics;
     engine::Size mPanelSize;
     float mRowUnits = kBaseRowUnits;
     float mNextRowY = 0;
@@ -79,10 +84,15 @@ public:
     engine::ControlButton* mGplusShareButton = nullptr;
     engine::ControlButton* mRateButton = nullptr;
 
-private:
     // A row of the offer with its icon, text, amount and coin; null when a picture is missing.
     engine::ControlButton* buildOfferRow(int item, int amount, engine::Label** amountLabel);
-    // Replaces an optional row: the old one goes, a new one comes below the last when shown.
+    // Every size and place for mMetrics: the panel for the rows it holds, the rows from its top
+    // with what they hold, the close button. The same whether the dialog was just built or
+    // opened, or the frame changed size since.
+    void layout();
+    // The text, the amount and the coin of a row, for the row's size and mMetrics.
+    void placeOfferParts(engine::ControlButton* row);
+    // Replaces an optional row: the old one goes, a new one comes when shown (placed by layout).
     engine::ControlButton* rebuildOptionalRow(int item, bool shown);
     // The answer to an offer: settles it, and the puzzle screen hears it.
     static void onBonusAnswer(int status, int item);

@@ -1,8 +1,5 @@
 #include "dialogs/DialogKit.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/runtime/Director.h"
@@ -14,41 +11,45 @@
 #include "engine/widgets/ControlButton.h"
 #include "ui/ButtonBackground.h"
 #include "ui/Utils.h"
-#include "ui/VisibleRect.h"
 
 using namespace engine;
 
 namespace dialogkit {
 
-float layoutScale() {
-    Director* director = Director::getInstance();
-    if (static_cast<int>(director->getFrameSize().width) % 768 != 0)
-        return director->getVisibleSize().width * 0.0013020834f;
-    return 1.0f;
+namespace {
+// The panel and the dim background below it, in the dialog's layer.
+constexpr int kPanelZOrder = -9, kDimZOrder = -10;
+// The parts that a new layout finds again.
+constexpr const char* kIconName = "icon";
+constexpr const char* kCloseName = "close";
+}  // namespace
+
+float usableHeight(const ui::ScreenMetrics& metrics, float scale) {
+    return (metrics.visibleSize().height - 300) * scale;
 }
 
-float usableHeight(float scale) {
-    return (VisibleRect::top().y - VisibleRect::bottom().y - 300) * scale;
+float panelWidth(const ui::ScreenMetrics& metrics) {
+    return metrics.visibleSize().width - 100;
 }
 
-float panelWidth() {
-    return (VisibleRect::right().x - VisibleRect::left().x) - 100;
+int scaledTitleSize(const ui::ScreenMetrics& metrics, int size) {
+    return static_cast<int>(metrics.layoutScale() * static_cast<float>(size));
 }
 
-NineSliceSprite* createDimBackground() {
+NineSliceSprite* createDimBackground(const ui::ScreenMetrics& metrics) {
     NineSliceSprite* dim = NineSliceSprite::create("transbg.png");
     if (!dim)
         return nullptr;
-    dim->setPosition(VisibleRect::center());
-    dim->setContentSize(Director::getInstance()->getVisibleSize());
+    dim->setPosition(metrics.center());
+    dim->setContentSize(metrics.visibleSize());
     return dim;
 }
 
-NineSliceSprite* createPanel(const Size& size) {
+NineSliceSprite* createPanel(const Size& size, const ui::ScreenMetrics& metrics) {
     NineSliceSprite* panel = NineSliceSprite::create("in_app_bg.png");
     if (!panel)
         return nullptr;
-    panel->setPosition(VisibleRect::center());
+    panel->setPosition(metrics.center());
     panel->setContentSize(size);
     return panel;
 }
@@ -91,8 +92,25 @@ Node* addRowIcon(ControlButton* row, const std::string& picture) {
         return nullptr;
     const Size& size = row->getContentSize();
     icon->setPosition(size.width / 10, size.height / 2);
+    icon->setName(kIconName);
     row->addChild(icon);
     return icon;
+}
+
+void scaleRow(ControlButton* row, float backgroundScale, float titleScale) {
+    // A state without a background of its own shows the normal one: each sprite is set once.
+    for (auto state :
+         {Control::State::NORMAL, Control::State::HIGH_LIGHTED, Control::State::DISABLED}) {
+        if (NineSliceSprite* sprite = row->getBackgroundSpriteForState(state))
+            sprite->setScale(backgroundScale);
+    }
+    if (Label* title = row->getTitleLabel())
+        title->setScale(titleScale);
+    row->needsLayout();
+    if (Node* icon = row->getChildByName(kIconName)) {
+        const Size& size = row->getContentSize();
+        icon->setPosition(size.width / 10, size.height / 2);
+    }
 }
 
 ControlButton* createCloseButton(float scale, Handler onClose) {
@@ -105,9 +123,21 @@ ControlButton* createCloseButton(float scale, Handler onClose) {
     if (!close)
         return nullptr;
     ui::keepBackgroundSize(close);
+    close->setName(kCloseName);
     close->setZoomOnTouchDown(true);
     close->addTargetWithActionForControlEvents(std::move(onClose), Control::EventType::TOUCH_DOWN);
     return close;
+}
+
+void scaleCloseButton(Node* panel, float scale) {
+    auto* close = dynamic_cast<ControlButton*>(panel->getChildByName(kCloseName));
+    if (!close)
+        return;
+    if (NineSliceSprite* normal = close->getBackgroundSpriteForState(Control::State::NORMAL))
+        normal->setScale(scale);
+    if (NineSliceSprite* pressed = close->getBackgroundSpriteForState(Control::State::HIGH_LIGHTED))
+        pressed->setScale(scale + 0.02f);
+    close->needsLayout();
 }
 
 void assembleDialog(Node* layer, Node* dim, Node* panel, ControlButton* close) {
@@ -115,8 +145,8 @@ void assembleDialog(Node* layer, Node* dim, Node* panel, ControlButton* close) {
         close->setPosition(0, panel->getContentSize().height);
         panel->addChild(close);
     }
-    layer->addChild(panel, -9);
-    layer->addChild(dim, -10);
+    layer->addChild(panel, kPanelZOrder);
+    layer->addChild(dim, kDimZOrder);
     layer->setScale(0);
     layer->setVisible(false);
 }
@@ -137,112 +167,31 @@ float stackRows(Node* panel, ControlButton* const* rows, int count) {
     return y;
 }
 
-namespace {
-// A point of the old panel in the new one: the same distance from the centre line and from the
-// top, both scaled.
-Vec2 panelPoint(Vec2 p, Size before, Size after, float ratio) {
-    return {after.width / 2 + (p.x - before.width / 2) * ratio,
-            after.height - (before.height - p.y) * ratio};
-}
-
-// A row or the close button as it is built for the new layout scale: its backgrounds and title
-// scaled by the change, what it holds kept at the same share of its size (the icons at their own
-// size, the texts scaled alike).
-void rescaleButton(ControlButton* button, float ratio) {
-    const Size before = button->getContentSize();
-    // A state without a background of its own shows the normal one: each sprite scales once.
-    std::vector<NineSliceSprite*> done;
-    for (auto state :
-         {Control::State::NORMAL, Control::State::HIGH_LIGHTED, Control::State::DISABLED}) {
-        NineSliceSprite* sprite = button->getBackgroundSpriteForState(state);
-        if (!sprite || std::find(done.begin(), done.end(), sprite) != done.end())
-            continue;
-        done.push_back(sprite);
-        sprite->setScale(sprite->getScaleX() * ratio);
-    }
-    if (Label* title = button->getTitleLabel())
-        title->setScale(title->getScaleX() * ratio);
-    button->needsLayout();
-    const Size after = button->getContentSize();
-    if (before.width <= 0 || before.height <= 0)
-        return;
-    for (Node* part : button->getChildren()) {
-        const Vec2 p = part->getPosition();
-        part->setPosition(p.x * after.width / before.width, p.y * after.height / before.height);
-        if (dynamic_cast<Label*>(part))
-            part->setScale(part->getScaleX() * ratio);
-    }
-}
-
-// Scales a row that is a button the way a new build would, or else the node as a whole.
-void rescale(Node* node, float ratio) {
-    if (auto* button = dynamic_cast<ControlButton*>(node)) {
-        rescaleButton(button, ratio);
-        return;
-    }
-    node->setScaleX(node->getScaleX() * ratio);
-    node->setScaleY(node->getScaleY() * ratio);
-}
-
-void relayoutPanelChild(Node* child, Size before, Size after, float ratio) {
-    const Vec2 at = child->getPosition();
-    if (at.equals(Vec2(0, before.height))) {
-        // The close button sits on the top-left corner.
-        child->setPosition(0, after.height);
-        rescale(child, ratio);
-        return;
-    }
-    const Size own = child->getContentSize();
-    if (at.x == 0 && (own.width == before.width || own.width == 0)) {
-        // A holder as wide as the panel (or a plain node at its corner): it takes the new width,
-        // and what it holds is placed as rows of the panel are.
-        child->setPosition(0, at.y == 0 ? 0 : after.height - (before.height - at.y) * ratio);
-        if (own.width == before.width)
-            child->setContentSize(Size(after.width, own.height * ratio));
-        for (Node* inner : child->getChildren()) {
-            const Vec2 p = inner->getPosition();
-            inner->setPosition(
-                at.y == 0 ? panelPoint(p, before, after, ratio)
-                          : Vec2(after.width / 2 + (p.x - before.width / 2) * ratio, p.y * ratio));
-            rescale(inner, ratio);
-        }
-        return;
-    }
-    child->setPosition(panelPoint(at, before, after, ratio));
-    rescale(child, ratio);
-}
-}  // namespace
-
-void relayoutDialog(Node* layer, const Rect& visibleBefore, const Size& frameBefore) {
-    const float scaleBefore = static_cast<int>(frameBefore.width) % 768 != 0
-                                  ? visibleBefore.size.width * 0.0013020834f
-                                  : 1.0f;
-    const float scale = layoutScale();
-    const float usableBefore = (visibleBefore.size.height - 300) * scaleBefore;
-    const float usable = usableHeight(scale);
-    const float ratio = scaleBefore > 0 ? scale / scaleBefore : 1.0f;
+void placeDialog(Node* layer, const ui::ScreenMetrics& metrics, const Size& panelSize) {
     for (Node* child : layer->getChildren()) {
-        if (child->getLocalZOrder() == -10) {
-            child->setPosition(VisibleRect::center());
-            child->setContentSize(Director::getInstance()->getVisibleSize());
-            continue;
+        if (child->getLocalZOrder() == kDimZOrder) {
+            child->setPosition(metrics.center());
+            child->setContentSize(metrics.visibleSize());
+        } else if (child->getLocalZOrder() == kPanelZOrder) {
+            child->setContentSize(panelSize);
+            child->setPosition(metrics.center());
+            if (Node* close = child->getChildByName(kCloseName))
+                close->setPosition(0, panelSize.height);
         }
-        if (child->getLocalZOrder() != -9)
-            continue;
-        const Size before = child->getContentSize();
-        relayoutPanel(child,
-                      Size(panelWidth(), usableBefore > 0 ? before.height * usable / usableBefore
-                                                          : before.height),
-                      ratio);
-        child->setPosition(VisibleRect::center());
     }
 }
 
-void relayoutPanel(Node* panel, const Size& after, float ratio) {
-    const Size before = panel->getContentSize();
-    panel->setContentSize(after);
-    for (Node* inner : panel->getChildren())
-        relayoutPanelChild(inner, before, after, ratio);
+float layoutRows(Node* layer, Node* panel, const ui::ScreenMetrics& metrics, float fifths,
+                 int titleSize, ControlButton* const* rows, int count) {
+    const float scale = metrics.layoutScale();
+    placeDialog(layer, metrics,
+                Size(panelWidth(metrics), usableHeight(metrics, scale) / 5 * fifths));
+    for (int i = 0; i < count; ++i) {
+        if (rows[i])
+            scaleRow(rows[i], scale, metrics.font(static_cast<float>(titleSize)));
+    }
+    scaleCloseButton(panel, scale);
+    return stackRows(panel, rows, count);
 }
 
 void zoomIn(Node* layer) {

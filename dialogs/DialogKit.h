@@ -1,14 +1,15 @@
 #pragma once
-// What every dialog layer shares: the layout values taken at construction, the dim background,
-// the panel, the rows and the close button, the zoom-in and zoom-out, and the
-// way a dialog finds the screen of the running scene. Each dialog class builds itself from these
-// pieces; none of them holds state of its own.
+// What every dialog layer shares: the layout values of its screen metrics, the dim background,
+// the panel, the rows and the close button with the layout that places them again for new
+// metrics, the zoom-in and zoom-out, and the way a dialog finds the screen of the running scene.
+// Each dialog class builds itself from these pieces; none of them holds state of its own.
 #include <functional>
 #include <string>
 
 #include "engine/base/Geometry.h"
 #include "engine/widgets/Control.h"
 #include "shell/Protocol.h"
+#include "ui/ScreenMetrics.h"
 
 namespace engine {
 class ControlButton;
@@ -30,17 +31,18 @@ inline constexpr int kZoomActionTag = 0x5A00D1A1;
 
 using Handler = std::function<void(engine::Ref* sender, engine::Control::EventType event)>;
 
-// 1.0, or the visible width / 768 when the frame's pixel width is not a multiple of 768.
-float layoutScale();
-// The usable height of the panels: (top - bottom - 300) x scale.
-float usableHeight(float scale);
-// The panel width: (right - left) - 100.
-float panelWidth();
+// The usable height of the panels: (visible height - 300) x scale.
+float usableHeight(const ui::ScreenMetrics& metrics, float scale);
+// The panel width: the visible width - 100.
+float panelWidth(const ui::ScreenMetrics& metrics);
+
+// A nominal title size at the layout scale, in whole sizes (as the fonts are asked for).
+int scaledTitleSize(const ui::ScreenMetrics& metrics, int size);
 
 // "transbg.png" at the visible centre, the visible size; null when the picture is missing.
-engine::NineSliceSprite* createDimBackground();
+engine::NineSliceSprite* createDimBackground(const ui::ScreenMetrics& metrics);
 // "in_app_bg.png" at the visible centre with the size; null when the picture is missing.
-engine::NineSliceSprite* createPanel(const engine::Size& size);
+engine::NineSliceSprite* createPanel(const engine::Size& size, const ui::ScreenMetrics& metrics);
 
 struct RowDesc {
     std::string title;
@@ -54,12 +56,17 @@ struct RowDesc {
 // white title, the background kept at its own size, no zoom on touch; `onClick` fires on a
 // touch-up inside. Null when a picture or the font is missing.
 engine::ControlButton* createRow(const RowDesc& desc, Handler onClick);
-// The row's icon at (w/10, h/2) in the row; null when the picture is missing.
+// The row's icon at (w/10, h/2) in the row, named "icon"; null when the picture is missing.
 engine::Node* addRowIcon(engine::ControlButton* row, const std::string& picture);
+// Gives a row built by createRow its backgrounds' scale and its title's scale again and places
+// its icon for the size that follows from them, as createRow and addRowIcon would build it.
+void scaleRow(engine::ControlButton* row, float backgroundScale, float titleScale);
 
 // The close button: "ic_close.png" scaled `scale` (pressed: scale + 0.02), empty title of
 // size 50, zooms when touched, fires `onClose` on touch-down. Null when the picture is missing.
 engine::ControlButton* createCloseButton(float scale, Handler onClose);
+// Gives the close button of a dialog's panel its backgrounds' scale again, as built at `scale`.
+void scaleCloseButton(engine::Node* panel, float scale);
 
 // Puts a dialog together: the close button (when built) centred on the panel's top-left corner,
 // the panel at z-order -9 and the dim background at -10 in the layer, which starts hidden at
@@ -71,15 +78,17 @@ void assembleDialog(engine::Node* layer, engine::Node* dim, engine::Node* panel,
 // of its height lower. Null rows are skipped. Returns the y of the last row placed.
 float stackRows(engine::Node* panel, engine::ControlButton* const* rows, int count);
 
-// Lays a dialog built by assembleDialog out again for the director's new visible rectangle: the
-// dim background covers it, the panel is centred with the width and the share of the usable
-// height it was built with, and what the panel holds keeps its place from the panel's top,
-// scaled as the layout scale changed. `visibleBefore` and `frameBefore` are what it was built
-// for. Whether it is open, and what it shows, stay as they are.
-void relayoutDialog(engine::Node* layer, const engine::Rect& visibleBefore,
-                    const engine::Size& frameBefore);
-// The panel takes the new size; what it holds keeps its place from its top, scaled by `ratio`.
-void relayoutPanel(engine::Node* panel, const engine::Size& after, float ratio);
+// Lays a dialog put together by assembleDialog out for the metrics, as a dialog built for them
+// is laid out: the dim background covers the visible rectangle, the panel is centred with the
+// size and the close button sits on its top-left corner. What the panel holds is the dialog's.
+void placeDialog(engine::Node* layer, const ui::ScreenMetrics& metrics,
+                 const engine::Size& panelSize);
+// Lays out a dialog of rows for the metrics: placeDialog with a panel of the panel width and
+// `fifths` fifths of the usable height at the layout scale, each row scaled by the layout scale
+// with a title of nominal size `titleSize` (scaleRow), the rows stacked from the panel's top
+// (stackRows), the close button scaled. Returns the y of the last row placed.
+float layoutRows(engine::Node* layer, engine::Node* panel, const ui::ScreenMetrics& metrics,
+                 float fifths, int titleSize, engine::ControlButton* const* rows, int count);
 
 // Shows the layer and zooms it in; stops a zoom still running.
 void zoomIn(engine::Node* layer);

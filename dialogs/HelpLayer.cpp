@@ -2,13 +2,15 @@
 
 #include "dialogs/DialogRequest.h"
 #include "dialogs/DialogScreens.h"
+#include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
-#include "engine/runtime/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
+#include "state/CoinLedger.h"
 #include "state/GameState.h"
+#include "state/PurchaseInFlight.h"
 #include "state/SettingsKeys.h"
 #include "ui/Sound.h"
 
@@ -31,6 +33,9 @@ const Network kNetworks[] = {
     {HelpLayer::kTwitterItem, "Share By Twitter", "icon_twitter.png"},
     {HelpLayer::kOthersItem, "Share By Others", "icon_mail.png"},
 };
+// The panel's height in fifths of the usable height, and the rows' nominal title size.
+constexpr float kPanelFifths = 4.2f;
+constexpr int kRowTitleSize = 30;
 }  // namespace
 
 HelpLayer* HelpLayer::create() {
@@ -53,22 +58,21 @@ const char* HelpLayer::askedKeyForItem(int item) {
 bool HelpLayer::init() {
     if (!Layer::init())
         return false;
-    Director* director = Director::getInstance();
-    mScaleFactor = layoutScale();
-    mVisibleSize = director->getVisibleSize();
-    mVisibleOrigin = director->getVisibleOrigin();
-
-    NineSliceSprite* dim = createDimBackground();
-    NineSliceSprite* panel = createPanel(Size(panelWidth(), usableHeight(mScaleFactor) / 5 * 4.2f));
+    mMetrics = ui::ScreenMetrics::current();
+    const float scale = mMetrics.layoutScale();
+    NineSliceSprite* dim = createDimBackground(mMetrics);
+    NineSliceSprite* panel = createPanel(
+        Size(panelWidth(mMetrics), usableHeight(mMetrics, scale) / 5 * kPanelFifths), mMetrics);
     if (!dim || !panel)
         return false;
+    mPanel = panel;
     Node* buttons = Node::create();
     ControlButton* rows[4] = {};
     for (int i = 0; i < 4; ++i) {
         const bool named = i < 3;
         RowDesc desc{.title = kNetworks[i].title,
-                     .titleSize = static_cast<int>(mScaleFactor * 30),
-                     .scale = mScaleFactor,
+                     .titleSize = scaledTitleSize(mMetrics, kRowTitleSize),
+                     .scale = scale,
                      .disabledBackground = named,
                      .tag = kNetworks[i].item};
         rows[i] = createRow(desc, [this](Ref* sender, Control::EventType event) {
@@ -80,18 +84,12 @@ bool HelpLayer::init() {
         buttons->addChild(rows[i]);
         if (!named)
             continue;
-        const float w = rows[i]->getContentSize().width, h = rows[i]->getContentSize().height;
-        if ((mRewardCoins[i] = Sprite::create("c1.png"))) {
-            float coinWidth = mRewardCoins[i]->getContentSize().width;
-            mRewardCoins[i]->setPosition(w - coinWidth * 0.5f * mScaleFactor * 1.5f, h / 2);
+        if ((mRewardCoins[i] = Sprite::create("c1.png")))
             rows[i]->addChild(mRewardCoins[i]);
-        }
         mRewardLabels[i] = Label::createWithBMFont("fut_w_60.fnt", std::to_string(kReward),
                                                    TextHAlignment::CENTER);
         if (mRewardLabels[i]) {
-            mRewardLabels[i]->setScale(30 * mFontUnit);
             mRewardLabels[i]->setAnchorPoint(Vec2(0.5f, 0.65f));
-            mRewardLabels[i]->setPosition(w / 2 + w / 3, h / 2);
             rows[i]->addChild(mRewardLabels[i]);
         }
     }
@@ -99,22 +97,39 @@ bool HelpLayer::init() {
     mGplusButton = rows[1];
     mTwitterButton = rows[2];
     mOthersButton = rows[3];
-    mNextRowY = stackRows(panel, rows, 4);
     panel->addChild(buttons);
     ControlButton* close = createCloseButton(
-        mScaleFactor,
-        [this](Ref* sender, Control::EventType event) { onCloseHelpLayer(sender, event); });
+        scale, [this](Ref* sender, Control::EventType event) { onCloseHelpLayer(sender, event); });
     assembleDialog(this, dim, panel, close);
+    layout();
     return true;
 }
 
 void HelpLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
     Layer::onVisibleRectChanged(visibleBefore, frameBefore);
     // Open or not, the dialog keeps what it shows; only its places follow the new rectangle.
-    relayoutDialog(this, visibleBefore, frameBefore);
-    mScaleFactor = layoutScale();
-    mVisibleSize = Director::getInstance()->getVisibleSize();
-    mVisibleOrigin = Director::getInstance()->getVisibleOrigin();
+    mMetrics = ui::ScreenMetrics::current();
+    layout();
+}
+
+void HelpLayer::layout() {
+    ControlButton* const rows[] = {mFacebookButton, mGplusButton, mTwitterButton, mOthersButton};
+    mNextRowY = layoutRows(this, mPanel, mMetrics, kPanelFifths,
+                           scaledTitleSize(mMetrics, kRowTitleSize), rows, 4);
+    // The named networks' rows show what they pay on their right.
+    for (int i = 0; i < 3; ++i) {
+        if (!rows[i])
+            continue;
+        const float w = rows[i]->getContentSize().width, h = rows[i]->getContentSize().height;
+        if (Sprite* coin = mRewardCoins[i]) {
+            const float coinWidth = coin->getContentSize().width;
+            coin->setPosition(w - coinWidth * 0.5f * mMetrics.layoutScale() * 1.5f, h / 2);
+        }
+        if (Label* reward = mRewardLabels[i]) {
+            reward->setScale(mMetrics.font(30));
+            reward->setPosition(w / 2 + w / 3, h / 2);
+        }
+    }
 }
 
 void HelpLayer::onOpenHelpLayer(const std::string& path, bool) {
@@ -158,6 +173,13 @@ void HelpLayer::onItemButtonClick(Ref* sender, Control::EventType) {
         return;
     ui::playEffect("click.wav");
     mHelpItemClickedAt = row->getTag();
+    // A network that still pays in this puzzle is on record before the host is asked; any other
+    // request replaces the record with none, so its answer cannot pay an earlier one.
+    const char* asked = askedKeyForItem(mHelpItemClickedAt);
+    const bool pays = asked && !SettingsStore::getInstance().getBoolForKey(asked, false);
+    PurchaseInFlight::begin(
+        PurchaseInFlight::Kind::Help,
+        pays ? PurchaseInFlight{mHelpItemClickedAt, kReward, kTag} : PurchaseInFlight{});
     onCallNativeHelpMethod(kRequestCode, mHelpItemClickedAt);
 }
 
@@ -169,8 +191,31 @@ void HelpLayer::onHelpActionComplete(void* status) {
     kRequest.complete(status, &HelpLayer::onHelpAnswer);
 }
 
+bool HelpLayer::onLateHelpAnswer(int status) {
+    log("help answer %d after another request", status);
+    return settleHelp(status);
+}
+
+bool HelpLayer::settleHelp(int status) {
+    if (status != protocol::kStatusFailed && status != protocol::kStatusDone)
+        return false;
+    const PurchaseInFlight record = PurchaseInFlight::take(PurchaseInFlight::Kind::Help);
+    SettingsStore& store = SettingsStore::getInstance();
+    const char* asked = askedKeyForItem(record.item);
+    if (!record.inFlight() || status == protocol::kStatusFailed || !asked ||
+        store.getBoolForKey(asked, false)) {
+        store.flush();
+        return record.inFlight();
+    }
+    store.setBoolForKey(asked, true);
+    CoinLedger::credit(record.amount, "help");
+    return true;
+}
+
 void HelpLayer::onHelpAnswer(int status, int item) {
-    // Only the puzzle screen asks for help; an answer finding another scene tells nobody.
+    // Paid whichever screen runs now; only the dialog's closing needs the puzzle screen, and an
+    // answer finding another scene tells nobody.
+    settleHelp(status);
     HelpScreen* screen = runningSceneTag() == kGameSceneTag ? runningScreen<HelpScreen>() : nullptr;
     if (screen && status == protocol::kStatusFailed)
         screen->onHelpFail();

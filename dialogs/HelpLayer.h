@@ -2,13 +2,15 @@
 // The help dialog (puzzle screen, protocol::kHelpTag): asks friends for help with the captured
 // puzzle through Facebook, Google+, Twitter or another channel (request 388). Each of the three
 // named networks pays its reward once per puzzle; the coin and amount on a row show while it would
-// still pay. The dialog stays open while the host shares; every tap sends a request.
+// still pay. The dialog stays open while the host shares; every tap sends a request. A request
+// that would pay is on record (PurchaseInFlight) before the host is asked, so its success pays
+// once whenever it comes: after the dialog closed, on another screen, after a restart.
 #include <string>
 
 #include "dialogs/DialogKit.h"
 #include "engine/scene/Layer.h"
 #include "shell/Protocol.h"
-#include "ui/FontUnit.h"
+#include "ui/ScreenMetrics.h"
 
 namespace engine {
 class ControlButton;
@@ -40,16 +42,22 @@ public:
     void onItemButtonClick(engine::Ref* sender, engine::Control::EventType event);
     void onCallNativeHelpMethod(int code, int item);
     static void onHelpActionComplete(void* status);
+    // The answer for a help request in flight that another request (or a restart) has replaced
+    // in the bridge's record; false when none was in flight.
+    static bool onLateHelpAnswer(int status);
 
     // The asked flag of a named network's item; null for the others row and any other item.
     static const char* askedKeyForItem(int item);
 
     const std::string& picturePath() const { return mPicturePath; }
 
-    float mScaleFactor = 1.0f;
-    float mFontUnit = ui::kFontUnit;
-    engine::Size mVisibleSize;
-    engine::Vec2 mVisibleOrigin;
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
+    // The measures the dialog is laid out by.
+    ui::ScreenMetrics mMetrics;
     float mNextRowY = 0;
     engine::ControlButton* mFacebookButton = nullptr;
     engine::ControlButton* mGplusButton = nullptr;
@@ -58,9 +66,16 @@ public:
     engine::Sprite* mRewardCoins[3] = {};
     engine::Label* mRewardLabels[3] = {};
 
-private:
-    // The answer to a help request: the puzzle screen hears it.
+    // The answer to a help request: settles it, and the puzzle screen hears it.
     static void onHelpAnswer(int status, int item);
+    // Every size and place for mMetrics: the panel, the rows with their coins and amounts, the
+    // close button. The same whether the dialog was just built or the frame changed size since.
+    void layout();
+
+    engine::Node* mPanel = nullptr;
+    // Settles the help request in flight with the host's status (0 or 1): a success pays its
+    // network's reward once per puzzle. False when none was in flight.
+    static bool settleHelp(int status);
 
     std::string mPicturePath;
 };

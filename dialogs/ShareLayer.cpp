@@ -2,7 +2,6 @@
 
 #include "dialogs/DialogRequest.h"
 #include "dialogs/DialogScreens.h"
-#include "engine/runtime/Director.h"
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/widgets/ControlButton.h"
 #include "state/GameState.h"
@@ -25,6 +24,9 @@ const Network kNetworks[ShareLayer::kRowCount] = {
     {"Share On Twitter", "icon_twitter.png"},
     {"Share On Others", "icon_mail.png"},
 };
+// The panel's height in fifths of the usable height, and the rows' nominal title size.
+constexpr float kPanelFifths = 4.2f;
+constexpr int kRowTitleSize = 30;
 }  // namespace
 
 ShareLayer* ShareLayer::create() {
@@ -35,47 +37,47 @@ bool ShareLayer::init() {
     if (!Layer::init())
         return false;
     mShareItemClickedAt = 0;
-    Director* director = Director::getInstance();
-    mScaleFactor = layoutScale();
-    mVisibleSize = director->getVisibleSize();
-    mVisibleOrigin = director->getVisibleOrigin();
-
-    NineSliceSprite* dim = createDimBackground();
-    NineSliceSprite* panel = createPanel(Size(panelWidth(), usableHeight(mScaleFactor) / 5 * 4.2f));
+    mMetrics = ui::ScreenMetrics::current();
+    const float scale = mMetrics.layoutScale();
+    NineSliceSprite* dim = createDimBackground(mMetrics);
+    NineSliceSprite* panel = createPanel(
+        Size(panelWidth(mMetrics), usableHeight(mMetrics, scale) / 5 * kPanelFifths), mMetrics);
     if (!dim || !panel)
         return false;
+    mPanel = panel;
     Node* buttons = Node::create();
-    ControlButton* rows[kRowCount] = {};
     for (int i = 0; i < kRowCount; ++i) {
         RowDesc desc{.title = kNetworks[i].title,
-                     .titleSize = static_cast<int>(mScaleFactor * 30),
-                     .scale = mScaleFactor,
+                     .titleSize = scaledTitleSize(mMetrics, kRowTitleSize),
+                     .scale = scale,
                      .twoWhiteTitles = true,
                      .tag = kItemCodes[i]};
-        rows[i] = createRow(desc, [this](Ref* sender, Control::EventType event) {
+        mRows[i] = createRow(desc, [this](Ref* sender, Control::EventType event) {
             onItemButtonClick(sender, event);
         });
-        if (!rows[i])
+        if (!mRows[i])
             continue;
-        addRowIcon(rows[i], kNetworks[i].icon);
-        buttons->addChild(rows[i]);
+        addRowIcon(mRows[i], kNetworks[i].icon);
+        buttons->addChild(mRows[i]);
     }
-    mNextRowY = stackRows(panel, rows, kRowCount);
     panel->addChild(buttons);
     ControlButton* close = createCloseButton(
-        mScaleFactor,
-        [this](Ref* sender, Control::EventType event) { onCloseShareLayer(sender, event); });
+        scale, [this](Ref* sender, Control::EventType event) { onCloseShareLayer(sender, event); });
     assembleDialog(this, dim, panel, close);
+    layout();
     return true;
 }
 
 void ShareLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
     Layer::onVisibleRectChanged(visibleBefore, frameBefore);
     // Open or not, the dialog keeps what it shows; only its places follow the new rectangle.
-    relayoutDialog(this, visibleBefore, frameBefore);
-    mScaleFactor = layoutScale();
-    mVisibleSize = Director::getInstance()->getVisibleSize();
-    mVisibleOrigin = Director::getInstance()->getVisibleOrigin();
+    mMetrics = ui::ScreenMetrics::current();
+    layout();
+}
+
+void ShareLayer::layout() {
+    mNextRowY = layoutRows(this, mPanel, mMetrics, kPanelFifths,
+                           scaledTitleSize(mMetrics, kRowTitleSize), mRows, kRowCount);
 }
 
 void ShareLayer::onOpenShareLayer() {

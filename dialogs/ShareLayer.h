@@ -6,6 +6,7 @@
 #include "dialogs/DialogKit.h"
 #include "engine/scene/Layer.h"
 #include "shell/Protocol.h"
+#include "ui/ScreenMetrics.h"
 
 class ShareLayer : public engine::Layer {
 public:
@@ -30,8 +31,19 @@ public:
     void onCallNativeShareMethod(int code, int item);
     static void onShareActionComplete(void* status);
 
-    float mScaleFactor = 1.0f;
-    engine::Size mVisibleSize;
-    engine::Vec2 mVisibleOrigin;
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
+    // The measures the dialog is laid out by.
+    ui::ScreenMetrics mMetrics;
     float mNextRowY = 0;
+
+    // Every size and place for mMetrics: the panel, the rows, the close button. The same whether
+    // the dialog was just built or the frame changed size since.
+    void layout();
+
+    engine::Node* mPanel = nullptr;
+    engine::ControlButton* mRows[kRowCount] = {};
 };

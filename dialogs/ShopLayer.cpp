@@ -4,7 +4,6 @@
 #include "dialogs/DialogScreens.h"
 #include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
-#include "engine/runtime/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Sprite.h"
@@ -14,6 +13,7 @@
 #include "state/PurchaseInFlight.h"
 #include "state/SettingsKeys.h"
 #include "ui/Sound.h"
+#include "ui/Utils.h"
 
 using namespace engine;
 using namespace dialogkit;
@@ -25,11 +25,11 @@ const DialogRequest kRequest{ShopLayer::kRequestCode, &mShopItemClickedAt,
 const char* const kPackIcons[ShopLayer::kPackCount] = {"c1.png", "c2.png", "c3.png", "c4.png",
                                                        "c5.png"};
 
-Label* packLabel(const std::string& text, float scale) {
-    Label* label = Label::createWithBMFont("fut_w_60.fnt", text, TextHAlignment::CENTER);
-    if (label)
-        label->setScale(scale);
-    return label;
+// The nominal size of the rows' (empty) titles.
+constexpr int kRowTitleSize = 50;
+
+Label* packLabel(const std::string& text) {
+    return Label::createWithBMFont("fut_w_60.fnt", text, TextHAlignment::CENTER);
 }
 }  // namespace
 
@@ -52,13 +52,10 @@ std::string ShopLayer::amountKeyForItem(int item) {
 bool ShopLayer::init() {
     if (!Layer::init())
         return false;
-    Director* director = Director::getInstance();
-    mScaleFactor = layoutScale();
-    mVisibleSize = director->getVisibleSize();
-    mVisibleOrigin = director->getVisibleOrigin();
-
-    NineSliceSprite* dim = createDimBackground();
-    mPanel = createPanel(Size(panelWidth(), usableHeight(mScaleFactor)));
+    mMetrics = ui::ScreenMetrics::current();
+    const float scale = mMetrics.layoutScale();
+    NineSliceSprite* dim = createDimBackground(mMetrics);
+    mPanel = createPanel(Size(panelWidth(mMetrics), usableHeight(mMetrics, scale)), mMetrics);
     if (!dim || !mPanel)
         return false;
 
@@ -70,72 +67,95 @@ bool ShopLayer::init() {
         if (mRows[pack])
             buttons->addChild(mRows[pack]);
     }
-    stackRows(mPanel, mRows, kPackCount);
 
-    mCloseButton = createCloseButton(mScaleFactor, [this](Ref* sender, Control::EventType event) {
-        onCloseShopLayer(sender, event);
-    });
+    mCloseButton = createCloseButton(
+        scale, [this](Ref* sender, Control::EventType event) { onCloseShopLayer(sender, event); });
     mPanel->addChild(buttons);
     assembleDialog(this, dim, mPanel, mCloseButton);
+    layout();
     return true;
 }
 
 void ShopLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
     Layer::onVisibleRectChanged(visibleBefore, frameBefore);
     // Open or not, the dialog keeps what it shows; only its places follow the new rectangle.
-    relayoutDialog(this, visibleBefore, frameBefore);
-    mScaleFactor = layoutScale();
-    mVisibleSize = Director::getInstance()->getVisibleSize();
-    mVisibleOrigin = Director::getInstance()->getVisibleOrigin();
+    mMetrics = ui::ScreenMetrics::current();
+    layout();
+}
+
+void ShopLayer::layout() {
+    layoutRows(this, mPanel, mMetrics, 5, kRowTitleSize, mRows, kPackCount);
+    for (int pack = 0; pack < kPackCount; ++pack) {
+        if (mRows[pack])
+            placePackParts(pack);
+    }
 }
 
 ControlButton* ShopLayer::buildPackRow(int pack) {
-    RowDesc desc{.title = "", .titleSize = 50, .scale = mScaleFactor, .tag = kItemCodes[pack]};
+    RowDesc desc{.title = "",
+                 .titleSize = kRowTitleSize,
+                 .scale = mMetrics.layoutScale(),
+                 .tag = kItemCodes[pack]};
     ControlButton* row = createRow(
         desc, [this](Ref* sender, Control::EventType event) { onItemButtonClick(sender, event); });
     if (!row)
         return nullptr;
-    const Size size = row->getContentSize();
-    const float w = size.width, h = size.height;
-    Node* icon = addRowIcon(row, kPackIcons[pack]);
-    float iconWidth = icon ? icon->getContentSize().width : 0;
-    const float textScale = 30 * mFontUnit * mScaleFactor;
-
-    mAmountLabels[pack] = packLabel(std::to_string(kItemCodes[pack]), textScale);
-    if (mAmountLabels[pack]) {
-        mAmountLabels[pack]->setPosition(w / 2 - iconWidth / 2, h / 2);
+    addRowIcon(row, kPackIcons[pack]);
+    mShownAmounts[pack] = kItemCodes[pack];
+    if ((mAmountLabels[pack] = packLabel(std::to_string(mShownAmounts[pack]))))
         row->addChild(mAmountLabels[pack]);
-    }
-    mPriceLabels[pack] = packLabel(keys::kDefaultPriceStrings[pack], textScale);
-    if (mPriceLabels[pack]) {
-        mPriceLabels[pack]->setPosition(w / 2 + w / 3, h / 2);
+    if ((mPriceLabels[pack] = packLabel(keys::kDefaultPriceStrings[pack])))
         row->addChild(mPriceLabels[pack]);
-    }
-
     // The discount badge hangs on the row's right edge, hidden until an offer text arrives.
-    mOfferBadges[pack] = Sprite::create("iap_discountbg.png");
-    if (Sprite* badge = mOfferBadges[pack]) {
-        badge->setScale(mScaleFactor);
+    if (Sprite* badge = (mOfferBadges[pack] = Sprite::create("iap_discountbg.png"))) {
         badge->setAnchorPoint(Vec2(1, 0.5f));
-        badge->setPosition(w, h / 2);
         badge->setVisible(false);
         row->addChild(badge);
-        const Size bs = badge->getContentSize();
-        mOfferLabels[pack] = packLabel("-%20", 25 * mFontUnit * mScaleFactor);
-        if (mOfferLabels[pack]) {
+        if ((mOfferLabels[pack] = packLabel("-%20"))) {
             mOfferLabels[pack]->setRotation(45);
-            mOfferLabels[pack]->setPosition(bs.width - bs.width / 3, bs.height - bs.height / 3);
             badge->addChild(mOfferLabels[pack]);
         }
     }
     return row;
 }
 
+void ShopLayer::placePackParts(int pack) {
+    const Size size = mRows[pack]->getContentSize();
+    const float w = size.width, h = size.height, scale = mMetrics.layoutScale();
+    Node* icon = mRows[pack]->getChildByName("icon");
+    const float iconWidth = icon ? icon->getContentSize().width : 0;
+    if (Label* amount = mAmountLabels[pack]) {
+        amount->setScale(mMetrics.font(30) * scale);
+        amount->setPosition(w / 2 - iconWidth / 2, h / 2);
+    }
+    if (Label* price = mPriceLabels[pack]) {
+        price->setScale(mMetrics.font(30) * scale);
+        price->setPosition(w / 2 + w / 3, h / 2);
+    }
+    if (Sprite* badge = mOfferBadges[pack]) {
+        badge->setScale(scale);
+        badge->setPosition(w, h / 2);
+        const Size bs = badge->getContentSize();
+        if (Label* offer = mOfferLabels[pack]) {
+            offer->setScale(mMetrics.font(25) * scale);
+            offer->setPosition(bs.width - bs.width / 3, bs.height - bs.height / 3);
+        }
+    }
+}
+
 void ShopLayer::onOpenShopLayer() {
+    refreshRows();
+    mShopItemClickedAt = 0;
+    mIsClosing = false;
+    zoomIn(this);
+}
+
+void ShopLayer::refreshRows() {
     SettingsStore& store = SettingsStore::getInstance();
     for (int pack = 0; pack < kPackCount; ++pack) {
+        mShownAmounts[pack] = packAmount(pack + 1);
         if (mAmountLabels[pack])
-            mAmountLabels[pack]->setString(std::to_string(packAmount(pack + 1)));
+            mAmountLabels[pack]->setString(std::to_string(mShownAmounts[pack]));
         if (mPriceLabels[pack])
             mPriceLabels[pack]->setString(store.getStringForKey(keys::coinPriceString(pack + 1),
                                                                 keys::kDefaultPriceStrings[pack]));
@@ -149,9 +169,14 @@ void ShopLayer::onOpenShopLayer() {
             mOfferLabels[pack]->setString(offer);
         mOfferBadges[pack]->setVisible(true);
     }
-    mShopItemClickedAt = 0;
-    mIsClosing = false;
-    zoomIn(this);
+}
+
+void ShopLayer::onSettingsChanged() {
+    // A hidden shop refreshes when it opens; an open one would otherwise show one amount and
+    // sell another.
+    auto* shop = dynamic_cast<ShopLayer*>(Utils::layerWithTag(kTag));
+    if (shop && shop->isVisible())
+        shop->refreshRows();
 }
 
 void ShopLayer::onCloseShopLayer() {
@@ -191,9 +216,9 @@ void ShopLayer::onItemButtonClick(Ref* sender, Control::EventType) {
     ui::playEffect("click.wav");
     mShopItemClickedAt = row->getTag();
     log("mShopItemClickedAt %d", mShopItemClickedAt);
-    // The purchase is on record, with the amount the row showed, before the host is asked.
+    // The purchase is on record, with the amount the row shows, before the host is asked.
     PurchaseInFlight::begin(PurchaseInFlight::Kind::Pack,
-                            {mShopItemClickedAt, packAmount(pack + 1), kTag});
+                            {mShopItemClickedAt, mShownAmounts[pack], kTag});
     onCallNativeShopMethod(kRequestCode, mShopItemClickedAt);
 }
 

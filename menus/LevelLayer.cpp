@@ -29,7 +29,6 @@
 #include "state/SettingsKeys.h"
 #include "ui/Format.h"
 #include "ui/Sound.h"
-#include "ui/VisibleRect.h"
 
 using namespace engine;
 
@@ -61,11 +60,8 @@ bool LevelLayer::init() {
     if (!Layer::init())
         return false;
     Director* director = Director::getInstance();
-    mVisibleSize = director->getVisibleSize();
-    mVisibleOrigin = director->getVisibleOrigin();
     // Frames that are not a whole multiple of the design width scale the bars with the width.
-    int frameWidth = static_cast<int>(director->getFrameSize().width);
-    mScaleFactor = frameWidth % 768 != 0 ? mVisibleSize.width / 768.0f : 1.0f;
+    mMetrics = ui::ScreenMetrics::current();
 
     onAddBackground();
     onAddLevelList();
@@ -80,7 +76,7 @@ bool LevelLayer::init() {
 
 void LevelLayer::onAddBackground() {
     if (ImageView* background = ImageView::create("game_bg.jpg")) {
-        background->setPosition(VisibleRect::center());
+        background->setPosition(mMetrics.center());
         addChild(background, -10);
     }
 }
@@ -97,11 +93,11 @@ void LevelLayer::onAddBackButton() {
     if (!item)
         return;
     Size itemSize = item->getContentSize();
-    Vec2 left = VisibleRect::left();
-    Vec2 top = VisibleRect::top();
+    Vec2 left = mMetrics.left();
+    Vec2 top = mMetrics.top();
     item->setPosition(left.x + 5 + itemSize.width / 2, top.y - (0.75f * itemSize.height - 6));
     if (Label* caption = Label::createWithBMFont("fut_w_60.fnt", "Back", TextHAlignment::CENTER)) {
-        caption->setScale(28 * mFontUnit);
+        caption->setScale(mMetrics.font(28));
         caption->setAnchorPoint({0.5f, 0.65f});
         caption->setColor(Color3B::BLACK);
         caption->setPosition(itemSize.width / 2 + 5, itemSize.height / 2);
@@ -117,24 +113,20 @@ void LevelLayer::onAddBackButton() {
 
 void LevelLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
     Layer::onVisibleRectChanged(visibleBefore, frameBefore);
-    mVisibleSize = Director::getInstance()->getVisibleSize();
-    mVisibleOrigin = Director::getInstance()->getVisibleOrigin();
+    mMetrics = ui::ScreenMetrics::current();
     if (mBackItem) {
         const Size s = mBackItem->getContentSize();
-        mBackItem->setPosition(VisibleRect::left().x + 5 + s.width / 2,
-                               VisibleRect::top().y - (0.75f * s.height - 6));
+        mBackItem->setPosition(mMetrics.left().x + 5 + s.width / 2,
+                               mMetrics.top().y - (0.75f * s.height - 6));
     }
     if (!mLevelList)
         return;
-    mLevelList->setContentSize({mVisibleSize.width, mVisibleSize.height - 140});
-    const Vec2 leftBottom = VisibleRect::leftBottom();
+    mLevelList->setContentSize({mMetrics.visibleSize().width, mMetrics.visibleSize().height - 140});
+    const Vec2 leftBottom = mMetrics.leftBottom();
     mLevelList->setPosition({leftBottom.x, leftBottom.y + 50});
     // Each row takes three quarters of the new width; its parts stay centred in it.
-    const float layoutScale =
-        static_cast<int>(Director::getInstance()->getFrameSize().width) % 768 != 0
-            ? mVisibleSize.width / 768
-            : 1.0f;
-    const Size rowSize(0.75f * mVisibleSize.width, mRowHeight);
+    const float layoutScale = mMetrics.layoutScale();
+    const Size rowSize(0.75f * mMetrics.visibleSize().width, mRowHeight);
     for (Widget* row : mLevelList->getItems()) {
         row->setContentSize(rowSize);
         for (Node* part : row->getChildren()) {
@@ -148,7 +140,6 @@ void LevelLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& fra
                 part->setScale(1.2f * layoutScale);
         }
     }
-    mScaleFactor = layoutScale;
     mLevelList->requestDoLayout();
 }
 
@@ -158,7 +149,7 @@ Layout* LevelLayer::createRowTemplate() const {
     Layout* row = Layout::create();
     if (!row)
         return nullptr;
-    Size rowSize(0.75f * mVisibleSize.width, mRowHeight);
+    Size rowSize(0.75f * mMetrics.visibleSize().width, mRowHeight);
     row->setTouchEnabled(true);
     row->setContentSize(rowSize);
 
@@ -173,7 +164,7 @@ Layout* LevelLayer::createRowTemplate() const {
         ProgressBar* bar = ProgressBar::create(picture);
         if (!bar)
             continue;
-        bar->setScale(1.2f * mScaleFactor);
+        bar->setScale(1.2f * mMetrics.layoutScale());
         bar->setPosition({rowSize.width / 2, rowSize.height / 5});
         bar->setTag(0);
         bar->setTouchEnabled(false);
@@ -185,7 +176,7 @@ Layout* LevelLayer::createRowTemplate() const {
         row->addChild(bar);
     }
     if (TextBMFont* percent = TextBMFont::create()) {
-        percent->setScale(25 * mFontUnit);
+        percent->setScale(mMetrics.font(25));
         percent->setAnchorPoint({0.5f, 0.6f});
         percent->setPosition({rowSize.width / 2, rowSize.height / 2.5f});
         percent->setTouchEnabled(false);
@@ -193,7 +184,7 @@ Layout* LevelLayer::createRowTemplate() const {
         row->addChild(percent);
     }
     if (TextBMFont* title = TextBMFont::create("", kTitleFont)) {
-        title->setScale(40 * mFontUnit);
+        title->setScale(mMetrics.font(40));
         title->setAnchorPoint({0.5f, 0.6f});
         title->setPosition({rowSize.width / 2, rowSize.height - rowSize.height / 5});
         title->setTouchEnabled(false);
@@ -213,10 +204,10 @@ void LevelLayer::onAddLevelList() {
     mLevelList->setBounceEnabled(true);
     mLevelList->setGravity(ListView::Gravity::CENTER_HORIZONTAL);
     mLevelList->setItemsMargin(kRowMargin);
-    mLevelList->setContentSize({mVisibleSize.width, mVisibleSize.height - 140});
-    mLevelList->setInnerContainerSize({mVisibleSize.width, levels * mRowHeight});
+    mLevelList->setContentSize({mMetrics.visibleSize().width, mMetrics.visibleSize().height - 140});
+    mLevelList->setInnerContainerSize({mMetrics.visibleSize().width, levels * mRowHeight});
     mLevelList->setAnchorPoint({0, 0});
-    Vec2 leftBottom = VisibleRect::leftBottom();
+    Vec2 leftBottom = mMetrics.leftBottom();
     mLevelList->setPosition({leftBottom.x, leftBottom.y + 50});
     mLevelList->setItemModel(createRowTemplate());
     for (int i = 0; i < levels; ++i)

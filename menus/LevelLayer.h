@@ -12,7 +12,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/widgets/ListView.h"
 #include "shell/Protocol.h"
-#include "ui/FontUnit.h"
+#include "ui/ScreenMetrics.h"
 
 namespace engine {
 class Layout;
@@ -53,10 +53,13 @@ public:
     // The scene the chosen level is played in.
     static engine::Scene* createPuzzleScene();
 
-    engine::Size mVisibleSize;
-    engine::Vec2 mVisibleOrigin;
-    float mScaleFactor = 1.0f;
-    float mFontUnit = ui::kFontUnit;
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
+    // The measures the list is laid out by.
+    ui::ScreenMetrics mMetrics;
     float mRowHeight = kRowHeight;
     engine::ListView* mLevelList = nullptr;
     // Touch clock readings: the start and end of a row selection and the latest scroll.
@@ -65,7 +68,6 @@ public:
     std::int64_t mLastScrollClock = 0;
     bool mIsChangingScene = false;
 
-private:
     engine::Node* mBackItem = nullptr;
     void onAddBackground();
     void onAddLevelList();

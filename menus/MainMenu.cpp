@@ -24,7 +24,6 @@
 #include "ui/Pictures.h"
 #include "ui/Sound.h"
 #include "ui/Utils.h"
-#include "ui/VisibleRect.h"
 
 using namespace engine;
 
@@ -54,6 +53,7 @@ MainMenu* MainMenu::create() {
 bool MainMenu::init() {
     if (!Layer::init())
         return false;
+    mMetrics = ui::ScreenMetrics::current();
     onRecoverPackInstall();
     onLoadQuizData(false);
     onAddGameLogo();
@@ -68,13 +68,20 @@ bool MainMenu::init() {
     return true;
 }
 
+const std::vector<std::string>& MainMenu::firstFramePictures() {
+    static const std::vector<std::string> pictures{
+        "fut_b_60.png",    "game_bg.jpg",   "game_logo.png", "button_nml.png",
+        "tgup_bg_nml.png", "tg_bg_nml.png", "sh_ic.png"};
+    return pictures;
+}
+
 void MainMenu::onAddGameLogo() {
     if (ImageView* background = ImageView::create("game_bg.jpg")) {
-        background->setPosition(VisibleRect::center());
+        background->setPosition(mMetrics.center());
         addChild(background, -10);
     }
     if (ImageView* logo = ImageView::create("game_logo.png")) {
-        Vec2 center = VisibleRect::center();
+        Vec2 center = mMetrics.center();
         logo->setPosition(center.x, center.y + 250);
         addChild(logo, -9);
     }
@@ -138,7 +145,7 @@ ControlButton* MainMenu::textButton(const char* title, float titleScale) {
 }
 
 void MainMenu::onAddButtons() {
-    Vec2 center = VisibleRect::center();
+    Vec2 center = mMetrics.center();
 
     mPlayButton = addMenuButton(textButton("Play", 0.6f), center, [this] { onPlayBtn(); });
     if (mPlayButton)
@@ -184,7 +191,7 @@ void MainMenu::onAddButtons() {
 
 void MainMenu::onAddCoinPopup() {
     mCoinPopup = Node::create();
-    mCoinPopup->setPosition(VisibleRect::center());
+    mCoinPopup->setPosition(mMetrics.center());
     mCoinPopup->setVisible(false);
     mCoinPopupIcon = ui::spriteOrEmpty("c1.png");
     mCoinPopupIcon->setPosition(-0.6f * mCoinPopupIcon->getContentSize().width, 0);

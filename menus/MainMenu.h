@@ -5,12 +5,15 @@
 // time it enters the stage, and hands the back key to the open dialog or to the host's exit
 // confirmation. Main thread only.
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "dialogs/DialogScreens.h"
 #include "engine/base/Geometry.h"
 #include "engine/runtime/EventListener.h"
 #include "engine/scene/Layer.h"
 #include "shell/Protocol.h"
+#include "ui/ScreenMetrics.h"
 #include "update/QZXAssetsManagerDelegateProtocol.h"
 
 namespace engine {
@@ -47,6 +50,10 @@ public:
     void onVisibleRectChanged(const engine::Rect& visibleBefore,
                               const engine::Size& frameBefore) override;
 
+    // The packaged pictures its first frame shows whatever the stored settings say (background,
+    // logo, button backgrounds, the title font's page), biggest first: decoded ahead at launch.
+    static const std::vector<std::string>& firstFramePictures();
+
     // The load sequence of the persisted state and the catalogue.
     static void onLoadQuizData(bool reloaded);
 
@@ -82,23 +89,6 @@ public:
     // Called by the message dialog layer after it closes over the main menu.
     void onAfterCloseExtra() override {}
 
-    engine::ControlButton* mPlayButton = nullptr;
-    engine::ControlButton* mStoreButton = nullptr;
-    engine::ControlButton* mRateUsButton = nullptr;
-    engine::ControlButton* mShareButton = nullptr;
-    engine::ControlButton* mMoreButton = nullptr;
-    engine::ControlButton* mSoundButton = nullptr;
-    engine::Sprite* mSoundIcon = nullptr;
-    engine::Node* mCoinPopup = nullptr;
-    engine::Sprite* mCoinPopupIcon = nullptr;
-    engine::Label* mCoinPopupLabel = nullptr;
-
-    // Per visit: set by their buttons, cleared each time the menu enters the stage.
-    bool mIsChangingScene = false;
-    bool mIsStoreOpening = false;
-    bool mIsMoreRequestPending = false;
-    bool mIsShareOpening = false;
-
     // --- content update: the settings check, the update rope and the Update button
     // (menus/MainMenuUpdate.cpp) ----------------------------------------------------------------
     ~MainMenu() override;
@@ -125,13 +115,36 @@ public:
     // folders at the front of the search paths.
     void onSuccess() override;
 
+    // --- end of content update ------------------------------------------------------------------
+
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
+    engine::ControlButton* mPlayButton = nullptr;
+    engine::ControlButton* mStoreButton = nullptr;
+    engine::ControlButton* mRateUsButton = nullptr;
+    engine::ControlButton* mShareButton = nullptr;
+    engine::ControlButton* mMoreButton = nullptr;
+    engine::ControlButton* mSoundButton = nullptr;
+    engine::Sprite* mSoundIcon = nullptr;
+    engine::Node* mCoinPopup = nullptr;
+    engine::Sprite* mCoinPopupIcon = nullptr;
+    engine::Label* mCoinPopupLabel = nullptr;
+
+    // Per visit: set by their buttons, cleared each time the menu enters the stage.
+    bool mIsChangingScene = false;
+    bool mIsStoreOpening = false;
+    bool mIsMoreRequestPending = false;
+    bool mIsShareOpening = false;
+
+    // The content update's rope and its Update button.
     engine::Sprite* mUpdateRope = nullptr;
     engine::Node* mUpdateButton = nullptr;
     engine::Vec2 mRopeHiddenPos;
     engine::Vec2 mRopeDropBy;
-    // --- end of content update ------------------------------------------------------------------
 
-private:
     void onAddGameLogo();
     void onAddButtons();
     void onAddCoinPopup();
@@ -140,4 +153,7 @@ private:
     engine::ControlButton* addMenuButton(engine::ControlButton* button, engine::Vec2 position,
                                          std::function<void()> handler);
     static engine::ControlButton* textButton(const char* title, float titleScale);
+
+    // The measures the menu is laid out by, taken when it is built and when the frame changes.
+    ui::ScreenMetrics mMetrics;
 };

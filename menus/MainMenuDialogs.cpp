@@ -15,7 +15,6 @@
 #include "state/SettingsKeys.h"
 #include "ui/Sound.h"
 #include "ui/Utils.h"
-#include "ui/VisibleRect.h"
 
 using namespace engine;
 
@@ -68,7 +67,7 @@ void MainMenu::onPurchaseSuccessfull(int, int credited) {
     onCloseStore();
     if (!mCoinPopup)
         return;
-    const Vec2 center = VisibleRect::center();
+    const Vec2 center = mMetrics.center();
     mCoinPopup->setPosition(center);
     mCoinPopup->setVisible(true);
     if (mCoinPopupLabel)
@@ -76,9 +75,9 @@ void MainMenu::onPurchaseSuccessfull(int, int credited) {
     Node* popup = mCoinPopup;
     mCoinPopup->runAction(
         Sequence::create(MoveTo::create(kPopupFlight, Vec2(center.x, center.y + kPopupRise)),
-                         CallFunc::create([popup] {
+                         CallFunc::create([popup, center] {
                              popup->setVisible(false);
-                             popup->setPosition(VisibleRect::center());
+                             popup->setPosition(center);
                          })));
 }
 

@@ -2,6 +2,7 @@
 // settings document, the update rope with its Update button, and the download's listener.
 #include <memory>
 
+#include "dialogs/ShopLayer.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
@@ -17,7 +18,6 @@
 #include "ui/Pictures.h"
 #include "ui/Sound.h"
 #include "ui/Utils.h"
-#include "ui/VisibleRect.h"
 #include "update/DownloadProgressDialog.h"
 #include "update/PackInstall.h"
 #include "update/QZXAssetsManager.h"
@@ -87,7 +87,8 @@ void MainMenu::onCheckUpdateError(QZXAssetsManagerErrorCode) {}
 void MainMenu::onSuccess(const std::string& text) {
     auto& store = SettingsStore::getInstance();
     int version = store.getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1);
-    SettingsDocument::apply(text, version, store);
+    if (SettingsDocument::apply(text, version, store) == SettingsDocument::Outcome::Applied)
+        ShopLayer::onSettingsChanged();
     onShowUpdateRope();
 }
 
@@ -113,9 +114,9 @@ void MainMenu::onAddUpdateRope() {
         mUpdateRope->addChild(button);
         mUpdateButton = button;
     }
-    mRopeHiddenPos = Vec2(
-        VisibleRect::left().x + size.width * 0.8f * 0.5f,
-        VisibleRect::getVisibleRect().size.height + rope.height * 0.5f + size.height * 0.8f * 0.5f);
+    mRopeHiddenPos =
+        Vec2(mMetrics.left().x + size.width * 0.8f * 0.5f,
+             mMetrics.visibleSize().height + rope.height * 0.5f + size.height * 0.8f * 0.5f);
     mRopeDropBy = Vec2(0, -(rope.height + size.height * 0.8f * 0.5f));
     mUpdateRope->setPosition(mRopeHiddenPos);
     mUpdateRope->setVisible(false);
@@ -124,12 +125,14 @@ void MainMenu::onAddUpdateRope() {
 
 void MainMenu::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
     Layer::onVisibleRectChanged(visibleBefore, frameBefore);
+    const ui::ScreenMetrics metricsBefore = mMetrics;
+    mMetrics = ui::ScreenMetrics::current();
     if (!mUpdateRope)
         return;
     // Hidden, dropping or hanging, the rope keeps its place relative to its hidden position.
     const Vec2 before = mRopeHiddenPos;
-    mRopeHiddenPos.x += VisibleRect::left().x - visibleBefore.origin.x;
-    mRopeHiddenPos.y += VisibleRect::getVisibleRect().size.height - visibleBefore.size.height;
+    mRopeHiddenPos.x += mMetrics.left().x - metricsBefore.left().x;
+    mRopeHiddenPos.y += mMetrics.visibleSize().height - metricsBefore.visibleSize().height;
     mUpdateRope->setPosition(mUpdateRope->getPosition() + (mRopeHiddenPos - before));
 }
 

@@ -19,7 +19,7 @@
 #include "engine/widgets/Control.h"
 #include "puzzle/GameRecords.h"
 #include "shell/Protocol.h"
-#include "ui/FontUnit.h"
+#include "ui/ScreenMetrics.h"
 
 namespace engine {
 class ControlButton;
@@ -157,8 +157,16 @@ public:
     static void onRateForCoin(void* result);
     static void onRateForNoCoin(void* result);
     static void onVideoAdActionComplete(void* status);
-    void onAddCoinForRate();
+    // Settles the rating for coins in flight with the host's status (0 or 1, either pays): its
+    // reward once, while the rating is not given yet. False when none was in flight.
+    static bool onAddCoinForRate(int status);
+    static bool onLateRatingAnswer(int status);
     void onRateGivenForNoCoin();
+
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
 
     bool mIsBusy = false;
     bool mIsCapturing = false;
@@ -172,8 +180,6 @@ public:
     // An offer answered before that closes it once this is set.
     bool mIsWinMenuReady = false;
     bool mContinueWhenReady = false;
-    float mScreenScale = 1.0f;
-    float mFontUnit = ui::kFontUnit;
     engine::ImageView* mBackground = nullptr;
     std::vector<QuestionBtn> mQuestionBtns;
     std::vector<SolutionBtn> mSolutionBtns;
@@ -189,8 +195,6 @@ public:
     engine::Vec2 mBadgePosLeft, mBadgePosMid, mBadgePosRight;
     engine::Vec2 mHintBtnPos[6];
     engine::Node *mLetterPool = nullptr, *mAnswerRow = nullptr, *mWinButtons = nullptr;
-    engine::Size mVisibleSize;
-    engine::Vec2 mVisibleOrigin;
     std::string mAnswer;
     std::string mLetterPoolText;
     engine::NineSliceSprite* mPictureFrame = nullptr;
@@ -201,7 +205,6 @@ public:
     engine::Label* mCoinPopupLabel = nullptr;
     engine::Node* mCoinPopup = nullptr;
 
-private:
     // --- a new frame size (GameResize) ----------------------------------------------------------
     // Lays the screen out for the director's visible rectangle once no letter, box or overlay
     // button is moving, keeping the letters where they are (in the pool or in their boxes).
@@ -209,8 +212,6 @@ private:
     void relayout();
     void relayoutPool(float rowHeight);
     void relayoutWinLayer();
-    // 1.0, or the visible width / 768 when the frame's pixel width is not a multiple of 768.
-    static float screenScaleNow();
     // P0 to P5 for the visible rectangle of now.
     void computeHintPositions();
     // Rate Us and Video Ad side by side once the rating is given: 0.8, or smaller when at 0.8
@@ -260,4 +261,6 @@ private:
     engine::Node *mTopBar = nullptr, *mWinDim = nullptr;
     // The hint buttons' scale: 1.0, or smaller where a row of them would not fit the screen.
     float mHintScale = 1.0f;
+    // The measures the screen is laid out by, taken when it is built and when it lays out again.
+    ui::ScreenMetrics mMetrics;
 };

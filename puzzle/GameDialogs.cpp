@@ -12,11 +12,9 @@
 #include "engine/scene/Scene.h"
 #include "engine/widgets/ControlButton.h"
 #include "puzzle/Game.h"
-#include "state/CoinLedger.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Utils.h"
-#include "ui/VisibleRect.h"
 
 using namespace engine;
 
@@ -84,17 +82,17 @@ void Game::onPurchaseSuccessfull(int, int credited) {
         updateCoinLabel();
         return;
     }
-    mCoinPopup->setPosition(VisibleRect::center());
+    mCoinPopup->setPosition(mMetrics.center());
     mCoinPopup->setVisible(true);
     if (mCoinPopupLabel)
         mCoinPopupLabel->setString("+" + std::to_string(credited));
     Node* coinButton = mCoinLabel ? mCoinLabel->getParent() : nullptr;
-    const Vec2 target = coinButton ? coinButton->getPosition() : VisibleRect::center();
+    const Vec2 target = coinButton ? coinButton->getPosition() : mMetrics.center();
     mCoinPopup->runAction(
         Sequence::create(MoveTo::create(kPopupFlight, target), CallFunc::create([this] {
                              updateCoinLabel();
                              mCoinPopup->setVisible(false);
-                             mCoinPopup->setPosition(VisibleRect::center());
+                             mCoinPopup->setPosition(mMetrics.center());
                          })));
 }
 
@@ -150,15 +148,9 @@ void Game::onCloseHelp() {
     mIsCapturing = false;
 }
 
-void Game::onHelpSuccessful(int item) {
+// The help dialog has paid the request already (HelpLayer::settleHelp).
+void Game::onHelpSuccessful(int) {
     onCloseHelp();
-    if (const char* asked = HelpLayer::askedKeyForItem(item)) {
-        SettingsStore& store = SettingsStore::getInstance();
-        if (!store.getBoolForKey(asked, false)) {
-            store.setBoolForKey(asked, true);
-            CoinLedger::credit(HelpLayer::kReward, "help");
-        }
-    }
 }
 
 void Game::onHelpFail() {

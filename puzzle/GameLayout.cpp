@@ -30,13 +30,11 @@
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/ButtonBackground.h"
-#include "ui/FontUnit.h"
 #include "ui/Format.h"
 #include "ui/Pictures.h"
 #include "ui/QZXNodeAnimator.h"
 #include "ui/Sound.h"
 #include "ui/Utils.h"
-#include "ui/VisibleRect.h"
 
 using namespace engine;
 
@@ -108,9 +106,7 @@ Game::~Game() {
 bool Game::init() {
     if (!Layer::init())
         return false;
-    Director* director = Director::getInstance();
-    mVisibleSize = director->getVisibleSize();
-    mVisibleOrigin = director->getVisibleOrigin();
+    mMetrics = ui::ScreenMetrics::current();
     mIsBusy = mIsCapturing = mIsWinShown = mIsSolving = mIsContinuing = false;
     // The coin label follows every change of the balance; a coin flying to it refreshes it when
     // it lands.
@@ -119,11 +115,6 @@ bool Game::init() {
             updateCoinLabel();
     });
     mIsSettingUp = true;
-    mScreenScale = 1.0f;
-    mFontUnit = ui::kFontUnit;
-    if (static_cast<int>(director->getFrameSize().width) % 768 != 0) {
-        mScreenScale = mVisibleSize.width * (1.0f / 768);
-    }
     // Stored progress outside the catalogue starts at its first puzzle instead.
     GameState::keepProgressInsideCatalogue();
 
@@ -186,30 +177,31 @@ bool Game::init() {
     auto* listener = EventListenerKeyboard::create();
     listener->onKeyPressed = [this](KeyCode key, Event* event) { onKeyPressed(key, event); };
     listener->onKeyReleased = [this](KeyCode key, Event* event) { onKeyReleased(key, event); };
-    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
+                                                                                          this);
     return true;
 }
 
 void Game::buildFrame() {
-    const Vec2 center = VisibleRect::center();
+    const Vec2 center = mMetrics.center();
     mBackground = ImageView::create("game_bg.jpg");
     mBackground->setPosition(center);
     addChild(mBackground, -10);
 
     if (NineSliceSprite* panel = GameParts::slice("transbg.png")) {
-        panel->setContentSize(
-            Size(std::max(mVisibleSize.width, 768.0f), mVisibleSize.height * 0.5f + 160));
-        Vec2 bottom = VisibleRect::bottom();
-        panel->setPosition(bottom.x, bottom.y + mVisibleSize.height * 0.25f);
+        panel->setContentSize(Size(std::max(mMetrics.visibleSize().width, 768.0f),
+                                   mMetrics.visibleSize().height * 0.5f + 160));
+        Vec2 bottom = mMetrics.bottom();
+        panel->setPosition(bottom.x, bottom.y + mMetrics.visibleSize().height * 0.25f);
         addChild(panel, -10);
         mBottomPanel = panel;
     }
 
     mPictureFrame = ui::sliceOrEmpty("picback.png");
     float h0 = mPictureFrame->getOriginalSize().height;
-    mPictureFrame->setContentSize(Size(mVisibleSize.width, h0 - 100));
+    mPictureFrame->setContentSize(Size(mMetrics.visibleSize().width, h0 - 100));
     mPictureFrame->setColor(Color3B::WHITE);
-    mPictureFrame->setPosition(center.x, mVisibleSize.height - 90 - (h0 - 100) * 0.5f);
+    mPictureFrame->setPosition(center.x, mMetrics.visibleSize().height - 90 - (h0 - 100) * 0.5f);
     addChild(mPictureFrame, 3);
 }
 
@@ -268,8 +260,8 @@ void Game::buildHintButtons() {
 }
 
 void Game::buildTopBar() {
-    const Vec2 left = VisibleRect::left(), right = VisibleRect::right();
-    const Vec2 top = VisibleRect::top(), center = VisibleRect::center();
+    const Vec2 left = mMetrics.left(), right = mMetrics.right();
+    const Vec2 top = mMetrics.top(), center = mMetrics.center();
 
     float backHeight = 0;
     Sprite* backNormal = Sprite::create("ic_back_arrow_nml.png");
@@ -281,7 +273,7 @@ void Game::buildTopBar() {
     if (back) {
         const Size s = back->getContentSize();
         backHeight = s.height;
-        Label* label = GameParts::label("fut_w_60.fnt", "Back", mFontUnit * 28);
+        Label* label = GameParts::label("fut_w_60.fnt", "Back", mMetrics.font(28));
         label->setColor(Color3B::BLACK);
         label->setPosition(s.width / 2 + 5, s.height / 2);
         back->addChild(label);
@@ -299,7 +291,7 @@ void Game::buildTopBar() {
     ui::keepBackgroundSize(store);
     const Size storeSize = store->getContentSize();
     mCoinLabel =
-        GameParts::label("fut_w_60.fnt", ui::format("%d", mTotalCoinCount), mFontUnit * 28);
+        GameParts::label("fut_w_60.fnt", ui::format("%d", mTotalCoinCount), mMetrics.font(28));
     mCoinLabel->setPosition(storeSize.width / 3, storeSize.height / 2);
     store->addChild(mCoinLabel);
     store->setPosition(right.x - storeSize.width / 2, top.y - (backHeight / 2 + 8));
@@ -312,7 +304,7 @@ void Game::buildTopBar() {
     Sprite* topBar = ui::spriteOrEmpty("ic_action_bg_act.png");
     const Size bar = topBar->getContentSize();
     mIndexLabel =
-        GameParts::label("fut_w_60.fnt", ui::format("%d", mCurrentPuzzleIndex), mFontUnit * 40);
+        GameParts::label("fut_w_60.fnt", ui::format("%d", mCurrentPuzzleIndex), mMetrics.font(40));
     mIndexLabel->setPosition(bar.width / 2, bar.height / 2);
     topBar->addChild(mIndexLabel);
     topBar->setPosition(center.x, top.y - (bar.height / 2 + 8));
@@ -323,11 +315,11 @@ void Game::buildTopBar() {
     const Size badge = mStatusBadge->getContentSize();
     // The caption reads at least 10 pixels high on the smallest phones (at nominal size 20 under
     // the badge's 0.6 it was 7), and the number sits below it instead of under it.
-    Label* levelWord = GameParts::label("fut_w_60.fnt", "LEVEL", mFontUnit * 28);
+    Label* levelWord = GameParts::label("fut_w_60.fnt", "LEVEL", mMetrics.font(28));
     levelWord->setPosition(badge.width / 2, badge.height - 34);
     mStatusBadge->addChild(levelWord);
-    mLevelLabel =
-        GameParts::label("fut_w_60.fnt", ui::format("%d", mCurrentPuzzleLevel), mScreenScale);
+    mLevelLabel = GameParts::label("fut_w_60.fnt", ui::format("%d", mCurrentPuzzleLevel),
+                                   mMetrics.layoutScale());
     mLevelLabel->setPosition(badge.width / 2, badge.height * 0.4f);
     mStatusBadge->addChild(mLevelLabel);
     mStatusBadge->setScale(0.6f);
@@ -443,7 +435,7 @@ void Game::onUpdateGameData() {
 void Game::onUpdateCoinStatusLebel() {
     if (mRewardFly && mRewardFly->isVisible()) {
         mRewardFly->setVisible(false);
-        mRewardFly->setPosition(VisibleRect::center().x, Utils::getY(0));
+        mRewardFly->setPosition(mMetrics.center().x, Utils::getY(0));
         mRewardFly->removeAllChildren();
     }
     if (mCoinLabel)

@@ -1,6 +1,8 @@
 // The win overlay's offers: Rate Us (request 144 with the rating reward, 244 without) and Video
 // Ad (request 288 for the video item 407). Each answer continues to the next puzzle once, while
-// its win overlay is up; an answer arriving again, late or for a replaced request changes nothing.
+// its win overlay is up; an answer arriving again, late or for a replaced request moves nothing.
+// The rating's reward and the video's are on record before the host is asked, so each is paid
+// once whenever its answer comes: on another screen, after a newer request, after a restart.
 #include "dialogs/BonusLayer.h"
 #include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
@@ -12,6 +14,7 @@
 #include "shell/JniURL.h"
 #include "state/CoinLedger.h"
 #include "state/GameState.h"
+#include "state/PurchaseInFlight.h"
 #include "state/SettingsKeys.h"
 #include "ui/Sound.h"
 #include "ui/Utils.h"
@@ -62,16 +65,34 @@ void Game::onRateUsAndContinueNext() {
     const bool given = store.getBoolForKey(keys::GAME_RATE_GIVEN, false);
     const bool offer = store.getBoolForKey(keys::GAME_SCENE_RATE_US_SP_OFFER, false);
     const bool badge = mRateUsCoin && mRateUsCoin->isVisible();
-    onCallNativeMethod(offer && !given && badge ? kRateForCoin : kRateForNoCoin);
+    if (!(offer && !given && badge)) {
+        onCallNativeMethod(kRateForNoCoin);
+        return;
+    }
+    // The reward is on record, flushed, before the host is asked.
+    PurchaseInFlight::begin(
+        PurchaseInFlight::Kind::Rating,
+        {kRateForCoin,
+         GameState::storedReward(keys::RATE_SP_OFFER_REWARD_AMOUNT, keys::kDefaultRateReward),
+         kLayerTag});
+    onCallNativeMethod(kRateForCoin);
 }
 
-void Game::onRateForCoin(void*) {
-    Game* game = runningGame();
-    if (!game || miOSBridge == nullptr || miOSBridge->type != kRateForCoin)
+void Game::onRateForCoin(void* status) {
+    if (miOSBridge == nullptr || miOSBridge->type != kRateForCoin || status == nullptr)
         return;
-    game->onMakeInVisibleRateUsCoin();
-    game->onAddCoinForRate();
-    game->continueAfterOffer();
+    // Paid whichever screen runs; only the overlay the rating was asked on moves on.
+    if (!onAddCoinForRate(*static_cast<int*>(status)))
+        return;
+    if (Game* game = runningGame()) {
+        game->onMakeInVisibleRateUsCoin();
+        game->continueAfterOffer();
+    }
+}
+
+bool Game::onLateRatingAnswer(int status) {
+    log("rating answer %d after another request", status);
+    return onAddCoinForRate(status);
 }
 
 void Game::onRateForNoCoin(void*) {
@@ -82,15 +103,20 @@ void Game::onRateForNoCoin(void*) {
     game->continueAfterOffer();
 }
 
-void Game::onAddCoinForRate() {
+bool Game::onAddCoinForRate(int status) {
+    if (status != protocol::kStatusFailed && status != protocol::kStatusDone)
+        return false;
+    const PurchaseInFlight record = PurchaseInFlight::take(PurchaseInFlight::Kind::Rating);
     SettingsStore& store = SettingsStore::getInstance();
-    // The reward is paid once: the rating is given from then on.
-    if (store.getBoolForKey(keys::GAME_RATE_GIVEN, false))
-        return;
+    // The host cannot tell whether the player rated: coming back from the rating page with either
+    // status pays. The reward is paid once: the rating is given from then on.
+    if (!record.inFlight() || store.getBoolForKey(keys::GAME_RATE_GIVEN, false)) {
+        store.flush();
+        return record.inFlight();
+    }
     store.setBoolForKey(keys::GAME_RATE_GIVEN, true);
-    CoinLedger::credit(
-        GameState::storedReward(keys::RATE_SP_OFFER_REWARD_AMOUNT, keys::kDefaultRateReward),
-        "rating");
+    CoinLedger::credit(record.amount, "rating");
+    return true;
 }
 
 void Game::onRateGivenForNoCoin() {

@@ -12,7 +12,6 @@
 #include "puzzle/PuzzleRules.h"
 #include "state/GameState.h"
 #include "ui/Sound.h"
-#include "ui/VisibleRect.h"
 
 using namespace engine;
 
@@ -146,7 +145,7 @@ void Game::onRevealQuestionWithForwardAnimation(Ref*, int index) {
 }
 
 void Game::onShowAnswerImage() {
-    const Vec2 center = VisibleRect::center();
+    const Vec2 center = mMetrics.center();
     onShowFireWorkParticle(Vec2(center.x, center.y - 340));
 }
 

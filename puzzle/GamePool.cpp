@@ -11,7 +11,6 @@
 #include "puzzle/PuzzleRules.h"
 #include "state/GameState.h"
 #include "ui/ButtonBackground.h"
-#include "ui/VisibleRect.h"
 
 using namespace engine;
 
@@ -31,13 +30,13 @@ void Game::onResetProbableSolutionString() {
 }
 
 void Game::onSetLetterBoxForQuestion() {
-    const Vec2 center = VisibleRect::center();
+    const Vec2 center = mMetrics.center();
     float rowHeight = 0;
     mQuestionBtns.clear();
     for (int i = 0; i < PuzzleRules::kPoolSize; ++i) {
         ControlButton* button =
-            GameParts::button("", stretchedSlice("ic_option_nml.png", mScreenScale),
-                              stretchedSlice("ic_option_act.png", mScreenScale), nullptr,
+            GameParts::button("", stretchedSlice("ic_option_nml.png", mMetrics.layoutScale()),
+                              stretchedSlice("ic_option_act.png", mMetrics.layoutScale()), nullptr,
                               Color3B::BLACK, Color3B::GRAY, 40);
         button->addTargetWithActionForControlEvents(
             [this](Ref* sender, EventType event) { onQLetterButtonPush(sender, event); },
@@ -46,7 +45,7 @@ void Game::onSetLetterBoxForQuestion() {
         button->setZoomOnTouchDown(false);
         if (i == 0)
             rowHeight = button->getContentSize().height;
-        Vec2 home = PuzzleRules::poolSlot(i, mVisibleSize.width, center, rowHeight);
+        Vec2 home = PuzzleRules::poolSlot(i, mMetrics.visibleSize().width, center, rowHeight);
         button->setPosition(home);
         mQuestionBtns.push_back(QuestionBtn{button, home.x, home.y, 0, 0, nullptr});
         // Hidden until the pop-in gives it its letter.
@@ -57,15 +56,16 @@ void Game::onSetLetterBoxForQuestion() {
 }
 
 ControlButton* Game::makeBox(int charIndex) {
-    ControlButton* box = GameParts::button("", stretchedSlice("ic_ans_bg_nml.png", mScreenScale),
-                                           stretchedSlice("ic_ans_bg_act.png", mScreenScale),
-                                           nullptr, Color3B::WHITE, Color3B::GRAY, 50);
+    ControlButton* box =
+        GameParts::button("", stretchedSlice("ic_ans_bg_nml.png", mMetrics.layoutScale()),
+                          stretchedSlice("ic_ans_bg_act.png", mMetrics.layoutScale()), nullptr,
+                          Color3B::WHITE, Color3B::GRAY, 50);
     box->addTargetWithActionForControlEvents(
         [this](Ref* sender, EventType event) { onSLetterButtonPop(sender, event); },
         EventType::TOUCH_DOWN);
     ui::keepBackgroundSize(box);
     const Size size = box->getContentSize();
-    Label* label = GameParts::label("fut_w_60.fnt", "", mFontUnit * 40);
+    Label* label = GameParts::label("fut_w_60.fnt", "", mMetrics.font(40));
     label->setPosition(size.width / 2, size.height / 2);
     const int tag = kFirstBoxTag + charIndex;
     box->addChild(label, 0, tag * 2);
@@ -96,8 +96,8 @@ void Game::layoutBoxes() {
             rowHeight = box->getContentSize().height;
         nodes.push_back(box);
     }
-    const PuzzleRules::AnswerLayout layout =
-        PuzzleRules::layoutAnswer(mAnswer, mVisibleSize.width, VisibleRect::center(), rowHeight);
+    const PuzzleRules::AnswerLayout layout = PuzzleRules::layoutAnswer(
+        mAnswer, mMetrics.visibleSize().width, mMetrics.center(), rowHeight);
     for (size_t i = 0; i < nodes.size(); ++i) {
         const PuzzleRules::BoxSlot& slot = layout.slots[i];
         nodes[i]->setPosition(slot.position);
@@ -118,7 +118,7 @@ void Game::layoutBoxes() {
 
 void Game::onSetBlankBoxForSolution() {
     const PuzzleRules::AnswerLayout layout =
-        PuzzleRules::layoutAnswer(mAnswer, mVisibleSize.width, VisibleRect::center(), 0);
+        PuzzleRules::layoutAnswer(mAnswer, mMetrics.visibleSize().width, mMetrics.center(), 0);
     if (layout.lined) {
         onSetBlankBoxForSolutionLined();
         return;

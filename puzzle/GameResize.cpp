@@ -6,7 +6,6 @@
 //   relayout                                  frame, hints, top bar, pool and boxes, overlay
 //   computeHintPositions, ratePairScale       shared with construction and the win flow
 #include "engine/actions/Actions.h"
-#include "engine/runtime/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Sprite.h"
@@ -15,7 +14,6 @@
 #include "puzzle/Game.h"
 #include "puzzle/PuzzleRules.h"
 #include "ui/Utils.h"
-#include "ui/VisibleRect.h"
 
 using namespace engine;
 
@@ -33,26 +31,19 @@ void stretchBackgrounds(ControlButton* button, float scaleX) {
 }
 }  // namespace
 
-float Game::screenScaleNow() {
-    Director* director = Director::getInstance();
-    if (static_cast<int>(director->getFrameSize().width) % 768 != 0)
-        return director->getVisibleSize().width * (1.0f / 768);
-    return 1.0f;
-}
-
 void Game::computeHintPositions() {
-    const Vec2 center = VisibleRect::center(), left = VisibleRect::left();
-    const Vec2 right = VisibleRect::right();
+    const Vec2 center = mMetrics.center(), left = mMetrics.left();
+    const Vec2 right = mMetrics.right();
     // The upper row (Help, Free!, Skip) needs its three widths, two gaps and the margins of 10;
     // where the screen is narrower every hint button is shown smaller (a mend of the positions,
     // which would overlap there).
     const float need = mHelpBtn->getContentSize().width + mFreeBtn->getContentSize().width +
                        mSkipBtn->getContentSize().width + 2 * kEdgeMargin + 20;
-    mHintScale = need > mVisibleSize.width ? mVisibleSize.width / need : 1.0f;
+    mHintScale = mMetrics.fitWidth(need);
     const float w = mSolveBtn->getContentSize().width * mHintScale;
     const float h = mSolveBtn->getContentSize().height * mHintScale;
     const float ws = mSkipBtn->getContentSize().width * mHintScale;
-    const float base = left.x + (mVisibleSize.width - (3 * w + 15)) * 0.5f;
+    const float base = left.x + (mMetrics.visibleSize().width - (3 * w + 15)) * 0.5f;
     const float rowY = center.y + 30 - h;
     mHintBtnPos[0] = Vec2(base + w / 2, rowY);
     mHintBtnPos[1] = Vec2(base + w + 5 + w / 2, rowY);
@@ -68,7 +59,7 @@ float Game::ratePairScale() const {
     // At scale s each button stands s / 0.8 x its width x 0.5 from the centre and reaches
     // s x its width x 0.5 beyond that.
     const float reach = std::max(wr, wv) * (0.5f / 0.8f + 0.5f);
-    const float room = mVisibleSize.width * 0.5f - kEdgeMargin;
+    const float room = mMetrics.visibleSize().width * 0.5f - kEdgeMargin;
     if (reach <= 0 || reach * 0.8f <= room)
         return 0.8f;
     return std::max(0.1f, room / reach);
@@ -76,7 +67,7 @@ float Game::ratePairScale() const {
 
 Vec2 Game::ratePairPosition(ControlButton* button, int side) const {
     const float offset = button->getContentSize().width * 0.5f * (ratePairScale() / 0.8f);
-    return Vec2(VisibleRect::center().x + side * offset, 175);
+    return Vec2(mMetrics.center().x + side * offset, 175);
 }
 
 void Game::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
@@ -98,23 +89,20 @@ void Game::relayoutWhenIdle() {
 }
 
 void Game::relayout() {
-    Director* director = Director::getInstance();
-    mVisibleSize = director->getVisibleSize();
-    mVisibleOrigin = director->getVisibleOrigin();
-    mScreenScale = screenScaleNow();
-    const Vec2 center = VisibleRect::center(), left = VisibleRect::left();
-    const Vec2 right = VisibleRect::right(), top = VisibleRect::top();
+    mMetrics = ui::ScreenMetrics::current();
+    const Vec2 center = mMetrics.center(), left = mMetrics.left();
+    const Vec2 right = mMetrics.right(), top = mMetrics.top();
 
     mBackground->setPosition(center);
     if (mBottomPanel) {
-        mBottomPanel->setContentSize(
-            Size(std::max(mVisibleSize.width, 768.0f), mVisibleSize.height * 0.5f + 160));
-        mBottomPanel->setPosition(VisibleRect::bottom().x,
-                                  VisibleRect::bottom().y + mVisibleSize.height * 0.25f);
+        mBottomPanel->setContentSize(Size(std::max(mMetrics.visibleSize().width, 768.0f),
+                                          mMetrics.visibleSize().height * 0.5f + 160));
+        mBottomPanel->setPosition(mMetrics.bottom().x,
+                                  mMetrics.bottom().y + mMetrics.visibleSize().height * 0.25f);
     }
     const float h0 = mPictureFrame->getOriginalSize().height;
-    mPictureFrame->setContentSize(Size(mVisibleSize.width, h0 - 100));
-    mPictureFrame->setPosition(center.x, mVisibleSize.height - 90 - (h0 - 100) * 0.5f);
+    mPictureFrame->setContentSize(Size(mMetrics.visibleSize().width, h0 - 100));
+    mPictureFrame->setPosition(center.x, mMetrics.visibleSize().height - 90 - (h0 - 100) * 0.5f);
     const Size frame = mPictureFrame->getContentSize();
     for (Node* picture : mPictureFrame->getChildren())
         picture->setPosition(frame.width * 0.5f, frame.height * 0.5f);
@@ -145,7 +133,7 @@ void Game::relayout() {
     if (mTopBar)
         mTopBar->setPosition(center.x, top.y - (mTopBar->getContentSize().height / 2 + 8));
     if (mLevelLabel)
-        mLevelLabel->setScale(mScreenScale);
+        mLevelLabel->setScale(mMetrics.layoutScale());
 
     float rowHeight = 0;
     if (!mQuestionBtns.empty() && mQuestionBtns[0].button)
@@ -159,14 +147,14 @@ void Game::relayout() {
 }
 
 void Game::relayoutPool(float rowHeight) {
-    const Vec2 center = VisibleRect::center();
+    const Vec2 center = mMetrics.center();
     for (std::size_t i = 0; i < mQuestionBtns.size(); ++i) {
         QuestionBtn& letter = mQuestionBtns[i];
         if (!letter.button)
             continue;
-        stretchBackgrounds(letter.button, mScreenScale);
-        const Vec2 home =
-            PuzzleRules::poolSlot(static_cast<int>(i), mVisibleSize.width, center, rowHeight);
+        stretchBackgrounds(letter.button, mMetrics.layoutScale());
+        const Vec2 home = PuzzleRules::poolSlot(static_cast<int>(i), mMetrics.visibleSize().width,
+                                                center, rowHeight);
         const bool atHome = letter.button->getPosition().equals(Vec2(letter.homeX, letter.homeY));
         letter.homeX = home.x;
         letter.homeY = home.y;
@@ -181,13 +169,13 @@ void Game::relayoutPool(float rowHeight) {
         }
     }
     const PuzzleRules::AnswerLayout layout =
-        PuzzleRules::layoutAnswer(mAnswer, mVisibleSize.width, center, boxHeight);
+        PuzzleRules::layoutAnswer(mAnswer, mMetrics.visibleSize().width, center, boxHeight);
     for (std::size_t i = 0; i < mSolutionBtns.size() && i < layout.slots.size(); ++i) {
         SolutionBtn& record = mSolutionBtns[i];
         if (!record.isBox() || !record.boxButton)
             continue;
         const Vec2 at = layout.slots[i].position;
-        stretchBackgrounds(record.boxButton, mScreenScale);
+        stretchBackgrounds(record.boxButton, mMetrics.layoutScale());
         record.boxButton->setPosition(at);
         record.boxX = at.x;
         record.boxY = at.y;
@@ -207,9 +195,9 @@ void Game::relayoutPool(float rowHeight) {
 }
 
 void Game::relayoutWinLayer() {
-    const Vec2 center = VisibleRect::center();
+    const Vec2 center = mMetrics.center();
     if (mWinDim) {
-        mWinDim->setContentSize(mVisibleSize);
+        mWinDim->setContentSize(mMetrics.visibleSize());
         mWinDim->setPosition(center);
     }
     mCongratsSprite->setPosition(center.x, center.y + 100);

@@ -24,7 +24,6 @@
 #include "ui/Pictures.h"
 #include "ui/Sound.h"
 #include "ui/Utils.h"
-#include "ui/VisibleRect.h"
 
 using namespace engine;
 
@@ -73,7 +72,7 @@ void addRewardBadge(ControlButton* button, Node*& coin, Label*& amount, int rewa
 }  // namespace
 
 void Game::buildWinLayer() {
-    const Vec2 center = VisibleRect::center();
+    const Vec2 center = mMetrics.center();
     mRewardFly = Node::create();
     mRewardFly->setPosition(center.x, Utils::getY(228));
     mRewardFly->setVisible(false);
@@ -83,7 +82,7 @@ void Game::buildWinLayer() {
     mWinLayer->setVisible(false);
     addChild(mWinLayer, 4);
     if (NineSliceSprite* dim = GameParts::slice("transbg.png")) {
-        dim->setContentSize(mVisibleSize);
+        dim->setContentSize(mMetrics.visibleSize());
         dim->setPosition(center);
         mWinLayer->addChild(dim);
         mWinDim = dim;
@@ -113,7 +112,7 @@ void Game::buildWinLayer() {
 }
 
 void Game::buildWinButtons() {
-    const Vec2 center = VisibleRect::center();
+    const Vec2 center = mMetrics.center();
     const Vec2 offScreen(center.x, center.y - 600);
 
     mContinueBtn = overlayButton("", 36);
@@ -159,12 +158,12 @@ void Game::buildWinButtons() {
 
 void Game::buildCoinPopup() {
     mCoinPopup = Node::create();
-    mCoinPopup->setPosition(VisibleRect::center());
+    mCoinPopup->setPosition(mMetrics.center());
     mCoinPopup->setVisible(false);
     mCoinPopupIcon = ui::spriteOrEmpty("c1.png");
     mCoinPopupIcon->setPosition(-mCoinPopupIcon->getContentSize().width, 0);
     mCoinPopup->addChild(mCoinPopupIcon);
-    mCoinPopupLabel = GameParts::label("fut_w_60.fnt", "", mFontUnit * 35);
+    mCoinPopupLabel = GameParts::label("fut_w_60.fnt", "", mMetrics.font(35));
     mCoinPopupLabel->setColor(Color3B::WHITE);
     mCoinPopupLabel->setPosition(0, 0);
     mCoinPopup->addChild(mCoinPopupLabel);
@@ -230,7 +229,7 @@ void Game::onMakeInVisibleRateUsCoin() {
 }
 
 void Game::onOpenRateUsContinue(int kind, bool rateGiven) {
-    const Vec2 center = VisibleRect::center();
+    const Vec2 center = mMetrics.center();
     Vec2 continueTo(center.x, 175);
     if (!rateGiven) {
         mRateUsBtn->runAction(elasticMove(Vec2(center.x, 270)));
@@ -277,7 +276,7 @@ void Game::onWinMenuShown(int kind) {
         amount->setPosition(coin->getPositionX() - 60, coin->getPositionY());
         mRewardFly->addChild(amount);
         mRewardFly->addChild(coin);
-        const Vec2 center = VisibleRect::center();
+        const Vec2 center = mMetrics.center();
         mRewardFly->setPosition(center.x, center.y - 340);
         mRewardFly->setVisible(true);
     }
@@ -313,7 +312,7 @@ void Game::onWinMenuShown(int kind) {
     store.flush();
 
     if (!done && mCoinLabel->getParent()) {
-        const float height = mVisibleSize.height;
+        const float height = mMetrics.visibleSize().height;
         BezierConfig path{Vec2(100, height * 0.5f), Vec2(200, -height * 0.5f),
                           mCoinLabel->getParent()->getPosition()};
         mRewardFly->runAction(Sequence::create(
@@ -339,7 +338,7 @@ void Game::onContinueNext(bool withSound) {
     onUpdateCurrentQLabel();
     mIsContinuing = true;
     mIsWinShown = false;
-    const Vec2 out(VisibleRect::center().x, -250);
+    const Vec2 out(mMetrics.center().x, -250);
     mRateUsBtn->runAction(elasticMove(out));
     mVideoAdBtn->runAction(elasticMove(out));
     mContinueBtn->runAction(
@@ -365,7 +364,7 @@ void Game::onUpdateCurrentQLabel() {
 
 void Game::onFinishMovingSolutionLabel() {
     mRewardFly->setVisible(false);
-    mRewardFly->setPosition(VisibleRect::center().x, Utils::getY(0));
+    mRewardFly->setPosition(mMetrics.center().x, Utils::getY(0));
     mRewardFly->removeAllChildren();
     mIndexLabel->setString(ui::format("%d", mCurrentPuzzleIndex));
     mLevelLabel->setString(ui::format("%d", mCurrentPuzzleLevel));

@@ -1,14 +1,18 @@
 #include "shell/AppDelegate.h"
 
 #include "dialogs/BonusLayer.h"
+#include "dialogs/HelpLayer.h"
 #include "dialogs/ShopLayer.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
+#include "engine/render/TextureCache.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/GLView.h"
 #include "menus/MainMenu.h"
+#include "puzzle/Game.h"
 #include "shell/JniURL.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/QZXButton.h"
@@ -27,14 +31,25 @@ GLContextAttrs AppDelegate::initGLContextAttrs() {
     return {8, 8, 8, 8, 24, 8};
 }
 
-std::vector<std::string> AppDelegate::buildSearchPaths() {
-    auto& files = engine::FileService::getInstance();
-    auto& store = engine::SettingsStore::getInstance();
+std::vector<std::string> AppDelegate::packagedSearchPaths() {
     std::vector<std::string> paths{kResourceFolder};
     for (const char* folder : {"fonts", "sounds", "graphics/images", "graphics/assets/particles",
                                "graphics/assets/shaders"}) {
         paths.emplace_back(folder);
     }
+    return paths;
+}
+
+void AppDelegate::startDecodingFirstFrame() {
+    engine::FileService::getInstance().setSearchPaths(packagedSearchPaths());
+    for (const std::string& picture : MainMenu::firstFramePictures())
+        engine::TextureCache::getInstance()->addImageDecodedAhead(picture);
+}
+
+std::vector<std::string> AppDelegate::buildSearchPaths() {
+    auto& files = engine::FileService::getInstance();
+    auto& store = engine::SettingsStore::getInstance();
+    std::vector<std::string> paths = packagedSearchPaths();
     const std::string writable = files.getWritablePath();
     paths.push_back(writable);
     int packs = GameState::storedPackFolderCount();
@@ -72,10 +87,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     if (miOSBridge == nullptr)
         miOSBridge = new NativeBridge::NativeHelper();
-    // A purchase or an offer in flight hears its answer even after a newer request, or a new
-    // process, has replaced it in the shared record.
+    // A purchase, an offer, a rating or a help request in flight hears its answer even after a
+    // newer request, or a new process, has replaced it in the shared record.
     NativeBridge::setLateAnswerHandler(ShopLayer::kRequestCode, &ShopLayer::onLatePurchaseAnswer);
     NativeBridge::setLateAnswerHandler(BonusLayer::kRequestCode, &BonusLayer::onLateOfferAnswer);
+    NativeBridge::setLateAnswerHandler(protocol::kRateWithRewardRequest, &Game::onLateRatingAnswer);
+    NativeBridge::setLateAnswerHandler(HelpLayer::kRequestCode, &HelpLayer::onLateHelpAnswer);
     QZXButton::registerWithFactory();
 
     director->runWithScene(MainMenu::scene());

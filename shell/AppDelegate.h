@@ -36,6 +36,14 @@ public:
     // The search path list of the launch sequence: "graphics/assets", the packaged folders, the
     // writable path, then every installed pack in pack order (empty records skipped).
     static std::vector<std::string> buildSearchPaths();
+    // The first part of that list, "graphics/assets" and the packaged folders: known before the
+    // store is open.
+    static std::vector<std::string> packagedSearchPaths();
+    // Starts decoding the pictures of the main menu's first frame on worker threads, so that
+    // they are decoded while the store and the catalogue load. Called by the platform once the
+    // resource root is set and before the store opens; it sets the packaged search paths, which
+    // come first in the full list as well, so every name resolves to the same file.
+    static void startDecodingFirstFrame();
     // The effects preloaded at launch, in order.
     static const std::vector<std::string>& preloadedEffects();
 };

@@ -26,6 +26,11 @@ constexpr std::int32_t kAnsweredByEither[] = {kRateWithRewardRequest, kRateReque
 
 NativeBridge::LateAnswerHandler gLatePurchase = nullptr;
 NativeBridge::LateAnswerHandler gLateOffer = nullptr;
+// The late-answer handlers of the requests either entry point may answer that keep a record of
+// their own (the rating for coins and the help request), the one asked last first.
+NativeBridge::LateAnswerHandler gLateRating = nullptr;
+NativeBridge::LateAnswerHandler gLateHelp = nullptr;
+bool gHelpAskedLast = false;
 
 struct ItemArgument {
     std::int32_t code;
@@ -84,15 +89,25 @@ void answerPending(int value) {
         staticPointer->callback(&value);
 }
 
+// Whether a late-answer handler took the answer.
+bool lateTakes(NativeBridge::LateAnswerHandler late, int status) {
+    return late && late(status);
+}
+
 // A status entry point: the pending request hears it when it is of the entry point's kind or one
-// either may answer; otherwise a request of its kind still in flight does.
+// either may answer; otherwise a request of its kind still in flight does, then a rating or help
+// request still in flight (either entry point answers those), and failing all the pending one.
 void answerStatus(std::int32_t ownCode, NativeBridge::LateAnswerHandler late, int status) {
     const std::int32_t pending = staticPointer ? staticPointer->type : 0;
     bool pendingHears = pending == ownCode;
     for (std::int32_t code : kAnsweredByEither)
         pendingHears = pendingHears || pending == code;
-    if (!pendingHears && late && late(status))
-        return;
+    if (!pendingHears) {
+        NativeBridge::LateAnswerHandler first = gHelpAskedLast ? gLateHelp : gLateRating;
+        NativeBridge::LateAnswerHandler second = gHelpAskedLast ? gLateRating : gLateHelp;
+        if (lateTakes(late, status) || lateTakes(first, status) || lateTakes(second, status))
+            return;
+    }
     answerPending(status);
 }
 
@@ -129,6 +144,10 @@ void NativeBridge::setLateAnswerHandler(std::int32_t code, LateAnswerHandler han
         gLatePurchase = handler;
     else if (code == kOfferCode)
         gLateOffer = handler;
+    else if (code == kRateWithRewardRequest)
+        gLateRating = handler;
+    else if (code == kHelpRequest)
+        gLateHelp = handler;
 }
 
 extern "C" int onJniNativeMethodCall(NativeBridge::NativeHelper* record) {
@@ -142,6 +161,8 @@ extern "C" int onJniNativeMethodCall(NativeBridge::NativeHelper* record) {
         return 0;
     }
     staticPointer = record;
+    if (record->type == kHelpRequest || record->type == kRateWithRewardRequest)
+        gHelpAskedLast = record->type == kHelpRequest;
     callHost(setType, static_cast<int>(record->type));
 
     switch (record->type) {

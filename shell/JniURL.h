@@ -20,10 +20,11 @@ struct NativeHelper {
     void onNativeCall(Callback callback, std::int32_t* data, std::int32_t type);
 };
 
-// Hears an answer for a request the shared record no longer holds: a purchase (188) or a
-// free-coin offer (288) that is still in flight in its own record although a newer request has
-// replaced it in the shared one. Returns false when nothing of its kind was in flight, and the
-// answer then goes to the pending request as before.
+// Hears an answer for a request the shared record no longer holds: a purchase (188), a free-coin
+// offer (288), a rating for coins (144) or a help request (388) that is still in flight in its
+// own record although a newer request (or a restart) has replaced it in the shared one. Returns
+// false when nothing of its kind was in flight, and the answer then goes on as the entry points
+// below say.
 using LateAnswerHandler = bool (*)(int status);
 void setLateAnswerHandler(std::int32_t code, LateAnswerHandler handler);
 
@@ -50,7 +51,8 @@ int onJniNativeMethodCall(NativeBridge::NativeHelper* record);
 // of the platform's native-method convention are accepted and unused. Each status entry point
 // answers the pending request when it is the entry point's own kind (188 for purchases, 288 for
 // offers) or one either may answer (144, 244, 388); otherwise its own kind's request in flight
-// hears it (the late-answer handler), and failing that the pending request.
+// hears it (the late-answer handler), then a rating or help request in flight (the one asked
+// last first), and failing those the pending request.
 void purchaseStatusFromJava(void* env, void* clazz, int status);
 void bonusStatusFromJava(void* env, void* clazz, int status);
 void nativeExitCallBack(void* env, void* clazz, int buttonIndex);

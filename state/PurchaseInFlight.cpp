@@ -12,10 +12,20 @@ struct RecordKeys {
 };
 
 RecordKeys keysFor(PurchaseInFlight::Kind kind) {
-    if (kind == PurchaseInFlight::Kind::Pack)
-        return {keys::PURCHASE_IN_FLIGHT_ITEM, keys::PURCHASE_IN_FLIGHT_AMOUNT,
-                keys::PURCHASE_IN_FLIGHT_ORIGIN};
-    return {keys::OFFER_IN_FLIGHT_ITEM, keys::OFFER_IN_FLIGHT_AMOUNT, keys::OFFER_IN_FLIGHT_ORIGIN};
+    switch (kind) {
+        case PurchaseInFlight::Kind::Pack:
+            return {keys::PURCHASE_IN_FLIGHT_ITEM, keys::PURCHASE_IN_FLIGHT_AMOUNT,
+                    keys::PURCHASE_IN_FLIGHT_ORIGIN};
+        case PurchaseInFlight::Kind::Offer:
+            return {keys::OFFER_IN_FLIGHT_ITEM, keys::OFFER_IN_FLIGHT_AMOUNT,
+                    keys::OFFER_IN_FLIGHT_ORIGIN};
+        case PurchaseInFlight::Kind::Rating:
+            return {keys::RATING_IN_FLIGHT_ITEM, keys::RATING_IN_FLIGHT_AMOUNT,
+                    keys::RATING_IN_FLIGHT_ORIGIN};
+        case PurchaseInFlight::Kind::Help:
+            break;
+    }
+    return {keys::HELP_IN_FLIGHT_ITEM, keys::HELP_IN_FLIGHT_AMOUNT, keys::HELP_IN_FLIGHT_ORIGIN};
 }
 
 void write(PurchaseInFlight::Kind kind, const PurchaseInFlight& record) {

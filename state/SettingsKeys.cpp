@@ -1,13 +1,11 @@
 #include "state/SettingsKeys.h"
 
-#include <cstdio>
+#include "ui/Format.h"
 
 namespace keys {
 
 std::string numbered(const char* prefix, int number) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%s%d", prefix, number);
-    return buffer;
+    return ui::format("%s%d", prefix, number);
 }
 
 std::string coinAmount(int pack) {

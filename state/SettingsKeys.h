@@ -51,15 +51,21 @@ inline constexpr const char* RESOURCE_DOWNLOAD_MESSAGE = "RESOURCE_DOWNLOAD_MESS
 inline constexpr const char* RESOURCE_SHA256 = "RESOURCE_SHA256";
 inline constexpr const char* DOWNLOADED_FOLDER_COUNT = "DOWNLOADED_FOLDER_COUNT";
 inline constexpr const char* DOWNLOADED_PLIST_FILE_DIR = "DOWNLOADED_PLIST_FILE_DIR";
-// The purchase and the free-coin offer in flight: asked of the host and not answered yet. Each is
-// its product (item code), the coins its success pays and the layer tag that asked; item 0 when
-// none is in flight.
+// The purchase, the free-coin offer, the rating for coins and the help request in flight: asked of
+// the host and not answered yet. Each is its product (item code), the coins its answer pays and
+// the layer tag that asked; item 0 when none is in flight.
 inline constexpr const char* PURCHASE_IN_FLIGHT_ITEM = "PURCHASE_IN_FLIGHT_ITEM";
 inline constexpr const char* PURCHASE_IN_FLIGHT_AMOUNT = "PURCHASE_IN_FLIGHT_AMOUNT";
 inline constexpr const char* PURCHASE_IN_FLIGHT_ORIGIN = "PURCHASE_IN_FLIGHT_ORIGIN";
 inline constexpr const char* OFFER_IN_FLIGHT_ITEM = "OFFER_IN_FLIGHT_ITEM";
 inline constexpr const char* OFFER_IN_FLIGHT_AMOUNT = "OFFER_IN_FLIGHT_AMOUNT";
 inline constexpr const char* OFFER_IN_FLIGHT_ORIGIN = "OFFER_IN_FLIGHT_ORIGIN";
+inline constexpr const char* RATING_IN_FLIGHT_ITEM = "RATING_IN_FLIGHT_ITEM";
+inline constexpr const char* RATING_IN_FLIGHT_AMOUNT = "RATING_IN_FLIGHT_AMOUNT";
+inline constexpr const char* RATING_IN_FLIGHT_ORIGIN = "RATING_IN_FLIGHT_ORIGIN";
+inline constexpr const char* HELP_IN_FLIGHT_ITEM = "HELP_IN_FLIGHT_ITEM";
+inline constexpr const char* HELP_IN_FLIGHT_AMOUNT = "HELP_IN_FLIGHT_AMOUNT";
+inline constexpr const char* HELP_IN_FLIGHT_ORIGIN = "HELP_IN_FLIGHT_ORIGIN";
 
 // The families' prefixes.
 inline constexpr const char* LEVEL_PREFIX = "LEVEL_";

@@ -6,16 +6,16 @@
 
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
-#include "engine/runtime/Director.h"
 #include "engine/scene/Node.h"
 #include "ui/QZXNodeAnimator.h"
+#include "ui/ScreenMetrics.h"
 
 using namespace engine;
 
 namespace {
 
 Size visibleSize() {
-    return Director::getInstance()->getVisibleSize();
+    return ui::ScreenMetrics::current().visibleSize();
 }
 
 // 0.975 of a scaled length: the 5 % product is formed in double precision and rounded to float.

@@ -3,7 +3,7 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/widgets/ControlButton.h"
-#include "ui/FontUnit.h"
+#include "ui/ScreenMetrics.h"
 #include "ui/Utils.h"
 
 using namespace engine;

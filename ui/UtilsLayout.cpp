@@ -2,9 +2,11 @@
 #include "engine/runtime/Director.h"
 #include "engine/scene/Scene.h"
 #include "shell/Protocol.h"
+#include "ui/ScreenMetrics.h"
 #include "ui/Utils.h"
 
 using engine::Director;
+using ui::ScreenMetrics;
 
 namespace {
 // The two scenes whose layers the bridge callbacks and dialogs look up.
@@ -13,21 +15,21 @@ constexpr int kMainMenuSceneTag = protocol::kMainMenuScene;
 }  // namespace
 
 float Utils::getX(float x) {
-    float visibleWidth = Director::getInstance()->getVisibleSize().width;
-    return x / 768.0f * visibleWidth + (768.0f - visibleWidth) * 0.5f;
+    const float visibleWidth = ScreenMetrics::current().visibleSize().width;
+    return x / ui::kDesignWidth * visibleWidth + (ui::kDesignWidth - visibleWidth) * 0.5f;
 }
 
 float Utils::getY(float y) {
-    float visibleHeight = Director::getInstance()->getVisibleSize().height;
-    return y / 1024.0f * visibleHeight + (1024.0f - visibleHeight) * 0.5f;
+    const float visibleHeight = ScreenMetrics::current().visibleSize().height;
+    return y / ui::kDesignHeight * visibleHeight + (ui::kDesignHeight - visibleHeight) * 0.5f;
 }
 
 float Utils::getSizeWidth(float w) {
-    return w * Director::getInstance()->getFrameSize().width / 768.0f;
+    return w * ScreenMetrics::current().frameSize().width / ui::kDesignWidth;
 }
 
 float Utils::getSizeHeight(float h) {
-    return h * Director::getInstance()->getFrameSize().height / 1024.0f;
+    return h * ScreenMetrics::current().frameSize().height / ui::kDesignHeight;
 }
 
 engine::Node* Utils::layerWithTag(int tag) {

@@ -1,35 +1,26 @@
 #include "ui/VisibleRect.h"
 
-#include "engine/runtime/Director.h"
+#include "ui/ScreenMetrics.h"
 
 using engine::Rect;
 using engine::Vec2;
-
-Rect VisibleRect::s_visibleRect;
-
-void VisibleRect::lazyInit() {
-    auto* director = engine::Director::getInstance();
-    s_visibleRect = Rect(director->getVisibleOrigin(), director->getVisibleSize());
-}
+using ui::ScreenMetrics;
 
 Rect VisibleRect::getVisibleRect() {
-    lazyInit();
-    return s_visibleRect;
+    return ScreenMetrics::current().visibleRect();
 }
 
-#define VISIBLE_POINT(name, fx, fy)                                                       \
-    Vec2 VisibleRect::name() {                                                            \
-        lazyInit();                                                                       \
-        const Rect& r = s_visibleRect;                                                    \
-        return Vec2(r.origin.x + r.size.width * (fx), r.origin.y + r.size.height * (fy)); \
+#define VISIBLE_POINT(name)                     \
+    Vec2 VisibleRect::name() {                  \
+        return ScreenMetrics::current().name(); \
     }
 
-VISIBLE_POINT(left, 0.0f, 0.5f)
-VISIBLE_POINT(right, 1.0f, 0.5f)
-VISIBLE_POINT(top, 0.5f, 1.0f)
-VISIBLE_POINT(bottom, 0.5f, 0.0f)
-VISIBLE_POINT(center, 0.5f, 0.5f)
-VISIBLE_POINT(leftTop, 0.0f, 1.0f)
-VISIBLE_POINT(rightTop, 1.0f, 1.0f)
-VISIBLE_POINT(leftBottom, 0.0f, 0.0f)
-VISIBLE_POINT(rightBottom, 1.0f, 0.0f)
+VISIBLE_POINT(left)
+VISIBLE_POINT(right)
+VISIBLE_POINT(top)
+VISIBLE_POINT(bottom)
+VISIBLE_POINT(center)
+VISIBLE_POINT(leftTop)
+VISIBLE_POINT(rightTop)
+VISIBLE_POINT(leftBottom)
+VISIBLE_POINT(rightBottom)

@@ -1,6 +1,7 @@
 #pragma once
-// Named points of the part of the 768 x 1024 design area that is visible on the device. Every
-// call refreshes the rectangle from the view, so it always follows the current frame.
+// Named points of the part of the 768 x 1024 design area that is visible on the device, read
+// from the director at every call. A screen lays itself out by its own ui::ScreenMetrics
+// instead; this is for code that has no screen at hand.
 #include "engine/base/Geometry.h"
 
 class VisibleRect {
@@ -15,9 +16,4 @@ public:
     static engine::Vec2 rightTop();
     static engine::Vec2 leftBottom();
     static engine::Vec2 rightBottom();
-
-    static engine::Rect s_visibleRect;
-
-private:
-    static void lazyInit();
 };

@@ -23,6 +23,7 @@
 #include "engine/io/FileService.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/MainQueue.h"
+#include "ui/Format.h"
 
 using engine::log;
 
@@ -114,11 +115,8 @@ std::string sha256OfFile(const std::string& path) {
     if (!ok)
         return "";
     std::string hex;
-    char pair[3];
-    for (unsigned i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
+    for (unsigned i = 0; i < length; ++i)
+        hex += ui::format("%02x", digest[i]);
     return hex;
 }
 

@@ -2,13 +2,13 @@
 
 #include <rapidjson/document.h>
 
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
 #include "state/SettingsKeys.h"
+#include "ui/Format.h"
 #include "ui/Utils.h"
 
 namespace SettingsDocument {
@@ -148,16 +148,12 @@ bool offersLink(const EntryRule* rule, const rapidjson::Value& entry) {
 }  // namespace
 
 std::string messageKey(int storedVersion) {
-    char key[32];
-    std::snprintf(key, sizeof key, "v%d_message", storedVersion + 1);
-    return key;
+    return ui::format("v%d_message", storedVersion + 1);
 }
 
 std::string requestUrl(const std::string& baseUrl, int storedVersion) {
-    char query[160];
-    std::snprintf(query, sizeof query, "package_name=%s&resource_version=%d", kPackageName,
-                  storedVersion + 1);
-    return baseUrl + kRequestPath + "?" + query;
+    return baseUrl + kRequestPath + "?" +
+           ui::format("package_name=%s&resource_version=%d", kPackageName, storedVersion + 1);
 }
 
 int nestingDepth(const std::string& text, int limit) {

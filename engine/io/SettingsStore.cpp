@@ -5,8 +5,10 @@
 //   4. flush: one transaction for everything set since the last flush
 #include "engine/io/SettingsStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -85,6 +87,52 @@ int execute(sqlite3* db, const char* sql, std::string* firstRow = nullptr) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// Syncs a file or a folder to its disk.
+bool syncPath(const std::string& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// A new store file is made whole beside its place and moved there: written once, without syncs,
+// then synced once and renamed (and its folder synced), instead of written through a rollback
+// journal to set the journal mode and again through the write-ahead log to make the table, each
+// with its syncs. Only the ".new" file can be left half-made by a crash; it is removed here the
+// next time. False (the store is then made in place, as before) when any step fails.
+bool createFreshStore(const std::string& path, const char* schema) {
+    std::string fresh = path + ".new";
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        std::remove((fresh + suffix).c_str());
+    sqlite3* db = nullptr;
+    int rc =
+        sqlite3_open_v2(fresh.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::string journal;
+    if (rc == SQLITE_OK)
+        rc = execute(db, "PRAGMA synchronous=OFF");
+    if (rc == SQLITE_OK)
+        rc = execute(db, "PRAGMA journal_mode=WAL", &journal);
+    if (rc == SQLITE_OK && journal == "wal")
+        rc = execute(db, schema);
+    // Closing moves the table from the log into the file and removes the log.
+    if (db && sqlite3_close(db) != SQLITE_OK)
+        rc = SQLITE_BUSY;
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    bool made = rc == SQLITE_OK && journal == "wal" && !pathExists(fresh + "-wal") &&
+                syncPath(fresh, O_RDONLY) && std::rename(fresh.c_str(), path.c_str()) == 0;
+    if (!made) {
+        log("settings: a new store could not be made beside %s; making it in place", path.c_str());
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            std::remove((fresh + suffix).c_str());
+        return false;
+    }
+    syncPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
 // Whether an SQLite result code means the file itself is bad rather than briefly unavailable.
 bool meansUnreadable(int rc) {
     int primary = rc & 0xFF;
@@ -160,6 +208,8 @@ SettingsStore::OpenResult SettingsStore::tryOpenLocked(const std::string& path,
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty())
         std::filesystem::create_directories(parent, ignored);
+    if (!mFileOptions.rollbackJournal && !pathExists(path) && !pathExists(path + "-wal"))
+        createFreshStore(path, kSchema);
 
     int rc =
         sqlite3_open_v2(path.c_str(), &mDb,
@@ -177,12 +227,15 @@ SettingsStore::OpenResult SettingsStore::tryOpenLocked(const std::string& path,
         releaseFileLocked();
         return OpenResult::Unreadable;
     }
-    if (rc == SQLITE_OK)
-        rc = execute(mDb, kSchema);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v2(mDb, kUpsert, -1, &mUpsert, nullptr);
-    if (rc == SQLITE_OK)
+    std::string tables;
+    if (rc == SQLITE_OK) {
+        rc = execute(mDb, "SELECT count(*) FROM sqlite_master WHERE name = 'settings'", &tables);
+    }
+    if (rc == SQLITE_OK && tables != "0")
         rc = loadEntriesLocked(reason);
+    // The journal mode comes before the table is made: a new file is then written once, in its
+    // final mode, instead of once through a rollback journal and again to change the mode. On a
+    // file already in that mode it writes nothing.
     std::string journal;
     const char* wanted = mFileOptions.rollbackJournal ? "delete" : "wal";
     if (rc == SQLITE_OK) {
@@ -193,6 +246,10 @@ SettingsStore::OpenResult SettingsStore::tryOpenLocked(const std::string& path,
     }
     if (rc == SQLITE_OK)
         rc = execute(mDb, "PRAGMA synchronous=FULL");
+    if (rc == SQLITE_OK && tables == "0")
+        rc = execute(mDb, kSchema);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(mDb, kUpsert, -1, &mUpsert, nullptr);
     if (rc != SQLITE_OK) {
         if (reason.empty())
             reason = mDb ? sqlite3_errmsg(mDb) : sqlite3_errstr(rc);

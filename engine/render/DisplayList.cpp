@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace engine {
 
@@ -27,10 +28,11 @@ bool sameSprite(const PlacedSprite& a, const PlacedSprite& b) {
 
 bool sameDrawing(const DisplayEntry& a, const DisplayList& as, const DisplayEntry& b,
                  const DisplayList& bs) {
-    if (a.kind != b.kind || a.blend != b.blend || a.opacity != b.opacity || a.opaque != b.opaque ||
-        a.usesCopy != b.usesCopy || a.tint != b.tint || a.color != b.color ||
-        a.textureSerial != b.textureSerial || a.textureVersion != b.textureVersion ||
-        !(a.source == b.source) || !(a.clip == b.clip) || !(a.box == b.box)) {
+    // The box first: most entries that differ lie elsewhere.
+    if (!(a.box == b.box) || a.kind != b.kind || a.blend != b.blend || a.opacity != b.opacity ||
+        a.opaque != b.opaque || a.usesCopy != b.usesCopy || a.tint != b.tint ||
+        a.color != b.color || a.textureSerial != b.textureSerial ||
+        a.textureVersion != b.textureVersion || !(a.source == b.source) || !(a.clip == b.clip)) {
         return false;
     }
     if (a.kind == DisplayEntry::Kind::Sprites) {
@@ -42,23 +44,111 @@ bool sameDrawing(const DisplayEntry& a, const DisplayList& as, const DisplayEntr
         }
         return true;
     }
+    // A quad's region and its origin are its box, and its alignment follows from the map. The
+    // corners of a turned quad decide its edges, and a one-colour rectangle's map does not hold
+    // its size: they are compared too.
     const QuadMapping &m = a.map, &n = b.map;
-    return m.aligned == n.aligned && m.region == n.region && m.originX == n.originX &&
-           m.originY == n.originY && sameHomography(m.toFrame, n.toFrame);
+    if (!sameHomography(m.toFrame, n.toFrame))
+        return false;
+    if (m.aligned)
+        return true;
+    for (int i = 0; i < 4; ++i) {
+        if (!(m.corners[i] == n.corners[i]))
+            return false;
+    }
+    return true;
 }
 
 // --- the damaged region -------------------------------------------------------------------------
 
-PixelRect unite(const PixelRect& a, const PixelRect& b) {
-    if (a.isEmpty())
-        return b;
-    if (b.isEmpty())
-        return a;
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+namespace {
+
+// How many entries the lists may differ by (each entry removed or added counts once) before the
+// comparison stops looking for the entries they still share between the changes.
+constexpr int MAX_EDITS = 64;
+constexpr int UNREACHED = -1;
+
+// The entries between the lists' common start and common end.
+struct Middle {
+    const DisplayList& before;
+    const DisplayList& now;
+    std::size_t head;
+    int n, m;  // old and new entries
+    bool same(int x, int y) const {
+        return sameDrawing(before.entries[head + x], before, now.entries[head + y], now);
+    }
+    const PixelRect& oldBox(int x) const { return before.entries[head + x].box; }
+    const PixelRect& newBox(int y) const { return now.entries[head + y].box; }
+};
+
+// One step of the shortest-edit search: how far along diagonal k (old entries passed minus new
+// ones) an edit of d steps reaches before its run of shared entries, from the row of d - 1 steps,
+// and whether its last step added a new entry (else it removed an old one).
+bool stepInto(const int* prev, int k, int d, const Middle& mid, int& x, bool& added) {
+    int fromAbove = k + 1 <= d - 1 ? prev[k + 1] : UNREACHED;
+    if (fromAbove != UNREACHED && fromAbove - k > mid.m)
+        fromAbove = UNREACHED;
+    int fromLeft = k - 1 >= 1 - d ? prev[k - 1] : UNREACHED;
+    if (fromLeft != UNREACHED && ++fromLeft > mid.n)
+        fromLeft = UNREACHED;
+    if (fromAbove == UNREACHED && fromLeft == UNREACHED)
+        return false;
+    added = fromLeft == UNREACHED || (fromAbove != UNREACHED && fromAbove >= fromLeft);
+    x = added ? fromAbove : fromLeft;
+    return true;
 }
 
-// A pixel outside every unmatched box is written by the same entries, in the same order, with
-// the same pixels in both frames, so it keeps its value.
+// The shortest edit from the old middle to the new one, searched diagonal by diagonal: the
+// boxes of the entries it removes and adds go into the damage. False when it takes more than
+// MAX_EDITS steps. The rows of the search are kept in storage that outlives the frame.
+bool addEdits(const Middle& mid, DamageRegion& damage) {
+    constexpr int WIDTH = 2 * MAX_EDITS + 1;
+    thread_local std::vector<int> rows;
+    rows.resize(std::size_t(WIDTH) * (MAX_EDITS + 1));
+    auto row = [&](int d) { return rows.data() + std::size_t(d) * WIDTH + MAX_EDITS; };
+    int steps = -1;
+    for (int d = 0; d <= MAX_EDITS && steps < 0; ++d) {
+        int* v = row(d);
+        for (int k = -d; k <= d; k += 2) {
+            int x = 0;
+            bool added = false;
+            if (d > 0 && !stepInto(row(d - 1), k, d, mid, x, added)) {
+                v[k] = UNREACHED;
+                continue;
+            }
+            int y = x - k;
+            while (x < mid.n && y < mid.m && mid.same(x, y)) {
+                ++x;
+                ++y;
+            }
+            v[k] = x;
+            if (x == mid.n && y == mid.m) {
+                steps = d;
+                break;
+            }
+        }
+    }
+    if (steps < 0)
+        return false;
+    // Back from the end, one entry removed or added a step.
+    int x = mid.n, y = mid.m;
+    for (int d = steps; d > 0; --d) {
+        const int* prev = row(d - 1);
+        int k = x - y, start = 0;
+        bool added = false;
+        stepInto(prev, k, d, mid, start, added);
+        int prevK = added ? k + 1 : k - 1;
+        x = prev[prevK];
+        y = x - prevK;
+        damage.add(added ? mid.newBox(y) : mid.oldBox(x));
+    }
+    return true;
+}
+
+}  // namespace
+
+// A pixel outside every unmatched box is written by matched entries only, and matched entries
+// draw the same pixels in the same order in both frames, so it keeps its value.
 ListChange compareLists(const DisplayList& before, const DisplayList& now) {
     const auto& old = before.entries;
     const auto& cur = now.entries;
@@ -73,10 +163,15 @@ ListChange compareLists(const DisplayList& before, const DisplayList& now) {
     }
     ListChange change;
     change.head = head;
-    for (std::size_t i = head; i < old.size() - tail; ++i)
-        change.damage = unite(change.damage, old[i].box);
-    for (std::size_t i = head; i < cur.size() - tail; ++i)
-        change.damage = unite(change.damage, cur[i].box);
+    Middle mid{before, now, head, int(old.size() - tail - head), int(cur.size() - tail - head)};
+    if (addEdits(mid, change.damage))
+        return change;
+    // Too many changes to tell apart: every entry between the common start and end.
+    change.damage.clear();
+    for (int x = 0; x < mid.n; ++x)
+        change.damage.add(mid.oldBox(x));
+    for (int y = 0; y < mid.m; ++y)
+        change.damage.add(mid.newBox(y));
     return change;
 }
 

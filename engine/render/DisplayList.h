@@ -9,6 +9,7 @@
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
 #include "engine/base/Matrix.h"
+#include "engine/render/DamageRegion.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/SpriteBatch.h"
 
@@ -74,20 +75,14 @@ struct DisplayList {
 bool sameDrawing(const DisplayEntry& a, const DisplayList& as, const DisplayEntry& b,
                  const DisplayList& bs);
 
-// The smallest rectangle holding both; an empty one adds nothing.
-PixelRect unite(const PixelRect& a, const PixelRect& b);
-
 // How a frame's list differs from the last one's.
 struct ListChange {
-    // The part of the frame where the two lists' pixels can differ: the boxes of the entries that
-    // are not matched once the common start and the common end of the lists are set aside.
-    PixelRect damage;
+    // The part of the frame where the two lists' pixels can differ: the boxes of the entries of
+    // either list left unmatched by the longest run of entries both lists draw in the same order.
+    DamageRegion damage;
     // How many entries the lists share from their start.
     std::size_t head = 0;
 };
 ListChange compareLists(const DisplayList& before, const DisplayList& now);
-inline PixelRect damageBetween(const DisplayList& before, const DisplayList& now) {
-    return compareLists(before, now).damage;
-}
 
 }  // namespace engine

@@ -191,34 +191,67 @@ ImageFormat imageFormatForFileName(const std::string& fileName) {
 
 // --- decoding -----------------------------------------------------------------------------------
 
-Texture* decodeImage(const std::uint8_t* data, std::size_t size, const std::string& name) {
+DecodedPicture decodePicture(const std::uint8_t* data, std::size_t size) {
+    DecodedPicture picture;
     ImageHeader header = readImageHeader(data, size);
     if (header.format == ImageFormat::Unknown) {
-        log("image %s refused: not a PNG, JPEG or WebP picture", name.c_str());
-        return nullptr;
+        picture.error = "not a PNG, JPEG or WebP picture";
+        return picture;
     }
     ImageSizeLimit limit = getImageSizeLimit();
     if (header.width == 0 || header.height == 0 || header.width > unsigned(limit.maxWidth) ||
         header.height > unsigned(limit.maxHeight)) {
-        log("image %s refused: it declares %u x %u pixels, the limit is %d x %d", name.c_str(),
-            header.width, header.height, limit.maxWidth, limit.maxHeight);
-        return nullptr;
+        char reason[128];
+        std::snprintf(reason, sizeof reason, "it declares %u x %u pixels, the limit is %d x %d",
+                      header.width, header.height, limit.maxWidth, limit.maxHeight);
+        picture.error = reason;
+        return picture;
     }
     if (!header.complete || size > std::size_t(INT32_MAX)) {
-        log("image %s refused: the file is truncated", name.c_str());
-        return nullptr;
+        picture.error = "the file is truncated";
+        return picture;
     }
-    std::string error;
-    Texture* texture = nullptr;
+    if (header.width > unsigned(Texture::MAX_SIDE) || header.height > unsigned(Texture::MAX_SIDE)) {
+        picture.error = "it is larger than a texture can be";
+        return picture;
+    }
+    // Zeroed, as the decoders expect (transparent black where a row is left unwritten).
+    PixelMemory pixels(
+        static_cast<std::uint32_t*>(std::calloc(std::size_t(header.width) * header.height, 4)));
+    if (!pixels) {
+        picture.error = "no memory for its pixels";
+        return picture;
+    }
+    bool decoded = false;
     if (header.format == ImageFormat::Png) {
-        texture = decodePngDirect(data, size, header.width, header.height, error);
+        decoded =
+            decodePngInto(data, size, header.width, header.height, pixels.get(), picture.error);
     } else if (header.format == ImageFormat::Jpeg) {
-        texture = decodeJpegDirect(data, size, header.width, header.height, error);
+        decoded =
+            decodeJpegInto(data, size, header.width, header.height, pixels.get(), picture.error);
     } else {
-        texture = decodeWebPDirect(data, size, header.width, header.height, error);
+        decoded =
+            decodeWebPInto(data, size, header.width, header.height, pixels.get(), picture.error);
+    }
+    if (decoded) {
+        picture.width = int(header.width);
+        picture.height = int(header.height);
+        picture.pixels = std::move(pixels);
+    }
+    return picture;
+}
+
+Texture* decodeImage(const std::uint8_t* data, std::size_t size, const std::string& name) {
+    DecodedPicture picture = decodePicture(data, size);
+    Texture* texture = nullptr;
+    if (picture.pixels) {
+        texture =
+            Texture::createWithPixels(picture.width, picture.height, std::move(picture.pixels));
+        if (texture == nullptr)
+            picture.error = "no memory for its pixels";
     }
     if (texture == nullptr)
-        log("image %s refused: %s", name.c_str(), error.c_str());
+        log("image %s refused: %s", name.c_str(), picture.error.c_str());
     return texture;
 }
 

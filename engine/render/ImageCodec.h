@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+#include "engine/render/Texture.h"
 
-class Texture;
+namespace engine {
 
 enum class ImageFormat { Unknown, Png, Jpeg, WebP };
 
@@ -35,6 +35,16 @@ struct ImageSizeLimit {
 };
 void setImageSizeLimit(ImageSizeLimit limit);
 ImageSizeLimit getImageSizeLimit();
+
+// A picture decoded into premultiplied pixels, or the reason it was refused.
+struct DecodedPicture {
+    int width = 0, height = 0;
+    PixelMemory pixels;  // null when refused
+    std::string error;   // why it was refused ("the file is truncated")
+};
+// Checks and decodes a PNG, JPEG or WebP picture without logging or touching anything shared
+// (the size limit is read atomically), so a worker thread may call it.
+DecodedPicture decodePicture(const std::uint8_t* data, std::size_t size);
 
 // Decodes a PNG, JPEG or WebP picture into a new premultiplied texture (handed to reference
 // counting). `name` only labels the log line of a refusal.

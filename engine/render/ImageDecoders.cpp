@@ -1,5 +1,5 @@
-// PNG, JPEG and WebP decoded straight into a texture's premultiplied ARGB rows: libpng, libjpeg and
-// libwebp write the rows in the texture's own byte order (B, G, R, A in memory), so no
+// PNG, JPEG and WebP decoded straight into premultiplied ARGB rows: libpng, libjpeg and libwebp
+// write the rows in a texture's own byte order (B, G, R, A in memory), so no
 // intermediate picture is allocated, converted and copied. libpng and libjpeg report errors by a
 // long jump back to the decoding function; nothing with a destructor lives between the jump's
 // start and its target.
@@ -23,9 +23,7 @@ namespace {
 
 // Premultiplies the colour of every pixel whose alpha is neither 0 nor 255 (those two are done:
 // 255 leaves the colour as it is, 0 is transparent black).
-void premultiplyRows(Texture& texture) {
-    std::uint32_t* p = texture.pixels();
-    std::size_t count = std::size_t(texture.getPixelsWide()) * texture.getPixelsHigh();
+void premultiplyRows(std::uint32_t* p, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t argb = p[i];
         std::uint8_t a = argb >> 24;
@@ -66,14 +64,14 @@ void pngError(png_structp png, png_const_charp message) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
-// Returns the texture, or null when the picture is not what its header said. A texture made
-// before libpng gives up belongs to the autorelease pool, so the long jump leaks nothing.
-Texture* readPng(png_structp png, png_infop info, Texture* volatile& texture,
-                 png_bytep* volatile& rows, unsigned width, unsigned height) {
+// False when the picture is not what its header said. The row table is freed by the caller, so
+// the long jump leaks nothing.
+bool readPng(png_structp png, png_infop info, std::uint32_t* out, png_bytep* volatile& rows,
+             unsigned width, unsigned height) {
     png_set_user_limits(png, width, height);
     png_read_info(png, info);
     if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height)
-        return nullptr;
+        return false;
     // Whatever the stored form (palette, grey, 16 bits, with or without alpha): 8-bit B, G, R, A.
     png_set_expand(png);
     png_set_strip_16(png);
@@ -83,16 +81,15 @@ Texture* readPng(png_structp png, png_infop info, Texture* volatile& texture,
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != std::size_t(width) * 4)
-        return nullptr;
-    texture = Texture::create(int(width), int(height));
+        return false;
     rows = static_cast<png_bytep*>(png_malloc(png, sizeof(png_bytep) * height));
-    if (texture == nullptr || rows == nullptr)
-        return nullptr;
+    if (rows == nullptr)
+        return false;
     for (unsigned y = 0; y < height; ++y)
-        rows[y] = reinterpret_cast<png_bytep>(texture->pixels() + std::size_t(y) * width);
+        rows[y] = reinterpret_cast<png_bytep>(out + std::size_t(y) * width);
     png_read_image(png, rows);
     png_read_end(png, nullptr);
-    return texture;
+    return true;
 }
 
 // --- JPEG ---------------------------------------------------------------------------------------
@@ -124,12 +121,12 @@ void cmykToBgra(std::uint8_t* row, unsigned width, bool inverted) {
     }
 }
 
-// Reads the scanlines into the texture; CMYK ones are converted row by row.
-void readJpegRows(jpeg_decompress_struct& info, Texture& texture, bool cmyk) {
+// Reads the scanlines into the rows; CMYK ones are converted row by row.
+void readJpegRows(jpeg_decompress_struct& info, std::uint32_t* pixels, bool cmyk) {
     unsigned width = info.output_width;
     while (info.output_scanline < info.output_height) {
-        auto* out = reinterpret_cast<std::uint8_t*>(texture.pixels() +
-                                                    std::size_t(info.output_scanline) * width);
+        auto* out =
+            reinterpret_cast<std::uint8_t*>(pixels + std::size_t(info.output_scanline) * width);
         JSAMPROW row = out;
         jpeg_read_scanlines(&info, &row, 1);
         if (cmyk)
@@ -141,41 +138,40 @@ void jpegMessage(j_common_ptr) {}
 
 }  // namespace
 
-Texture* decodePngDirect(const std::uint8_t* data, std::size_t size, unsigned width,
-                         unsigned height, std::string& error) {
+bool decodePngInto(const std::uint8_t* data, std::size_t size, unsigned width, unsigned height,
+                   std::uint32_t* out, std::string& error) {
     PngSource source{data, size, 0, {}, "it is not the picture its header declares"};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, pngError, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        return nullptr;
+        error = "no memory to decode";
+        return false;
     }
-    Texture* volatile texture = nullptr;
     png_bytep* volatile rows = nullptr;
-    Texture* result = nullptr;
+    volatile bool whole = false;
     if (setjmp(source.jump) == 0) {
         png_set_read_fn(png, &source, pngRead);
-        result = readPng(png, info, texture, rows, width, height);
+        whole = readPng(png, info, out, rows, width, height);
     }
     if (rows)
         png_free(png, rows);
     png_destroy_read_struct(&png, &info, nullptr);
-    if (result)
-        premultiplyRows(*result);
+    if (whole)
+        premultiplyRows(out, std::size_t(width) * height);
     else
         error = source.reason;
-    return result;
+    return whole;
 }
 
-Texture* decodeJpegDirect(const std::uint8_t* data, std::size_t size, unsigned width,
-                          unsigned height, std::string& error) {
+bool decodeJpegInto(const std::uint8_t* data, std::size_t size, unsigned width, unsigned height,
+                    std::uint32_t* out, std::string& error) {
     jpeg_decompress_struct info;
     JpegErrors errors;
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = jpegError;
     errors.manager.output_message = jpegMessage;
     std::snprintf(errors.reason, sizeof errors.reason, "it is not the picture its header declares");
-    Texture* volatile texture = nullptr;
     volatile bool whole = false;
     jpeg_create_decompress(&info);
     if (setjmp(errors.jump) == 0) {
@@ -186,10 +182,9 @@ Texture* decodeJpegDirect(const std::uint8_t* data, std::size_t size, unsigned w
         if (info.image_width == width && info.image_height == height) {
             info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
             jpeg_start_decompress(&info);
-            texture =
-                info.output_components == 4 ? Texture::create(int(width), int(height)) : nullptr;
-            if (texture) {
-                readJpegRows(info, *texture, cmyk);
+            if (info.output_components == 4 && info.output_width == width &&
+                info.output_height == height) {
+                readJpegRows(info, out, cmyk);
                 jpeg_finish_decompress(&info);
                 whole = true;
             }
@@ -198,31 +193,24 @@ Texture* decodeJpegDirect(const std::uint8_t* data, std::size_t size, unsigned w
     jpeg_destroy_decompress(&info);
     if (!whole)
         error = errors.reason;
-    return whole ? static_cast<Texture*>(texture) : nullptr;
+    return whole;
 }
 
-Texture* decodeWebPDirect(const std::uint8_t* data, std::size_t size, unsigned width,
-                          unsigned height, std::string& error) {
+bool decodeWebPInto(const std::uint8_t* data, std::size_t size, unsigned width, unsigned height,
+                    std::uint32_t* out, std::string& error) {
     int w = 0, h = 0;
     if (!WebPGetInfo(data, size, &w, &h) || unsigned(w) != width || unsigned(h) != height) {
         error = "it is not the picture its header declares";
-        return nullptr;
+        return false;
     }
-    Texture* texture = Texture::create(w, h);
-    if (texture == nullptr) {
-        error = "no memory for its pixels";
-        return nullptr;
-    }
-    auto* out = reinterpret_cast<std::uint8_t*>(texture->pixels());
     int stride = w * 4;
-    // The texture belongs to the autorelease pool: a refusal leaves nothing to free.
-    if (WebPDecodeBGRAInto(data, size, out, std::size_t(stride) * std::size_t(h), stride) ==
-        nullptr) {
+    if (WebPDecodeBGRAInto(data, size, reinterpret_cast<std::uint8_t*>(out),
+                           std::size_t(stride) * std::size_t(h), stride) == nullptr) {
         error = "its compressed data is damaged";
-        return nullptr;
+        return false;
     }
-    premultiplyRows(*texture);
-    return texture;
+    premultiplyRows(out, std::size_t(w) * std::size_t(h));
+    return true;
 }
 
 }  // namespace engine

@@ -5,8 +5,9 @@
 // cover-and-crop scale and offset. A transform with a 3D rotation is seen in perspective from an
 // eye above the centre of the visible area. Each quad is composited only over its own pixels
 // (its bounding box clipped to the frame and the clip stack); what lies outside costs nothing.
-// A scene's frame is first recorded as a display list; only the part where it differs from the
-// last frame's list is cleared and composited again, with exactly the pixels of a whole redraw.
+// A scene's frame is first recorded as a display list; only the few rectangles where it differs
+// from the last frame's list are cleared and composited again, with exactly the pixels of a whole
+// redraw.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -20,6 +21,7 @@
 #include "engine/base/Matrix.h"
 #include "engine/base/Ref.h"
 #include "engine/render/CompositeLog.h"
+#include "engine/render/DamageRegion.h"
 #include "engine/render/DisplayList.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/SpriteBatch.h"
@@ -67,9 +69,9 @@ public:
         mValid = false;
         mHaveList = false;
     }
-    // The frame pixels the last frame drawn composited (empty when its list matched the one
-    // before); the rest of the frame kept its pixels.
-    PixelRect lastDamage() const { return mDamage; }
+    // The rectangles of frame pixels the last frame drawn composited (none when its list matched
+    // the one before); the rest of the frame kept its pixels.
+    const DamageRegion& lastDamage() const { return mDamage; }
     // Off: every renderScene composites the whole frame (for comparisons).
     void setDamageRegions(bool on) {
         mDamageRegions = on;
@@ -128,6 +130,8 @@ public:
 
 private:
     using Mapping = QuadMapping;
+    bool sourceToFrame(const Rect& rect, float sourceWidth, float sourceHeight, bool flipX,
+                       bool flipY, const Mat4& transform, bool planar, Homography& toFrame) const;
     bool mapQuad(const Rect& rect, float sourceWidth, float sourceHeight, bool flipX, bool flipY,
                  const Mat4& transform, Mapping& out) const;
     bool setSourceTransform(pixman_image_t* source, const Mapping& map, int& sourceX, int& sourceY,
@@ -144,8 +148,12 @@ private:
     void drawFlat(const Mapping& map, std::uint32_t premultiplied, BlendMode blend);
     // Recorded into the frame's list while a scene is visited, composited at once otherwise.
     void submit(const DisplayEntry& entry);
+    DisplayEntry& newEntry();
+    void dropEntry();
+    void commitEntry();
     void paint(const DisplayEntry& entry, const DisplayList& list, const PixelRect& area);
-    bool keepLayer(std::size_t head, const PixelRect& damage);
+    void paintPart(const PixelRect& part, bool fromLayer);
+    bool keepLayer(std::size_t head, const DamageRegion& damage);
     void buildLayer(std::size_t entries);
     void mendLayer();
     void dropLayer();
@@ -158,8 +166,6 @@ private:
     const SpriteLevels* spriteLevels(const Texture* texture);
     bool placeSprite(const SpriteLevels& levels, const SpriteInstance& sprite,
                      const AffineTransform& nodeToFrame, PlacedSprite& out) const;
-    static void rasterise(const PlacedSprite& sprite, const PixelRect& area, bool additive,
-                          int band, int bands, std::uint32_t* frame, int frameWidth);
     pixman_image_t* coverageMask(const Mapping& map, std::uint32_t value, bool componentAlpha);
     pixman_image_t* solidImage(std::uint32_t argb, bool componentAlpha);
     void resetClips();
@@ -191,7 +197,7 @@ private:
     // mPrevious describes the frame's pixels.
     bool mHaveList = false;
     bool mDamageRegions = true;
-    PixelRect mDamage;
+    DamageRegion mDamage;
     // The cached layer: the frame as the first mLayerEntries entries of the list leave it, mended
     // where they change, so a changed part starts from a copy of it instead of compositing them
     // again. mLastHead: the entries the last two lists shared from the start.

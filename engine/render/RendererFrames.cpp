@@ -1,5 +1,5 @@
-// The renderer's scene frames: the scene recorded as a display list, the part of the frame that
-// differs from the last one found, and only that part cleared and composited.
+// The renderer's scene frames: the scene recorded as a display list, the rectangles of the frame
+// that differ from the last one found, and only those cleared and composited.
 //
 // Sections: frames - the cached layer - painting entries.
 #include <pixman.h>
@@ -8,12 +8,6 @@
 #include "engine/scene/Node.h"
 
 namespace engine {
-
-namespace {
-std::size_t areaOf(const PixelRect& r) {
-    return r.isEmpty() ? 0 : std::size_t(r.x1 - r.x0) * std::size_t(r.y1 - r.y0);
-}
-}  // namespace
 
 // --- frames -------------------------------------------------------------------------------------
 
@@ -30,41 +24,22 @@ bool Renderer::renderScene(Node* root) {
     mRecording = false;
     resetClips();
     const PixelRect whole = frameRect();
-    PixelRect damage = whole;
+    DamageRegion damage(whole);
     std::size_t head = 0;
     if (mHaveList && mDamageRegions) {
         ListChange change = compareLists(mPrevious, mList);
-        damage = change.damage.intersection(whole);
+        damage = change.damage;
+        damage.clipTo(whole);
         head = change.head;
         // Composited in parts or whole, most of the frame costs the same.
-        if (areaOf(damage) * 4 > areaOf(whole) * 3)
-            damage = whole;
+        if (damage.area() * 4 > areaOf(whole) * 3)
+            damage = DamageRegion(whole);
     }
-    mDamage = damage.isEmpty() ? PixelRect{} : damage;
+    mDamage = damage;
     if (!damage.isEmpty()) {
-        std::size_t first = 0;
-        if (keepLayer(head, damage)) {
-            // The unchanged first entries come from the layer: one copy instead of their
-            // composites.
-            first = mLayerEntries;
-            if (mLog) {
-                logComposite(PIXMAN_OP_SRC,
-                             logBits(mLayer->image(), mLayer.get(), nullptr, PIXMAN_FILTER_NEAREST,
-                                     PIXMAN_REPEAT_NONE, false),
-                             nullptr, 0, false, damage.x0, damage.y0, damage);
-            }
-            pixman_image_composite32(PIXMAN_OP_SRC, mLayer->image(), nullptr, mTarget->image(),
-                                     damage.x0, damage.y0, 0, 0, damage.x0, damage.y0,
-                                     damage.x1 - damage.x0, damage.y1 - damage.y0);
-            mTarget->pixelsChanged();
-            mLayerUsed = mFramesDrawn;
-        } else {
-            mClearPending = true;
-            mClearArea = damage;
-        }
-        for (std::size_t i = first; i < mList.entries.size(); ++i)
-            paint(mList.entries[i], mList, damage);
-        prepareTarget(PixelRect{});
+        bool fromLayer = keepLayer(head, damage);
+        for (const PixelRect& part : damage)
+            paintPart(part, fromLayer);
     }
     mLastHead = mHaveList && mDamageRegions ? head : 0;
     std::swap(mList, mPrevious);
@@ -77,6 +52,33 @@ bool Renderer::renderScene(Node* root) {
     return true;
 }
 
+// Composites one rectangle of the frame: the cached layer's pixels copied and the entries above
+// it, or the clear colour and every entry.
+void Renderer::paintPart(const PixelRect& part, bool fromLayer) {
+    std::size_t first = 0;
+    if (fromLayer) {
+        // The unchanged first entries come from the layer: one copy instead of their composites.
+        first = mLayerEntries;
+        if (mLog) {
+            logComposite(PIXMAN_OP_SRC,
+                         logBits(mLayer->image(), mLayer.get(), nullptr, PIXMAN_FILTER_NEAREST,
+                                 PIXMAN_REPEAT_NONE, false),
+                         nullptr, 0, false, part.x0, part.y0, part);
+        }
+        pixman_image_composite32(PIXMAN_OP_SRC, mLayer->image(), nullptr, mTarget->image(), part.x0,
+                                 part.y0, 0, 0, part.x0, part.y0, part.x1 - part.x0,
+                                 part.y1 - part.y0);
+        mTarget->pixelsChanged();
+        mLayerUsed = mFramesDrawn;
+    } else {
+        mClearPending = true;
+        mClearArea = part;
+    }
+    for (std::size_t i = first; i < mList.entries.size(); ++i)
+        paint(mList.entries[i], mList, part);
+    prepareTarget(PixelRect{});
+}
+
 // --- the cached layer ---------------------------------------------------------------------------
 
 // Whether this frame starts from the cached layer, made, grown or mended here. The layer is the
@@ -86,7 +88,7 @@ bool Renderer::renderScene(Node* root) {
 // made, or grown, when the same first entries were shared by the last three lists (a steady
 // backdrop under something that moves) and the change covers half the frame or more, and let go
 // after a second without use, so a still screen does not keep a second frame.
-bool Renderer::keepLayer(std::size_t head, const PixelRect& damage) {
+bool Renderer::keepLayer(std::size_t head, const DamageRegion& damage) {
     constexpr std::uint64_t KEEP_FRAMES = 60;
     bool sized = mLayer && mLayer->getPixelsWide() == getFrameWidth() &&
                  mLayer->getPixelsHigh() == getFrameHeight();
@@ -103,7 +105,7 @@ bool Renderer::keepLayer(std::size_t head, const PixelRect& damage) {
     // Made or grown only where the change is large: the making composites those entries over the
     // whole frame, at most twice what this frame would cost without it.
     bool large = areaOf(frameRect()) >= mLayerMinPixels;
-    if (!steady || !large || areaOf(damage) * 2 < areaOf(frameRect()))
+    if (!steady || !large || damage.area() * 2 < areaOf(frameRect()))
         return mLayer != nullptr;
     buildLayer(head);
     return mLayer != nullptr;
@@ -111,22 +113,26 @@ bool Renderer::keepLayer(std::size_t head, const PixelRect& damage) {
 
 // Composites the layer's entries again where they differ from the last frame's, entry by entry.
 void Renderer::mendLayer() {
-    PixelRect changed;
+    DamageRegion changed;
     for (std::size_t i = 0; i < mLayerEntries; ++i) {
         const DisplayEntry &before = mPrevious.entries[i], &now = mList.entries[i];
-        if (!sameDrawing(before, mPrevious, now, mList))
-            changed = unite(changed, unite(before.box, now.box));
+        if (!sameDrawing(before, mPrevious, now, mList)) {
+            changed.add(before.box);
+            changed.add(now.box);
+        }
     }
-    changed = changed.intersection(frameRect());
+    changed.clipTo(frameRect());
     if (changed.isEmpty())
         return;
     std::swap(mTarget, mLayer);
     mLogIntoLayer = true;
-    mClearPending = true;
-    mClearArea = changed;
-    for (std::size_t i = 0; i < mLayerEntries; ++i)
-        paint(mList.entries[i], mList, changed);
-    prepareTarget(PixelRect{});
+    for (const PixelRect& part : changed) {
+        mClearPending = true;
+        mClearArea = part;
+        for (std::size_t i = 0; i < mLayerEntries; ++i)
+            paint(mList.entries[i], mList, part);
+        prepareTarget(PixelRect{});
+    }
     mLogIntoLayer = false;
     std::swap(mTarget, mLayer);
 }
@@ -201,6 +207,26 @@ void Renderer::submit(const DisplayEntry& entry) {
     // Drawn by hand: the frame no longer holds what the last scene's list says.
     mHaveList = false;
     paint(entry, mDirect, frameRect());
+    mDirect.clear();
+}
+
+// The entry a draw fills in place (in the frame's list while a scene is visited), then commits
+// or drops: an entry is the size of a few cache lines, and a frame records thousands.
+DisplayEntry& Renderer::newEntry() {
+    DisplayList& list = mRecording ? mList : mDirect;
+    return list.entries.emplace_back();
+}
+
+void Renderer::dropEntry() {
+    DisplayList& list = mRecording ? mList : mDirect;
+    list.entries.pop_back();
+}
+
+void Renderer::commitEntry() {
+    if (mRecording)
+        return;
+    mHaveList = false;
+    paint(mDirect.entries.back(), mDirect, frameRect());
     mDirect.clear();
 }
 

@@ -29,6 +29,23 @@ bool Texture::init(int width, int height) {
     return mImage != nullptr;
 }
 
+void FreePixels::operator()(std::uint32_t* pixels) const {
+    std::free(pixels);
+}
+
+Texture* Texture::createWithPixels(int width, int height, PixelMemory pixels) {
+    return makeRef<Texture>([&](Texture& t) {
+        if (width <= 0 || height <= 0 || width > MAX_SIDE || height > MAX_SIDE || !pixels)
+            return false;
+        t.mWidth = width;
+        t.mHeight = height;
+        t.mStride = width * 4;
+        t.mPixels = pixels.release();
+        t.mImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, t.mPixels, t.mStride);
+        return t.mImage != nullptr;
+    });
+}
+
 Texture* Texture::createDecodedLater(int width, int height, std::function<Texture*()> decode) {
     return makeRef<Texture>([&](Texture& t) {
         if (width <= 0 || height <= 0 || width > MAX_SIDE || height > MAX_SIDE || !decode)
@@ -103,7 +120,7 @@ void Texture::fill(std::uint32_t argb) {
 }
 
 Texture::SubRect& Texture::subRect(int x, int y, int width, int height) const {
-    auto key = std::make_tuple(x, y, width, height);
+    SubRectKey key{x, y, width, height};
     // Rectangles that keep changing (a bar filling up) would otherwise pile up views.
     if (mSubRects.size() >= MAX_SUB_RECTS && mSubRects.find(key) == mSubRects.end()) {
         for (auto& [rect, sub] : mSubRects) {

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
@@ -17,6 +19,13 @@ typedef union pixman_image pixman_image_t;
 
 namespace engine {
 
+// Pixel memory from std::malloc / std::calloc, freed with std::free: what a decoder fills on any
+// thread and a texture takes over without copying.
+struct FreePixels {
+    void operator()(std::uint32_t* pixels) const;
+};
+using PixelMemory = std::unique_ptr<std::uint32_t, FreePixels>;
+
 class Texture : public Ref {
 public:
     // The largest side a texture may have; larger requests are refused.
@@ -25,6 +34,9 @@ public:
     // A new texture of the given size, every pixel transparent. Null when the size is not
     // positive, above MAX_SIDE, or the memory cannot be had.
     static Texture* create(int width, int height);
+    // A texture that takes over width x height premultiplied pixels (rows of `width`). Null, and
+    // the pixels freed, when the size is refused as by create().
+    static Texture* createWithPixels(int width, int height, PixelMemory pixels);
     // A texture of a known size whose pixels are made by `decode` when first needed (drawn,
     // read or written): pictures that are loaded but not shown cost neither the time nor the
     // memory of their pixels. When `decode` fails or gives another size, the pixels stay
@@ -127,7 +139,19 @@ private:
     static std::uint64_t nextSerial();
     static constexpr std::size_t MAX_SUB_RECTS = 4096;
     SubRect& subRect(int x, int y, int width, int height) const;
-    mutable std::map<std::tuple<int, int, int, int>, SubRect> mSubRects;
+    struct SubRectKey {
+        int x, y, width, height;
+        bool operator==(const SubRectKey&) const = default;
+    };
+    // Every glyph of a font page is a rectangle of its own, looked up for each quad drawn.
+    struct SubRectHash {
+        std::size_t operator()(const SubRectKey& k) const {
+            std::uint64_t a = std::uint64_t(std::uint32_t(k.x)) << 32 | std::uint32_t(k.y);
+            std::uint64_t b = std::uint64_t(std::uint32_t(k.width)) << 32 | std::uint32_t(k.height);
+            return std::size_t((a * 0x9e3779b97f4a7c15ull) ^ (b * 0xc2b2ae3d27d4eb4full));
+        }
+    };
+    mutable std::unordered_map<SubRectKey, SubRect, SubRectHash> mSubRects;
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
 #include "engine/render/ImageCodec.h"
+#include "engine/render/PictureWorkers.h"
 
 namespace engine {
 
@@ -31,7 +32,7 @@ void TextureCache::destroyInstance() {
 // pictures of its hidden dialogs and of fonts' pages it may never show. Pictures from the
 // writable folder (downloaded packs, screenshots) come from outside and are decoded at once, so a
 // bad one is refused here.
-Texture* TextureCache::load(const std::string& path) {
+Texture* TextureCache::load(const std::string& path, bool ahead) {
     std::vector<std::uint8_t> data = FileService::getInstance().getDataFromFile(path);
     const std::string& writable = FileService::getInstance().getWritablePath();
     bool outside = !writable.empty() && path.compare(0, writable.size(), writable) == 0;
@@ -42,12 +43,35 @@ Texture* TextureCache::load(const std::string& path) {
                  header.height <= std::uint32_t(limit.maxHeight);
     if (outside || !sound || !mDecodeLater)
         return decodeImage(data, path);
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(data));
-    return Texture::createDecodedLater(int(header.width), int(header.height),
-                                       [bytes, path] { return decodeImage(*bytes, path); });
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(data));
+    if (!ahead) {
+        return Texture::createDecodedLater(int(header.width), int(header.height),
+                                           [bytes, path] { return decodeImage(*bytes, path); });
+    }
+    auto job = std::make_shared<PictureJob>(std::move(bytes));
+    PictureWorkers::getInstance().post(job);
+    return Texture::createDecodedLater(int(header.width), int(header.height), [job, path] {
+        DecodedPicture picture = job->take();
+        Texture* texture = nullptr;
+        if (picture.pixels) {
+            texture =
+                Texture::createWithPixels(picture.width, picture.height, std::move(picture.pixels));
+        }
+        if (texture == nullptr)
+            log("image %s refused: %s", path.c_str(), picture.error.c_str());
+        return texture;
+    });
 }
 
 Texture* TextureCache::addImage(const std::string& name) {
+    return add(name, false);
+}
+
+Texture* TextureCache::addImageDecodedAhead(const std::string& name) {
+    return add(name, true);
+}
+
+Texture* TextureCache::add(const std::string& name, bool ahead) {
     if (auto held = mTextures.find(name); held != mTextures.end())
         return held->second.get();
     std::string path = FileService::getInstance().fullPathForFilename(name);
@@ -57,7 +81,7 @@ Texture* TextureCache::addImage(const std::string& name) {
     }
     if (auto held = mTextures.find(path); held != mTextures.end())
         return held->second.get();
-    Texture* texture = load(path);
+    Texture* texture = load(path, ahead);
     if (texture == nullptr)
         return nullptr;
     texture->setName(path);

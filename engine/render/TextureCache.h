@@ -20,6 +20,10 @@ public:
     // decoded on first use. Null when no search path holds it or the picture is refused
     // (logged once per attempt).
     Texture* addImage(const std::string& name);
+    // The same, and a packaged picture starts decoding on a worker thread at once (see
+    // PictureWorkers.h): for the pictures a coming frame shows. Its first draw waits only for
+    // its own decode; a refusal is logged then, on the main thread, as addImage's would be.
+    Texture* addImageDecodedAhead(const std::string& name);
     // Keeps a texture made elsewhere under a key of the caller's choice.
     void addTexture(Texture* texture, const std::string& key);
     // The texture held under a full path, a key, or a name that resolves to a held path.
@@ -40,7 +44,8 @@ public:
 
 private:
     TextureCache() = default;
-    Texture* load(const std::string& path);
+    Texture* add(const std::string& name, bool ahead);
+    Texture* load(const std::string& path, bool ahead);
     bool mDecodeLater = true;
     std::unordered_map<std::string, RefPtr<Texture>> mTextures;
 };

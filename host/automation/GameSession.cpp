@@ -35,6 +35,7 @@ void GameSession::start() {
     auto& files = FileService::getInstance();
     files.setResourceRoot(mOptions.assetsDir);
     files.setWritablePath(mOptions.dataDir);
+    AppDelegate::startDecodingFirstFrame();
     SettingsStore::getInstance().open(files.getWritablePath() + SettingsStore::kFileName);
     AudioEngine::setInstance(nullptr);
     if (auto* silent = SilentAudioEngine::current())

@@ -37,8 +37,8 @@ std::vector<std::uint32_t> framePixels(const Renderer& r) {
     const Texture* f = r.getFramebuffer();
     std::vector<std::uint32_t> out;
     for (int y = 0; y < f->getPixelsHigh(); ++y) {
-        for (int x = 0; x < f->getPixelsWide(); ++x)
-            out.push_back(f->pixelAt(x, y));
+        const std::uint32_t* row = f->pixels() + std::size_t(y) * (f->getStride() / 4);
+        out.insert(out.end(), row, row + f->getPixelsWide());
     }
     return out;
 }
@@ -72,14 +72,25 @@ protected:
     ::testing::AssertionResult bothAgree(int step) {
         whole.renderScene(root);
         parts.renderScene(root);
-        PixelRect d = parts.lastDamage();
+        const DamageRegion& d = parts.lastDamage();
         if (!d.isEmpty())
-            smallest = std::min(smallest, (d.x1 - d.x0) * (d.y1 - d.y0));
+            smallest = std::min(smallest, int(d.area()));
+        // The rectangles lie in the frame and never overlap, so no pixel is composited twice.
+        const PixelRect frame{0, 0, parts.getFrameWidth(), parts.getFrameHeight()};
+        for (std::size_t i = 0; i < d.size(); ++i) {
+            if (d[i].isEmpty() || !(d[i].intersection(frame) == d[i]))
+                return ::testing::AssertionFailure() << "step " << step << ": a rectangle outside";
+            for (std::size_t j = i + 1; j < d.size(); ++j) {
+                if (!d[i].intersection(d[j]).isEmpty())
+                    return ::testing::AssertionFailure() << "step " << step << ": overlapping";
+            }
+        }
         std::vector<std::uint32_t> a = framePixels(whole), b = framePixels(parts);
+        const std::size_t w = std::size_t(frame.x1);
         for (std::size_t i = 0; i < a.size(); ++i) {
             if (a[i] != b[i]) {
                 return ::testing::AssertionFailure()
-                       << "step " << step << ": pixel (" << i % 96 << ", " << i / 96 << ") is "
+                       << "step " << step << ": pixel (" << i % w << ", " << i / w << ") is "
                        << std::hex << b[i] << " instead of " << a[i];
             }
         }
@@ -160,8 +171,138 @@ TEST_F(DamageTest, ChangedPartsGiveExactlyThePixelsOfAWholeRedraw) {
         }
     }
     // The redraws were of parts: single changes composited a small share of the frame.
-    EXPECT_EQ(whole.lastDamage(), (PixelRect{0, 0, 96, 128}));
+    EXPECT_EQ(whole.lastDamage().bounds(), (PixelRect{0, 0, 96, 128}));
     EXPECT_LT(smallest, 96 * 128 / 10);
+}
+
+// Changes in several places of one frame are composited each in a rectangle of its own, and every
+// frame still has the pixels of a whole redraw. The scene is laid out in the same 96 x 128 points,
+// shown four times larger, so small changes lie far apart in pixels.
+TEST_F(DamageTest, SeveralChangedRectanglesGiveExactlyThePixelsOfAWholeRedraw) {
+    struct Case {
+        const char* name;
+        // Builds the scene over the backdrop; gives the change made at each step.
+        std::function<std::function<void(int)>()> build;
+        std::size_t fewest, most;  // the rectangles of each frame after the first
+        bool layer = false;        // the frames end by starting from the cached layer
+        int resizeAt = -1;         // the step before which the frame takes a new size
+    };
+    // Two small sprites moving, drawn before and after a steady one between them, which is
+    // composited again only where they cross it.
+    auto moving = [this](Vec2 a, Vec2 b) {
+        Sprite* first = sprite(root, 6, 6, 1, a);
+        sprite(root, 10, 10, 4, {48, 64})->setScale(2);
+        Sprite* second = sprite(root, 6, 6, 2, b);
+        return [=](int i) {
+            first->setPosition(a + Vec2(0.7f * float(i), 0.3f * float(i)));
+            second->setPosition(b - Vec2(0.4f * float(i), 0.9f * float(i)));
+        };
+    };
+    const std::vector<Case> cases = {
+        {"two changes far apart",
+         [&] {
+             return moving({12, 12}, {84, 114});
+         },
+         2, 2},
+        {"overlapping changes",
+         [this] {
+             Sprite* mover = sprite(root, 10, 10, 1, {40, 60});
+             Sprite* swell = sprite(root, 10, 10, 2, {44, 63});
+             return [=](int i) {
+                 mover->setPosition(40 + 0.6f * float(i), 60);
+                 swell->setScale(1 + 0.05f * float(i));
+             };
+         },
+         1, 1},
+        {"more changes than the cap",
+         [this] {
+             std::vector<Sprite*> dots;
+             for (int k = 0; k < 12; ++k) {
+                 Vec2 at{16 + 32 * float(k % 3), 16 + 32 * float(k / 3)};
+                 dots.push_back(sprite(root, 8, 8, k, at));
+             }
+             return [=](int i) {
+                 for (Sprite* dot : dots)
+                     dot->setRotation(float(i) * 9);
+             };
+         },
+         DamageRegion::MAX_RECTS, DamageRegion::MAX_RECTS},
+        {"a change and a resize",
+         [&] {
+             return moving({14, 20}, {80, 110});
+         },
+         2, 2, false, 3},
+        {"an entry added and removed between two changes",
+         [&] {
+             std::function<void(int)> ends = moving({12, 12}, {84, 114});
+             Sprite* middle = sprite(root, 8, 8, 3, {30, 90});
+             return [=](int i) {
+                 ends(i);
+                 middle->setVisible(i % 2 == 0);
+             };
+         },
+         3, 3},
+        {"a turned one-colour rectangle growing by a fraction of a pixel",
+         [this] {
+             Layout* panel = Layout::create();
+             panel->setBackGroundColorType(Layout::BackGroundColorType::SOLID);
+             panel->setBackGroundColor(Color3B{250, 200, 40});
+             panel->setContentSize(Size(30, 12));
+             panel->setPosition(Vec2(30, 50));
+             panel->setRotation(25);
+             root->addChild(panel);
+             return [=](int i) { panel->setContentSize(Size(30 + 0.03f * float(i), 12)); };
+         },
+         1, 1},
+        {"a large change over the cached layer and a small one far from it",
+         [this] {
+             Sprite* panel = sprite(root, 20, 20, 1, {30, 40});
+             panel->setOpacity(200);
+             Sprite* dot = sprite(root, 6, 6, 2, {88, 120});
+             Sprite* mover = sprite(root, 12, 10, 3, {48, 50});
+             mover->setScale(8);
+             return [=](int i) {
+                 mover->setPosition(48 + 0.5f * float(i), 50 + 0.4f * float(i));
+                 dot->setPosition(88 - 0.6f * float(i), 120);
+                 // The panel under the mover changes once: the layer is mended there.
+                 if (i == 5)
+                     panel->setColor(Color3B{255, 120, 90});
+             };
+         },
+         2, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root->removeAllChildren();
+        for (Renderer* r : {&whole, &parts}) {
+            r->setFrameSize(384, 512);
+            r->setDesignMapping(4, Vec2(0, 0));
+        }
+        Sprite* back = sprite(root, 24, 32, 0, {48, 64});
+        back->setScale(4);
+        std::function<void(int)> change = c.build();
+        std::size_t fewest = 99, most = 0;
+        ASSERT_TRUE(bothAgree(0));
+        for (int i = 1; i <= 8; ++i) {
+            if (i == c.resizeAt) {
+                for (Renderer* r : {&whole, &parts}) {
+                    r->setFrameSize(448, 576);
+                    r->setDesignMapping(4.5f, Vec2(0, 0));
+                }
+            }
+            change(i);
+            ASSERT_TRUE(bothAgree(i));
+            if (i != c.resizeAt) {
+                fewest = std::min(fewest, parts.lastDamage().size());
+                most = std::max(most, parts.lastDamage().size());
+            } else {
+                EXPECT_EQ(parts.lastDamage().bounds(), (PixelRect{0, 0, 448, 576}));
+            }
+        }
+        EXPECT_EQ(fewest, c.fewest);
+        EXPECT_EQ(most, c.most);
+        EXPECT_EQ(parts.getCachedLayerEntries() > 0, c.layer);
+    }
 }
 
 TEST_F(DamageTest, SmallChangeCompositesOnlyItsOwnPixels) {
@@ -170,7 +311,7 @@ TEST_F(DamageTest, SmallChangeCompositesOnlyItsOwnPixels) {
     Sprite* dot = sprite(root, 4, 4, 1, {20.5f, 30.5f});
     dot->setAnchorPoint(Vec2(0, 0));
     parts.renderScene(root);
-    EXPECT_EQ(parts.lastDamage(), (PixelRect{0, 0, 96, 128}));  // the first frame is whole
+    EXPECT_EQ(parts.lastDamage().bounds(), (PixelRect{0, 0, 96, 128}));  // the first frame is whole
 
     // A mark outside the change stays, which shows those pixels were not composited again.
     Texture* frame = parts.getFramebuffer();
@@ -178,8 +319,9 @@ TEST_F(DamageTest, SmallChangeCompositesOnlyItsOwnPixels) {
     dot->setPosition(22.5f, 30.5f);
     ASSERT_TRUE(parts.renderScene(root));
     // Frame rows run down: the dot's box at x 20..24 then 22..26, y 128 - 34.5 .. 128 - 30.5.
-    PixelRect damage = parts.lastDamage();
-    EXPECT_EQ(damage, (PixelRect{20, 93, 26, 97}));
+    const DamageRegion& damage = parts.lastDamage();
+    ASSERT_EQ(damage.size(), 1u);
+    EXPECT_EQ(damage[0], (PixelRect{20, 93, 26, 97}));
     EXPECT_EQ(frame->pixels()[5 * 96 + 5], 0xff123456u);
 
     // Nothing that is drawn changes: nothing is composited.
@@ -192,14 +334,14 @@ TEST_F(DamageTest, SmallChangeCompositesOnlyItsOwnPixels) {
     parts.setClearColor({0, 0, 0, 255});
     dot->setPosition(21, 31);
     parts.renderScene(root);
-    EXPECT_EQ(parts.lastDamage(), (PixelRect{0, 0, 96, 128}));
+    EXPECT_EQ(parts.lastDamage().bounds(), (PixelRect{0, 0, 96, 128}));
     EXPECT_NE(frame->pixels()[5 * 96 + 5], 0xff123456u);
 
     // So does drawing by hand into the frame between two scenes.
     parts.drawSolidRect(Rect(0, 0, 96, 128), Mat4::identity(), RED);
     dot->setPosition(20, 31);
     parts.renderScene(root);
-    EXPECT_EQ(parts.lastDamage(), (PixelRect{0, 0, 96, 128}));
+    EXPECT_EQ(parts.lastDamage().bounds(), (PixelRect{0, 0, 96, 128}));
     EXPECT_NE(frame->pixelAt(0, 0), argb(255, 0, 0));
 }
 
@@ -296,4 +438,56 @@ TEST_F(DamageTest, TheCompositeLogReplaysToTheSamePixels) {
         }
     }
     EXPECT_GT(parts.getCachedLayerEntries(), 0u);
+}
+
+// The region keeps every pixel added, in rectangles that never overlap: far ones apart, ones that
+// overlap or nearly touch merged, and no more than the cap however many are added.
+TEST(DamageRegionTest, HoldsEveryPixelAddedInFewRectanglesThatNeverOverlap) {
+    struct Case {
+        const char* name;
+        std::vector<PixelRect> added;
+        std::size_t rects;
+    };
+    std::vector<PixelRect> many;
+    for (int k = 0; k < 20; ++k)
+        many.push_back({(k % 5) * 200, (k / 5) * 300, (k % 5) * 200 + 40, (k / 5) * 300 + 40});
+    const std::vector<Case> cases = {
+        {"none", {}, 0},
+        {"empty ones", {{5, 5, 5, 9}, {3, 8, 1, 9}}, 0},
+        {"far apart", {{0, 0, 40, 40}, {700, 1500, 760, 1560}}, 2},
+        {"overlapping", {{0, 0, 40, 40}, {30, 30, 70, 70}}, 1},
+        {"side by side", {{0, 0, 40, 40}, {40, 0, 80, 40}}, 1},
+        {"a union that overlaps a third",
+         {{0, 0, 10, 100}, {0, 400, 10, 500}, {5, 120, 300, 130}, {0, 100, 10, 400}},
+         1},
+        {"more than the cap", many, DamageRegion::MAX_RECTS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DamageRegion region;
+        for (const PixelRect& r : c.added)
+            region.add(r);
+        EXPECT_EQ(region.size(), c.rects);
+        std::size_t area = 0;
+        for (std::size_t i = 0; i < region.size(); ++i) {
+            area += areaOf(region[i]);
+            for (std::size_t j = i + 1; j < region.size(); ++j)
+                EXPECT_TRUE(region[i].intersection(region[j]).isEmpty());
+        }
+        EXPECT_EQ(region.area(), area);
+        for (const PixelRect& r : c.added) {
+            for (int y = r.y0; y < r.y1; y += 3) {
+                for (int x = r.x0; x < r.x1; x += 3) {
+                    bool held = std::any_of(region.begin(), region.end(), [&](const PixelRect& p) {
+                        return p.x0 <= x && x < p.x1 && p.y0 <= y && y < p.y1;
+                    });
+                    ASSERT_TRUE(held) << "(" << x << ", " << y << ")";
+                }
+            }
+        }
+        // Clipping keeps what lies inside and drops what does not.
+        region.clipTo({0, 0, 100, 100});
+        for (const PixelRect& p : region)
+            EXPECT_TRUE(p.x1 <= 100 && p.y1 <= 100 && !p.isEmpty());
+    }
 }

@@ -289,3 +289,44 @@ TEST_F(SettingsStoreTest, ARollbackJournalStoreKeepsNoLogAndReportsEachCommit) {
     EXPECT_TRUE(std::filesystem::exists(path + "-wal"));
     EXPECT_EQ(commits, 2);
 }
+
+// A new store is made whole beside its place and moved there. What a crash left of an earlier
+// attempt is cleared away, and when the file cannot be made beside its place it is made in place.
+TEST_F(SettingsStoreTest, ANewStoreIsMadeBesideItsPlaceAndMovedThere) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& fresh)> before;
+        bool logged;
+    } cases[] = {
+        {"nothing left before", [](const std::string&) {}, false},
+        {"a half-made file and its log left by a crash",
+         [](const std::string& fresh) {
+             writeFile(fresh, "SQLite format 3");
+             writeFile(fresh + "-wal", "torn");
+         },
+         false},
+        {"a folder where the file would be made",
+         [](const std::string& fresh) { std::filesystem::create_directories(fresh + "/x"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.close();
+        TempDir folder;
+        std::string file = folder / SettingsStore::kFileName;
+        c.before(file + ".new");
+        CapturingLog logged;
+        ASSERT_TRUE(store.open(file));
+        EXPECT_EQ(logged.contains("making it in place"), c.logged);
+        store.setIntegerForKey("TOTAL_COIN_COUNT", 120);
+        EXPECT_TRUE(store.flush());
+        EXPECT_TRUE(std::filesystem::exists(file + "-wal"));
+        store.close();
+        EXPECT_EQ(rowCount(file), 1);
+        EXPECT_EQ(std::filesystem::exists(file + ".new"), c.logged);
+        EXPECT_FALSE(std::filesystem::exists(file + ".new-wal"));
+        ASSERT_TRUE(store.open(file));
+        EXPECT_EQ(store.getIntegerForKey("TOTAL_COIN_COUNT"), 120);
+        EXPECT_FALSE(logged.contains("journal mode is"));
+        EXPECT_FALSE(logged.contains("moved aside"));
+    }
+}

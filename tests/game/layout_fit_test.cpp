@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/ExtraLayer.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/widgets/ControlButton.h"
 #include "host/automation/GameSession.h"
 #include "host/automation/SceneDump.h"
+#include "host/automation/ScreenView.h"
 #include "host/automation/ScriptRunner.h"
 #include "menus/MainMenu.h"
 #include "puzzle/Game.h"
+#include "shell/Protocol.h"
 #include "state/SettingsKeys.h"
 #include "support/TempDir.h"
 #include "ui/Utils.h"
@@ -121,7 +124,9 @@ protected:
         runner = std::make_unique<ScriptRunner>(*session);
     }
     // The script, where a line "@share", "@free" or "@help" taps that button (they show a
-    // picture, not a text to tap).
+    // picture, not a text to tap), "@progress" has the main menu's message layer show a
+    // download's progress that failed, as the menu's download does, and "@progress-close" taps
+    // its close button.
     void run(const std::string& script) {
         std::istringstream lines(script);
         std::string chunk;
@@ -137,15 +142,27 @@ protected:
                 continue;
             }
             flush();
-            engine::ControlButton* button = nullptr;
+            auto* extra = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(protocol::kExtraTag));
+            if (extra && line == "@progress") {
+                extra->onInitDialogForDownloadProgress(
+                    "New puzzles are coming: a whole pack of pictures to guess, with more levels "
+                    "to open, downloading now");
+                extra->onOpenExtraLayer();
+                extra->onDownloadProgress(42);
+                extra->onDownloadFailed();
+                continue;
+            }
+            engine::Node* button = nullptr;
+            if (extra && line == "@progress-close")
+                button = extra->closeButton();
             auto* menu = dynamic_cast<MainMenu*>(Utils::layerWithTag(MainMenu::kLayerTag));
             auto* game = dynamic_cast<Game*>(Utils::layerWithTag(Game::kLayerTag));
             if (menu && line == "@share")
-                button = menu->mShareButton;
+                button = screenView(menu).shareButton();
             if (game && line == "@free")
-                button = game->mFreeBtn;
+                button = screenView(game).freeBtn();
             if (game && line == "@help")
-                button = game->mHelpBtn;
+                button = screenView(game).helpBtn();
             ASSERT_NE(button, nullptr) << line;
             const engine::Rect box = SceneDump::worldBounds(button);
             session->tap(engine::Vec2(box.getMidX(), box.getMidY()));
@@ -157,9 +174,9 @@ protected:
         // design; the places are checked with the buttons at rest.
         if (auto* game = dynamic_cast<Game*>(Utils::layerWithTag(Game::kLayerTag))) {
             for (int frame = 0; frame < 300; ++frame) {
-                if (game->mHelpBtn->getNumberOfRunningActions() == 0 &&
-                    game->mFreeBtn->getNumberOfRunningActions() == 0 &&
-                    game->mSkipBtn->getNumberOfRunningActions() == 0)
+                if (screenView(game).helpBtn()->getNumberOfRunningActions() == 0 &&
+                    screenView(game).freeBtn()->getNumberOfRunningActions() == 0 &&
+                    screenView(game).skipBtn()->getNumberOfRunningActions() == 0)
                     break;
                 session->frame();
             }
@@ -187,6 +204,77 @@ const char* const kTour[][2] = {
     {"puzzle with the help dialog", "key back\nwait 1\n@help\nwait 1.5\n"},
     {"win overlay, rating given",
      "key back\nwait 1\ntap-letter C\nwait 0.6\ntap-letter A\nwait 0.6\ntap-letter T\nwait 3\n"},
+};
+
+// What a dialog shows, one line per visible node of its layer: kind, text, world box and scale.
+struct Part {
+    std::string what;
+    double left, bottom, width, height, scale;
+};
+
+void collectParts(const rapidjson::Value& n, const std::string& path, std::vector<Part>& parts) {
+    if (!n["visible"].GetBool())
+        return;
+    std::string what = path + "/" + n["type"].GetString();
+    if (n.HasMember("text"))
+        what += " \"" + std::string(n["text"].GetString()) + "\"";
+    parts.push_back({what, n["left"].GetDouble(), n["bottom"].GetDouble(), n["w"].GetDouble(),
+                     n["h"].GetDouble(), n["scaleX"].GetDouble()});
+    for (const auto& child : n["children"].GetArray())
+        collectParts(child, what, parts);
+}
+
+// The parts in the running scene's layer with the tag, from the automation dump (the layer
+// itself draws nothing).
+std::vector<Part> dialogParts(const std::string& json, int tag) {
+    rapidjson::Document dump;
+    dump.Parse(json.c_str());
+    std::vector<Part> parts;
+    for (const auto& layer : dump["tree"]["children"].GetArray()) {
+        if (layer["tag"].GetInt() != tag || !layer["visible"].GetBool())
+            continue;
+        for (const auto& child : layer["children"].GetArray())
+            collectParts(child, "", parts);
+    }
+    return parts;
+}
+
+// Where two lists of parts differ by more than half a point or a hundredth of a scale.
+std::string partsDiffer(const std::vector<Part>& got, const std::vector<Part>& want) {
+    std::ostringstream out;
+    if (got.size() != want.size())
+        out << got.size() << " parts instead of " << want.size() << "\n";
+    for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
+        const Part &g = got[i], &w = want[i];
+        const bool same = g.what == w.what && std::abs(g.left - w.left) < 0.5 &&
+                          std::abs(g.bottom - w.bottom) < 0.5 &&
+                          std::abs(g.width - w.width) < 0.5 &&
+                          std::abs(g.height - w.height) < 0.5 && std::abs(g.scale - w.scale) < 0.01;
+        if (!same) {
+            out << g.what << " [" << g.left << "," << g.bottom << " " << g.width << "x" << g.height
+                << " scale " << g.scale << "], built fresh: " << w.what << " [" << w.left << ","
+                << w.bottom << " " << w.width << "x" << w.height << " scale " << w.scale << "]\n";
+        }
+    }
+    return out.str();
+}
+
+// Each dialog: how it is opened and closed again, and its layer's tag.
+struct DialogStep {
+    const char* what;
+    const char* open;
+    int tag;
+    const char* close = "key back\nwait 1\n";
+};
+const DialogStep kDialogs[] = {
+    {"progress dialog", "wait 1\n@progress\nwait 1\n", protocol::kExtraTag,
+     "@progress-close\nwait 1\n"},
+    {"main menu's coin shop", "tap-text Store\nwait 1\n", protocol::kShopTag},
+    {"share dialog", "@share\nwait 1\n", protocol::kShareTag},
+    {"puzzle's coin shop",
+     "tap-text Play\nwait 1\ntap-text Level 1\nwait 3\ntap-text 100\nwait 1\n", protocol::kShopTag},
+    {"free coins", "@free\nwait 1\n", protocol::kBonusTag},
+    {"help dialog", "@help\nwait 1.5\n", protocol::kHelpTag},
 };
 
 }  // namespace
@@ -252,5 +340,52 @@ TEST_F(LayoutFit, AResizeLaysOutTheRunningSceneAndItsOpenDialogAgain) {
         EXPECT_TRUE(session->findText("C")) << "the letter stays in its box";
         run("key back\nwait 1\n");
         EXPECT_EQ(problems("puzzle"), "");
+    }
+}
+
+// A dialog built at one frame size and laid out again for another shows every text, badge, row
+// and button at the size and place of the same dialog built at the second size.
+TEST_F(LayoutFit, ADialogLaidOutForANewFrameEqualsOneBuiltForIt) {
+    const std::pair<int, int> sizes[][2] = {{{768, 1024}, {1080, 1920}},
+                                            {{1080, 1920}, {1536, 2048}},
+                                            {{576, 768}, {1170, 2532}},
+                                            {{1440, 3200}, {640, 1136}}};
+    // Every optional offer row and a discount badge on two packs are shown.
+    auto begin = [&](std::pair<int, int> frame) {
+        session.reset();
+        std::filesystem::remove_all(data.path());
+        std::filesystem::create_directories(data.path());
+        start(frame.first, frame.second);
+        engine::SettingsStore& store = session->store();
+        for (const char* key :
+             {keys::GAME_SCENE_SUBSCRIBE_US_OFFER, keys::GAME_SCENE_GPLUS_SHARE_OFFER,
+              keys::GAME_SCENE_RATE_US_SP_OFFER})
+            store.setBoolForKey(key, true);
+        store.setStringForKey(keys::coinOffer(1), "-20%");
+        store.setStringForKey(keys::coinOffer(4), "-35%");
+        store.flush();
+    };
+    auto size = [](std::pair<int, int> frame) {
+        return std::to_string(frame.first) + " " + std::to_string(frame.second);
+    };
+    for (const auto& [from, to] : sizes) {
+        SCOPED_TRACE(size(from) + " to " + size(to));
+        std::vector<std::vector<Part>> fresh;
+        begin(to);
+        for (const DialogStep& dialog : kDialogs) {
+            run(dialog.open);
+            fresh.push_back(dialogParts(session->dump(), dialog.tag));
+            run(dialog.close);
+        }
+        begin(from);
+        for (std::size_t i = 0; i < std::size(kDialogs); ++i) {
+            SCOPED_TRACE(kDialogs[i].what);
+            run(kDialogs[i].open);
+            run("resize " + size(to) + "\nwait 0.5\n");
+            const std::vector<Part> resized = dialogParts(session->dump(), kDialogs[i].tag);
+            ASSERT_FALSE(fresh[i].empty());
+            EXPECT_EQ(partsDiffer(resized, fresh[i]), "");
+            run(std::string(kDialogs[i].close) + "resize " + size(from) + "\nwait 0.5\n");
+        }
     }
 }

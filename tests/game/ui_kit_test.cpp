@@ -1,6 +1,7 @@
-// The small helpers of ui/: the sound effect that plays only while sound is on, printf-style text
-// with no length limit, backgrounds kept at their picture's size, and the empty element for a
-// picture that does not load. Real packaged pictures, a real settings file in a temporary folder.
+// The small helpers of ui/: the screen metrics, the sound effect that plays only while sound is on,
+// printf-style text with no length limit, backgrounds kept at their picture's size, and the empty
+// element for a picture that does not load. Real packaged pictures, a real settings file in a
+// temporary folder.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,6 +20,7 @@
 #include "ui/ButtonBackground.h"
 #include "ui/Format.h"
 #include "ui/Pictures.h"
+#include "ui/ScreenMetrics.h"
 #include "ui/Sound.h"
 #include "ui/Utils.h"
 
@@ -105,3 +107,33 @@ TEST_F(UiKit, AMissingPictureGivesAnEmptyElementOfItsKind) {
 }
 
 }  // namespace
+
+// The layout scale follows the visible width only on frames that are not a whole multiple of the
+// design width; the named points and the fit stay inside the visible rectangle.
+TEST(ScreenMetricsRule, LayoutScaleFitAndPointsFollowTheVisibleRectangleAndTheFrame) {
+    struct Case {
+        Rect visible;
+        Size frame;
+        float layoutScale;
+    };
+    const Case cases[] = {
+        {{0, 0, 768, 1024}, {768, 1024}, 1.0f},
+        {{0, 0, 768, 1024}, {1536, 2048}, 1.0f},
+        {{96, 0, 576, 1024}, {1080, 1920}, 576.0f / 768},
+        {{148.5f, 0, 471, 1024}, {1170, 2532}, 471.0f / 768},
+        {{0, 90, 768, 844}, {910, 1000}, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame.width);
+        const ui::ScreenMetrics m(c.visible, c.frame);
+        EXPECT_FLOAT_EQ(m.layoutScale(), c.layoutScale);
+        EXPECT_FLOAT_EQ(m.widthScale(), c.visible.size.width / 768);
+        EXPECT_EQ(m.center(), Vec2(c.visible.getMidX(), c.visible.getMidY()));
+        EXPECT_EQ(m.leftBottom(), c.visible.origin);
+        EXPECT_EQ(m.rightTop(), Vec2(c.visible.getMaxX(), c.visible.getMaxY()));
+        // What fits is drawn at its size; what is wider shrinks to the visible width exactly.
+        EXPECT_EQ(m.fitWidth(c.visible.size.width), 1.0f);
+        EXPECT_FLOAT_EQ(m.fitWidth(2 * c.visible.size.width), 0.5f);
+        EXPECT_FLOAT_EQ(m.font(65), 1.0f);
+    }
+}

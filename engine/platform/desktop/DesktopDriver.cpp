@@ -56,7 +56,7 @@ bool DesktopDriver::open(const Options& options) {
         float scale = director->getFrameScale();
         mRenderer->setDesignMapping(scale, director->getVisibleOrigin() * -scale);
         if (mRenderer->renderScene(scene))
-            mUnshown = unite(mUnshown, mRenderer->lastDamage());
+            mUnshown.add(mRenderer->lastDamage());
         mDrew = true;
         mNeedsPresent = true;
     });
@@ -290,9 +290,9 @@ void DesktopDriver::handleWindowEvent(const SDL_Event& event) {
 
 // --- showing frames ----------------------------------------------------------------------------
 
-// Only the part of the frame the renderer composited since the window was last shown it is
-// copied to the window and sent to the display: a button that swells costs its own pixels, not
-// the whole window's.
+// Only the rectangles of the frame the renderer composited since the window was last shown it
+// are copied to the window and sent to the display: a button that swells costs its own pixels,
+// not the whole window's, and a letter landing far from where it left costs two small patches.
 void DesktopDriver::present() {
     Texture* frame = mRenderer->getFramebuffer();
     SDL_Surface* surface = SDL_GetWindowSurface(mWindow);
@@ -305,23 +305,29 @@ void DesktopDriver::present() {
     const int width = std::min(frame->getPixelsWide(), surface->w);
     const int height = std::min(frame->getPixelsHigh(), surface->h);
     const int stride = frame->getStride() / 4;
-    PixelRect part = mShowWhole ? PixelRect{0, 0, width, height}
-                                : mUnshown.intersection(PixelRect{0, 0, width, height});
+    const PixelRect shown{0, 0, width, height};
+    DamageRegion parts = mShowWhole ? DamageRegion(shown) : mUnshown;
+    parts.clipTo(shown);
     mShowWhole = false;
-    mUnshown = PixelRect{};
-    if (part.isEmpty())
+    mUnshown.clear();
+    if (parts.isEmpty())
         return;
-    SDL_Rect rect{part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0};
+    SDL_Rect rects[DamageRegion::MAX_RECTS];
+    int count = 0;
     // The frame is opaque premultiplied ARGB; the window takes it in its own pixel format.
     SDL_LockSurface(surface);
-    auto* target = static_cast<Uint8*>(surface->pixels) + rect.y * surface->pitch +
-                   rect.x * surface->format->BytesPerPixel;
-    const std::uint32_t* source =
-        frame->pixels() + static_cast<std::size_t>(rect.y) * stride + rect.x;
-    SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, source, frame->getStride(),
-                      surface->format->format, target, surface->pitch);
+    for (const PixelRect& part : parts) {
+        SDL_Rect& rect = rects[count++];
+        rect = SDL_Rect{part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0};
+        auto* target = static_cast<Uint8*>(surface->pixels) + rect.y * surface->pitch +
+                       rect.x * surface->format->BytesPerPixel;
+        const std::uint32_t* source =
+            frame->pixels() + static_cast<std::size_t>(rect.y) * stride + rect.x;
+        SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, source, frame->getStride(),
+                          surface->format->format, target, surface->pitch);
+    }
     SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurfaceRects(mWindow, &rect, 1);
+    SDL_UpdateWindowSurfaceRects(mWindow, rects, count);
     ++mPresented;
 }
 

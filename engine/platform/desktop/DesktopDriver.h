@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/base/Geometry.h"
+#include "engine/render/DamageRegion.h"
 #include "engine/render/RenderTypes.h"
 
 struct SDL_Window;
@@ -81,7 +82,7 @@ private:
     std::string mTitle;
     // The frame pixels composited since the window was last shown the frame (the renderer's
     // damaged rectangles put together); the whole frame when the window's pixels are new.
-    PixelRect mUnshown;
+    DamageRegion mUnshown;
     bool mShowWhole = true;
     std::uint64_t mPresented = 0;
     bool mDrew = false;         // the last tick rendered a new frame

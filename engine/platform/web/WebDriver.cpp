@@ -35,15 +35,16 @@ EM_JS(void, quiz_canvas_set_size, (int width, int height), {
         c.height = height;
     }
 });
-// Copies w x h RGBA pixels (rows packed) to the canvas at (x, y).
-EM_JS(void, quiz_canvas_put, (const void* rgba, int x, int y, int w, int h), {
-    var c = Module.canvas;
+// Copies w x h RGBA pixels (rows packed) to the game's canvas (0) or the fade's overlay (1) at
+// (x, y).
+EM_JS(void, quiz_canvas_put, (int target, const void* rgba, int x, int y, int w, int h), {
+    var c = target == 0 ? Module.canvas : document.getElementById("fade");
     if (!c)
         return;
-    if (!Module.quizContext)
-        Module.quizContext = c.getContext("2d", {alpha : false});
+    if (!c.quizContext)
+        c.quizContext = c.getContext("2d", {alpha : false});
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4);
-    Module.quizContext.putImageData(new ImageData(bytes, w, h), x, y);
+    c.quizContext.putImageData(new ImageData(bytes, w, h), x, y);
 });
 EM_JS(void, quiz_title, (const char* title), { document.title = UTF8ToString(title); });
 EM_JS(void, quiz_first_frame, (), {
@@ -111,8 +112,13 @@ bool WebDriver::open() {
         Director* director = Director::getInstance();
         float scale = director->getFrameScale();
         mRenderer->setDesignMapping(scale, director->getVisibleOrigin() * -scale);
-        if (mRenderer->renderScene(scene))
-            mUnshown = unite(mUnshown, mRenderer->lastDamage());
+        // During a cross-fade the frame shows the incoming scene; the page fades the other.
+        bool frameLost = false;
+        Scene* drawn = mFade.frameScene(scene, mRenderer, frameLost);
+        if (frameLost)
+            mShowWhole = true;
+        if (mRenderer->renderScene(drawn))
+            mUnshown.add(mRenderer->lastDamage());
     });
     return true;
 }
@@ -147,6 +153,7 @@ bool WebDriver::resizeFrame(int width, int height) {
     }
     // A resized canvas has lost its pixels: the whole frame goes to it next time.
     mShowWhole = true;
+    mFade.pageLost();
     return true;
 }
 
@@ -189,40 +196,49 @@ void WebDriver::frame(float dt) {
 
 // --- showing frames ------------------------------------------------------------------------------
 
-// Only the part of the frame the renderer composited since the canvas last got the frame is
-// converted to the canvas's byte order and put there.
+// Only the rectangles of the frame the renderer composited since the canvas last got the frame
+// are converted to the canvas's byte order and put there, each on its own.
 void WebDriver::present() {
     Texture* frame = mRenderer->getFramebuffer();
     if (frame == nullptr)
         return;
     const int width = frame->getPixelsWide(), height = frame->getPixelsHigh();
-    PixelRect part = mShowWhole ? PixelRect{0, 0, width, height}
-                                : mUnshown.intersection(PixelRect{0, 0, width, height});
+    const PixelRect shown{0, 0, width, height};
+    DamageRegion parts = mShowWhole ? DamageRegion(shown) : mUnshown;
+    parts.clipTo(shown);
     mShowWhole = false;
-    mUnshown = PixelRect{};
-    if (part.isEmpty())
+    mUnshown.clear();
+    // The overlay's opacity moves in every frame of a fade, even when no pixel changes.
+    mFade.present([this](const Texture& picture, const PixelRect& part) { put(picture, part, 1); });
+    if (parts.isEmpty())
         return;
-    const int w = part.x1 - part.x0, h = part.y1 - part.y0;
-    const int stride = frame->getStride() / 4;
-    gStaging.resize(static_cast<std::size_t>(w) * h);
-    // The frame is opaque premultiplied ARGB words (bytes B, G, R, A); the canvas takes R, G, B, A.
-    std::uint32_t* out = gStaging.data();
-    for (int y = part.y0; y < part.y1; ++y) {
-        const std::uint32_t* row = frame->pixels() + static_cast<std::size_t>(y) * stride + part.x0;
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t p = row[x];
-            *out++ = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-        }
-    }
-    quiz_canvas_put(gStaging.data(), part.x0, part.y0, w, h);
+    for (const PixelRect& part : parts)
+        put(*frame, part, 0);
     ++mShown;
-    mPixelsShown += static_cast<std::uint64_t>(w) * h;
     if (!mFirstShown) {
         mFirstShown = true;
         if (onFirstFrame)
             onFirstFrame();
         quiz_first_frame();
     }
+}
+
+// One rectangle of a frame to a canvas (0: the game's, 1: the fade's), through one putImageData.
+void WebDriver::put(const Texture& frame, const PixelRect& part, int canvas) {
+    const int w = part.x1 - part.x0, h = part.y1 - part.y0;
+    const int stride = frame.getStride() / 4;
+    gStaging.resize(static_cast<std::size_t>(w) * h);
+    // The frame is opaque premultiplied ARGB words (bytes B, G, R, A); the canvas takes R, G, B, A.
+    std::uint32_t* out = gStaging.data();
+    for (int y = part.y0; y < part.y1; ++y) {
+        const std::uint32_t* row = frame.pixels() + static_cast<std::size_t>(y) * stride + part.x0;
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t p = row[x];
+            *out++ = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+        }
+    }
+    quiz_canvas_put(canvas, gStaging.data(), part.x0, part.y0, w, h);
+    mPixelsShown += static_cast<std::uint64_t>(w) * h;
 }
 
 void WebDriver::redrawWhole() {
@@ -285,6 +301,7 @@ void WebDriver::visibility(bool visible) {
     } else {
         // The page's pixels may be gone, and the time away is not game time.
         mShowWhole = true;
+        mFade.pageLost();
         mLastTime = -1;
         if (onEnterForeground)
             onEnterForeground();

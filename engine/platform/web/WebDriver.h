@@ -18,11 +18,14 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
+#include "engine/platform/web/PageFade.h"
+#include "engine/render/DamageRegion.h"
 #include "engine/render/RenderTypes.h"
 
 namespace engine {
 
 class Renderer;
+class Texture;
 
 class WebDriver {
 public:
@@ -85,10 +88,13 @@ private:
     bool open();
     bool resizeFrame(int width, int height);
     void present();
+    void put(const Texture& frame, const PixelRect& part, int canvas);
 
     std::unique_ptr<Renderer> mRenderer;
+    PageFade mFade;
     std::string mTitle;
-    PixelRect mUnshown;
+    // The frame pixels composited since the canvas was last given the frame.
+    DamageRegion mUnshown;
     bool mShowWhole = true;
     bool mTouching = false;
     bool mHidden = false;
