@@ -17,16 +17,15 @@
 #include "engine/io/SettingsStore.h"
 #include "engine/render/TextureCache.h"
 #include "engine/runtime/Director.h"
-#include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/widgets/ControlButton.h"
-#include "host/automation/SceneDump.h"
+#include "host/automation/ScreenProbe.h"
+#include "host/automation/ScreenView.h"
 #include "puzzle/Game.h"
 #include "puzzle/PuzzleRules.h"
 #include "shell/Protocol.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
-#include "ui/Utils.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUIZ_ADDRESS_SANITIZER 1
@@ -126,8 +125,9 @@ private:
         // Reveal without them opens the coin shop).
         int price = SettingsStore::getInstance().getIntegerForKey(keys::REVEAL_COST_VALUE,
                                                                   keys::kDefaultRevealCost);
-        if (mSolved % 3 == 2 && game()->mRevealBtn && mTotalCoinCount >= price) {
-            tapNode(game()->mRevealBtn);
+        ControlButton* reveal = screenView(game()).revealBtn();
+        if (mSolved % 3 == 2 && reveal && mTotalCoinCount >= price) {
+            mProbe.tap(reveal);
             mSession.advance(1.0f);
             until([this] { return lettersReady(); }, 5);
             shot("hint-" + name);
@@ -135,22 +135,20 @@ private:
         const std::vector<std::string> letters =
             PuzzleRules::letterList(PuzzleRules::lettersOf(GameState::answerOf(level, index)));
         int letter = 0;
-        for (const SolutionBtn& box : game()->mSolutionBtns) {
-            if (!box.isBox())
+        for (int i = 0; i < mProbe.answerLength(); ++i) {
+            if (!mProbe.box(i))
                 continue;
             const std::string wanted =
                 letter < static_cast<int>(letters.size()) ? letters[letter] : "?";
             ++letter;
-            if (!boxText(box).empty())
+            if (!mProbe.boxText(i).empty())
                 continue;
-            ControlButton* button = poolLetter(wanted);
-            if (!button)
+            if (!mProbe.tapPoolLetter(wanted))
                 return std::string("no pool letter ") + wanted + " for puzzle " + name;
-            tapNode(button);
             mSession.advance(0.3f);
-            until([this] { return !game()->mIsBusy; }, 3);
+            until([this] { return !screenView(game()).isBusy(); }, 3);
         }
-        if (!until([this] { return game()->mIsWinShown; }, 5))
+        if (!until([this] { return screenView(game()).isWinShown(); }, 5))
             return "puzzle " + name + " was not won";
         mSession.advance(2.0f);
         ++mSolved;
@@ -169,8 +167,13 @@ private:
                          mSolved, resident, heap, textures);
         }
         shot("win-" + name);
-        tapNode(game()->mContinueBtn);
-        if (!until([this] { return !game()->mIsWinShown && !game()->mIsContinuing; }, 5)) {
+        mProbe.tap(screenView(game()).continueBtn());
+        if (!until(
+                [this] {
+                    ScreenView<Game> view(game());
+                    return !view.isWinShown() && !view.isContinuing();
+                },
+                5)) {
             return "Continue did not close the win overlay of " + name;
         }
         return {};
@@ -180,7 +183,7 @@ private:
         Scene* scene = Director::getInstance()->getRunningScene();
         return scene ? scene->getTag() : -1;
     }
-    static Game* game() { return dynamic_cast<Game*>(Utils::layerWithTag(Game::kLayerTag)); }
+    Game* game() const { return mProbe.puzzle(); }
 
     // Frames until the condition holds; false when it did not within the game seconds given.
     bool until(const std::function<bool()>& done, float seconds) {
@@ -194,31 +197,30 @@ private:
         return done();
     }
 
-    static bool atHome(const QuestionBtn& q) {
-        return q.button && q.button->isVisible() && q.button->getScale() > 0.99f &&
-               q.button->getPosition().equals(Vec2(q.homeX, q.homeY));
-    }
     // The puzzle stands ready for letters: its boxes are those of the current answer, and no
     // letter or box is still moving (popping in, flying back after a Continue).
     bool lettersReady() {
         Game* g = game();
-        if (!g || g->mIsBusy || g->mIsWinShown || g->mIsContinuing || g->mQuestionBtns.empty()) {
+        if (!g)
             return false;
-        }
+        ScreenView<Game> view(g);
+        if (view.isBusy() || view.isWinShown() || view.isContinuing() || mProbe.poolSize() == 0)
+            return false;
         std::string answer = GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex);
         std::size_t boxes = 0;
         ActionManager* actions = Director::getInstance()->getActionManager();
-        for (const SolutionBtn& box : g->mSolutionBtns) {
-            if (!box.isBox())
+        for (int i = 0; i < mProbe.answerLength(); ++i) {
+            ControlButton* box = mProbe.box(i);
+            if (!box)
                 continue;
             ++boxes;
-            if (actions->getNumberOfRunningActionsInTarget(box.boxButton) > 0)
+            if (actions->getNumberOfRunningActionsInTarget(box) > 0)
                 return false;
         }
-        if (g->mAnswer != answer ||
+        if (view.answer() != answer ||
             boxes != PuzzleRules::letterList(PuzzleRules::lettersOf(answer)).size())
             return false;
-        for (const QuestionBtn& q : g->mQuestionBtns) {
+        for (const QuestionBtn& q : view.questionBtns()) {
             if (!q.button)
                 continue;
             if (actions->getNumberOfRunningActionsInTarget(q.button) > 0)
@@ -227,22 +229,6 @@ private:
                 return false;
         }
         return true;
-    }
-    ControlButton* poolLetter(const std::string& letter) {
-        for (const QuestionBtn& q : game()->mQuestionBtns) {
-            if (atHome(q) && q.button->getTitleForState(Control::State::NORMAL) == letter) {
-                return q.button;
-            }
-        }
-        return nullptr;
-    }
-    static std::string boxText(const SolutionBtn& box) {
-        auto* label = dynamic_cast<Label*>(box.boxButton->getChildByTag(box.labelTag));
-        return label ? label->getString() : std::string();
-    }
-    void tapNode(const Node* node) {
-        Rect box = SceneDump::worldBounds(node);
-        mSession.tap(Vec2(box.getMidX(), box.getMidY()));
     }
     void shot(const std::string& name) {
         if (mOptions.shotsDir.empty())
@@ -259,6 +245,7 @@ private:
 
     Options& mOptions;
     GameSession mSession;
+    ScreenProbe mProbe{mSession};
     int mSolved = 0;
     int mShots = 0;
 };

@@ -8,14 +8,26 @@
 //   4. the longest gap between frames while a pack downloads and unpacks, throttled the same way
 //      (target: no frame over 50 ms).
 // Medians are given with their range over the runs; the load average is printed with them.
+// With --variants, the frame costs of this build are first measured side by side with two
+// variants of itself chosen by the page's address: pixman's plain C paths in place of its vector
+// ones (?pixman-disable=sse2), and every cross-fade blended by the renderer in place of the page
+// (?frame-fade); with --baseline SITE (another build of the page, kept from before a change) that
+// build too. The runs alternate on the same browser; each measures, at 4x throttling, whole
+// frames composited again, the cross-fades into the level list and into a puzzle, and the
+// letters flying to their boxes.
 //
-//   node bench/web-bench.mjs --site build/web/site [--runs N]      (tools/web bench)
+//   node bench/web-bench.mjs --site build/web/site [--runs N] [--variants] [--baseline SITE]
+//                            [--only-compare]
+//                                                                  (tools/web bench)
 import os from "node:os";
 import path from "node:path";
 import { GamePage, argument, launch, phone, startServer } from "../web/test/browser.mjs";
 
 const site = path.resolve(argument("--site", "build/web/site"));
 const runs = Number(argument("--runs", "5"));
+const baseline = argument("--baseline", "");
+const variants = process.argv.includes("--variants");
+const onlyCompare = process.argv.includes("--only-compare");
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -191,11 +203,102 @@ function copyPaths(page) {
   });
 }
 
-const server = await startServer(site);
-const browser = await launch();
-try {
-  console.log("web benchmarks: chromium headless, phone 390x844 CSS px at ratio 3; load average " +
-              os.loadavg().map((v) => v.toFixed(2)).join(" "));
+// The frames of one build of the page at 4x throttling, by what they show: the cost (tick + copy,
+// ms) of each frame that put pixels on the page, and the cost of every frame of the stretch
+// added up (a frame of a fade shown by the page may only move the overlay's opacity).
+async function frameKinds(browser, url, query) {
+  const context = await browser.newContext(phone);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await page.goto(url + "?no-offline" + query);
+  const game = new GamePage(page);
+  await game.firstFrame();
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+  await page.waitForTimeout(800);
+  const costs = async () => {
+    const frames = await game.json("frames");
+    return { changed: frames.filter((f) => f[2] > 0).map((f) => f[0] + f[1]),
+             total: frames.reduce((sum, f) => sum + f[0] + f[1], 0) };
+  };
+  const out = {};
+  await game.command("frames start");
+  // The main menu composited whole again, a frame at a time.
+  const stats = await game.stats();
+  const whole = stats.frameWidth * stats.frameHeight;
+  await game.json("frames");
+  for (let i = 0; i < 12; ++i) {
+    await game.command("redraw");
+    await page.waitForTimeout(120);
+  }
+  const redrawn = (await game.json("frames")).filter((f) => f[2] === whole).map((f) => f[0] + f[1]);
+  out.whole = { changed: redrawn, total: redrawn.reduce((a, b) => a + b, 0) };
+  // Play: the level list cross-fades in (half a second).
+  await game.tapText("Play");
+  await page.waitForTimeout(1200);
+  out.fadeLevels = await costs();
+  await game.tapText("Level 1");
+  await page.waitForTimeout(1500);
+  out.fadePuzzle = await costs();
+  await page.waitForTimeout(1500);
+  await game.json("frames");
+  const puzzle = await game.json("puzzle");
+  for (const letter of puzzle.answer.replace(/\s+/g, "").slice(0, -1)) {
+    await game.tapLetter(letter);
+    await page.waitForTimeout(450);
+  }
+  out.letters = await costs();
+  await game.command("frames stop");
+  await context.close();
+  return out;
+}
+
+async function compareBuilds(browser, builds) {
+  const kinds = { whole: "the whole frame composited again (main menu)",
+                  fadeLevels: "cross-fade into the level list, 1.2 s from the tap",
+                  fadePuzzle: "cross-fade into a puzzle and its pop-ins, 1.5 s from the tap",
+                  letters: "letters flying to their boxes and landing" };
+  const lists = () => ({ whole: [], fadeLevels: [], fadePuzzle: [], letters: [] });
+  const all = builds.map(lists), medians = builds.map(lists), totals = builds.map(lists);
+  for (let round = 0; round < runs; ++round) {
+    // Alternating which goes first, so that neither always meets the warmer machine.
+    const order = round % 2 ? [...builds.keys()].reverse() : [...builds.keys()];
+    for (const b of order) {
+      const got = await frameKinds(browser, builds[b].url, builds[b].query || "");
+      for (const k of Object.keys(kinds)) {
+        totals[b][k].push(got[k].total);
+        if (got[k].changed.length === 0) continue;
+        all[b][k].push(...got[k].changed);
+        medians[b][k].push(median(got[k].changed));
+      }
+    }
+  }
+  console.log("side by side, CPU throttled 4x, " + runs + " alternating runs each; frame cost " +
+              "(tick + copy) in ms of the frames that changed: median of the run medians [their " +
+              "range], p95 / max over every frame of the runs, and the work of the whole stretch " +
+              "(every frame's cost added up): median over the runs [range]");
+  for (const [k, what] of Object.entries(kinds)) {
+    console.log("  " + what + ":");
+    builds.forEach((build, b) => {
+      const m = medians[b][k], a = all[b][k];
+      if (a.length === 0) return console.log("    " + build.name.padEnd(24) + "no frames");
+      console.log("    " + build.name.padEnd(24) + median(m).toFixed(1) + " " + range(m) + ", p95 " +
+                  quantile(a, 0.95).toFixed(1) + ", max " + Math.max(...a).toFixed(1) + " (" +
+                  a.length + " frames); stretch " + median(totals[b][k]).toFixed(0) + " " +
+                  range(totals[b][k]));
+    });
+    for (let b = 1; b < builds.length; ++b) {
+      if (!medians[0][k].length || !medians[b][k].length) continue;
+      console.log("    ratio " + builds[0].name + " / " + builds[b].name + ": of the medians " +
+                  (median(medians[0][k]) / median(medians[b][k])).toFixed(2) + ", of the p95 " +
+                  (quantile(all[0][k], 0.95) / quantile(all[b][k], 0.95)).toFixed(2) +
+                  ", of the stretch " + (median(totals[0][k]) / median(totals[b][k])).toFixed(2));
+    }
+  }
+}
+
+// Every figure of this build alone: the first frame, the bytes served, the two ways of putting
+// the frame on the page, the changing puzzle screen and the pack install.
+async function allFigures(browser, server) {
   const packaged = await firstFrame(browser, server.url, "package");
   const separate = await firstFrame(browser, server.url, "files");
   console.log("time to first frame, from navigation (ms), median [range] of " + runs + " runs:");
@@ -241,7 +344,29 @@ try {
   console.log("  gaps between animation frames, ms: median " + median(t.installGaps).toFixed(1) +
               ", max " + Math.max(...t.installGaps).toFixed(1) + " (target: none over 50)");
   console.log("  frame cost, ms: max " + Math.max(...installCost).toFixed(2));
+}
+
+const server = await startServer(site);
+const before = baseline ? await startServer(path.resolve(baseline)) : null;
+const browser = await launch();
+const load = () => os.loadavg().map((v) => v.toFixed(2)).join(" ");
+try {
+  console.log("web benchmarks: chromium headless, phone 390x844 CSS px at ratio 3; load average " +
+              load());
+  if (before || variants) {
+    const builds = [{ name: "this", url: server.url }];
+    if (variants) {
+      builds.push({ name: "pixman's C paths", url: server.url, query: "&pixman-disable=sse2" },
+                  { name: "the renderer's fade", url: server.url, query: "&frame-fade" });
+    }
+    if (before) builds.push({ name: "baseline", url: before.url });
+    await compareBuilds(browser, builds);
+    console.log("load average after the side-by-side runs: " + load());
+  }
+  if (!onlyCompare) await allFigures(browser, server);
+  console.log("load average at the end: " + load());
 } finally {
   await browser.close();
   server.stop();
+  if (before) before.stop();
 }

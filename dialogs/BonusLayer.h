@@ -63,6 +63,11 @@ public:
     // The offer's done flag key; null for another item.
     static const char* doneKeyForItem(int item);
 
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
     // The measures the dialog is laid out by.
     ui::ScreenMetrics mMetrics;
     engine::Size mPanelSize;
@@ -79,7 +84,6 @@ public:
     engine::ControlButton* mGplusShareButton = nullptr;
     engine::ControlButton* mRateButton = nullptr;
 
-private:
     // A row of the offer with its icon, text, amount and coin; null when a picture is missing.
     engine::ControlButton* buildOfferRow(int item, int amount, engine::Label** amountLabel);
     // Every size and place for mMetrics: the panel for the rows it holds, the rows from its top

@@ -1,8 +1,5 @@
 #include "dialogs/DialogKit.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/runtime/Director.h"
@@ -170,82 +167,6 @@ float stackRows(Node* panel, ControlButton* const* rows, int count) {
     return y;
 }
 
-namespace {
-// A point of the old panel in the new one: the same distance from the centre line and from the
-// top, both scaled.
-Vec2 panelPoint(Vec2 p, Size before, Size after, float ratio) {
-    return {after.width / 2 + (p.x - before.width / 2) * ratio,
-            after.height - (before.height - p.y) * ratio};
-}
-
-// A row or the close button as it is built for the new layout scale: its backgrounds and title
-// scaled by the change, what it holds kept at the same share of its size (the icons at their own
-// size, the texts scaled alike).
-void rescaleButton(ControlButton* button, float ratio) {
-    const Size before = button->getContentSize();
-    // A state without a background of its own shows the normal one: each sprite scales once.
-    std::vector<NineSliceSprite*> done;
-    for (auto state :
-         {Control::State::NORMAL, Control::State::HIGH_LIGHTED, Control::State::DISABLED}) {
-        NineSliceSprite* sprite = button->getBackgroundSpriteForState(state);
-        if (!sprite || std::find(done.begin(), done.end(), sprite) != done.end())
-            continue;
-        done.push_back(sprite);
-        sprite->setScale(sprite->getScaleX() * ratio);
-    }
-    if (Label* title = button->getTitleLabel())
-        title->setScale(title->getScaleX() * ratio);
-    button->needsLayout();
-    const Size after = button->getContentSize();
-    if (before.width <= 0 || before.height <= 0)
-        return;
-    for (Node* part : button->getChildren()) {
-        const Vec2 p = part->getPosition();
-        part->setPosition(p.x * after.width / before.width, p.y * after.height / before.height);
-        if (dynamic_cast<Label*>(part))
-            part->setScale(part->getScaleX() * ratio);
-    }
-}
-
-// Scales a row that is a button the way a new build would, or else the node as a whole.
-void rescale(Node* node, float ratio) {
-    if (auto* button = dynamic_cast<ControlButton*>(node)) {
-        rescaleButton(button, ratio);
-        return;
-    }
-    node->setScaleX(node->getScaleX() * ratio);
-    node->setScaleY(node->getScaleY() * ratio);
-}
-
-void relayoutPanelChild(Node* child, Size before, Size after, float ratio) {
-    const Vec2 at = child->getPosition();
-    if (at.equals(Vec2(0, before.height))) {
-        // The close button sits on the top-left corner.
-        child->setPosition(0, after.height);
-        rescale(child, ratio);
-        return;
-    }
-    const Size own = child->getContentSize();
-    if (at.x == 0 && (own.width == before.width || own.width == 0)) {
-        // A holder as wide as the panel (or a plain node at its corner): it takes the new width,
-        // and what it holds is placed as rows of the panel are.
-        child->setPosition(0, at.y == 0 ? 0 : after.height - (before.height - at.y) * ratio);
-        if (own.width == before.width)
-            child->setContentSize(Size(after.width, own.height * ratio));
-        for (Node* inner : child->getChildren()) {
-            const Vec2 p = inner->getPosition();
-            inner->setPosition(
-                at.y == 0 ? panelPoint(p, before, after, ratio)
-                          : Vec2(after.width / 2 + (p.x - before.width / 2) * ratio, p.y * ratio));
-            rescale(inner, ratio);
-        }
-        return;
-    }
-    child->setPosition(panelPoint(at, before, after, ratio));
-    rescale(child, ratio);
-}
-}  // namespace
-
 void placeDialog(Node* layer, const ui::ScreenMetrics& metrics, const Size& panelSize) {
     for (Node* child : layer->getChildren()) {
         if (child->getLocalZOrder() == kDimZOrder) {
@@ -271,13 +192,6 @@ float layoutRows(Node* layer, Node* panel, const ui::ScreenMetrics& metrics, flo
     }
     scaleCloseButton(panel, scale);
     return stackRows(panel, rows, count);
-}
-
-void relayoutPanel(Node* panel, const Size& after, float ratio) {
-    const Size before = panel->getContentSize();
-    panel->setContentSize(after);
-    for (Node* inner : panel->getChildren())
-        relayoutPanelChild(inner, before, after, ratio);
 }
 
 void zoomIn(Node* layer) {

@@ -1,8 +1,8 @@
 #pragma once
-// What every dialog layer shares: the layout values taken at construction, the dim background,
-// the panel, the rows and the close button, the zoom-in and zoom-out, and the
-// way a dialog finds the screen of the running scene. Each dialog class builds itself from these
-// pieces; none of them holds state of its own.
+// What every dialog layer shares: the layout values of its screen metrics, the dim background,
+// the panel, the rows and the close button with the layout that places them again for new
+// metrics, the zoom-in and zoom-out, and the way a dialog finds the screen of the running scene.
+// Each dialog class builds itself from these pieces; none of them holds state of its own.
 #include <functional>
 #include <string>
 
@@ -89,9 +89,6 @@ void placeDialog(engine::Node* layer, const ui::ScreenMetrics& metrics,
 // (stackRows), the close button scaled. Returns the y of the last row placed.
 float layoutRows(engine::Node* layer, engine::Node* panel, const ui::ScreenMetrics& metrics,
                  float fifths, int titleSize, engine::ControlButton* const* rows, int count);
-
-// The panel takes the new size; what it holds keeps its place from its top, scaled by `ratio`.
-void relayoutPanel(engine::Node* panel, const engine::Size& after, float ratio);
 
 // Shows the layer and zooms it in; stops a zoom still running.
 void zoomIn(engine::Node* layer);

@@ -37,31 +37,46 @@ Size ExtraLayer::panelSize() const {
 
 void ExtraLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
     Layer::onVisibleRectChanged(visibleBefore, frameBefore);
-    const float scaleBefore = mMetrics.widthScale();
     mMetrics = ui::ScreenMetrics::current();
-    const float scale = mMetrics.widthScale();
     if (!mDimBackground)
         return;
     // The message or the download's progress stays up, in the new rectangle.
-    const Size visible = mMetrics.visibleSize();
-    mDimBackground->setContentSize(visible);
+    mDimBackground->setContentSize(mMetrics.visibleSize());
     mDimBackground->setPosition(mMetrics.center());
-    if (Node* panel = mDimBackground->getChildByTag(kPanelTag)) {
-        relayoutPanel(panel, panelSize(), scaleBefore > 0 ? scale / scaleBefore : 1.0f);
-        panel->setPosition(visible.width / 2, visible.height / 2);
-    }
+    layoutPanel();
 }
 
 namespace {
-ProgressBar* progressBar(const char* picture, const char* name, float percent, float scale) {
+ProgressBar* progressBar(const char* picture, const char* name, float percent) {
     // A missing picture gives a bar that draws nothing; the dialog still shows its text.
     ProgressBar* bar = ProgressBar::create(picture);
     bar->setName(name);
     bar->setTag(0);
     bar->setPercent(percent);
     bar->setTouchEnabled(false);
-    bar->setScale(scale);
     return bar;
+}
+
+// The message plate for the panel's width: a long message wraps at 0.9 of it, and wrapped lines
+// get a plate that holds them all (its pictures are drawn at 0.8).
+void fitPlate(ControlButton* plate, float panelWidth, float scale) {
+    ui::keepBackgroundSize(plate);
+    Label* title = plate->getTitleLabel();
+    if (!title)
+        return;
+    title->setMaxLineWidth(panelWidth * 0.9f / (scale * std::max(title->getScale(), 0.01f)));
+    if (title->getStringNumLines() > 1) {
+        const Size text = title->getBoundingBox().size;
+        for (auto state : {Control::State::NORMAL, Control::State::HIGH_LIGHTED}) {
+            NineSliceSprite* background = plate->getBackgroundSpriteForState(state);
+            if (!background)
+                continue;
+            const Size picture = background->getContentSize();
+            background->setContentSize(Size(std::max(picture.width, (text.width + 40) / 0.8f),
+                                            std::max(picture.height, (text.height + 24) / 0.8f)));
+        }
+    }
+    plate->needsLayout();
 }
 }  // namespace
 
@@ -70,15 +85,9 @@ void ExtraLayer::onInitDialogForDownloadProgress(const std::string& message) {
         return;
     // A panel still left from an interrupted closing goes, so the layer holds one panel.
     mDimBackground->removeChildByTag(kPanelTag);
-    const float scale = mMetrics.widthScale();
-    const Size panelSize = this->panelSize();
     NineSliceSprite* panel = NineSliceSprite::create("in_app_bg.png");
     if (!panel)
         return;
-    panel->setContentSize(panelSize);
-    const Size dimSize = mDimBackground->getContentSize();
-    panel->setPosition(dimSize.width / 2, dimSize.height / 2);
-
     NineSliceSprite* plateNormal = NineSliceSprite::create("gray_btn_bg.png");
     NineSliceSprite* plateHighlighted = NineSliceSprite::create("gray_btn_bg.png");
     ControlButton* plate = nullptr;
@@ -88,71 +97,89 @@ void ExtraLayer::onInitDialogForDownloadProgress(const std::string& message) {
         plate = Utils::standardButtonWithTitle(shownMessage(message), plateNormal, plateHighlighted,
                                                nullptr, Color3B::WHITE, Color3B::WHITE, 22);
     }
-    // The plate and the percentage shrink with the screen as the panel does, so on a narrow
-    // screen the plate stays inside the panel and the percentage above the panel's bottom.
-    float plateY = panelSize.height, plateHeight = 0;
+    mPlateLineHeight = 0;
     if (plate) {
         ui::keepBackgroundSize(plate);
         // The dialog is laid out for a plate of one line, however many lines it holds.
-        const float oneLineHeight = plate->getContentSize().height;
-        // A long message wraps at the panel's width instead of running off it.
-        if (Label* title = plate->getTitleLabel()) {
+        mPlateLineHeight = plate->getContentSize().height;
+        if (Label* title = plate->getTitleLabel())
             title->setAlignment(TextHAlignment::CENTER);
-            title->setMaxLineWidth(panelSize.width * 0.9f /
-                                   (scale * std::max(title->getScale(), 0.01f)));
-            // Wrapped lines get a plate that holds them all (its pictures are drawn at 0.8).
-            if (title->getStringNumLines() > 1) {
-                Size text = title->getBoundingBox().size;
-                Size grown(
-                    std::max(plateNormal->getContentSize().width, (text.width + 40) / 0.8f),
-                    std::max(plateNormal->getContentSize().height, (text.height + 24) / 0.8f));
-                plateNormal->setContentSize(grown);
-                plateHighlighted->setContentSize(grown);
-            }
-            plate->needsLayout();
-        }
         plate->setZoomOnTouchDown(false);
-        plate->setScale(scale);
-        plateHeight = oneLineHeight * scale;
-        plateY = panelSize.height - plateHeight;
-        plate->setPosition(panelSize.width / 2, plateY);
-        panel->addChild(plate, 0);
+        panel->addChild(plate, 0, kPlateTag);
     }
 
     Layout* container = Layout::create();
     container->setTouchEnabled(true);
     container->setTag(kContainerTag);
-    container->setContentSize(Size(panelSize.width, plateHeight));
-    const float containerY = plateY - (plateHeight + plateHeight * 0.5f);
-    container->setPosition(0, containerY);
-    const Vec2 barAt(panelSize.width / 2, plateHeight / 5);
-    for (ProgressBar* bar : {progressBar("sliderProgress_nml.png", kTrackName, 100, 1.2f * scale),
-                             progressBar("sliderProgress_act.png", kFillName, 0, 1.2f * scale)}) {
-        bar->setPosition(barAt);
+    for (ProgressBar* bar : {progressBar("sliderProgress_nml.png", kTrackName, 100),
+                             progressBar("sliderProgress_act.png", kFillName, 0)})
         container->addChild(bar);
-    }
     panel->addChild(container, 0);
 
+    mPercentLineHeight = 0;
     if (Label* percent = Label::createWithBMFont("fut_w_60.fnt", "0%", TextHAlignment::CENTER)) {
-        percent->setScale(mMetrics.font(25) * scale);
         percent->setAnchorPoint(Vec2(0.5f, 0.6f));
         percent->setColor(Color3B::BLACK);
-        percent->setPosition(panelSize.width / 2,
-                             containerY - percent->getContentSize().height * scale);
+        mPercentLineHeight = percent->getContentSize().height;
         panel->addChild(percent, 0, kPercentTag);
     }
 
     ControlButton* close = createCloseButton(
-        scale, [this](Ref* sender, Control::EventType event) { onCloseExtraLayer(sender, event); });
+        mMetrics.widthScale(),
+        [this](Ref* sender, Control::EventType event) { onCloseExtraLayer(sender, event); });
     if (close) {
-        close->setPosition(0, panelSize.height);
         close->setTag(kCloseTag);
         close->setVisible(false);
         panel->addChild(close);
     }
     mCancelHandler = nullptr;
-    addCancelButton(panel, 0);
+    addCancelButton(panel);
     mDimBackground->addChild(panel, 0, kPanelTag);
+    layoutPanel();
+}
+
+void ExtraLayer::layoutPanel() {
+    Node* panel = this->panel();
+    if (!panel)
+        return;
+    const float scale = mMetrics.widthScale();
+    const Size panelSize = this->panelSize();
+    const Size visible = mMetrics.visibleSize();
+    panel->setContentSize(panelSize);
+    panel->setPosition(visible.width / 2, visible.height / 2);
+    // The plate and the percentage shrink with the screen as the panel does, so on a narrow
+    // screen the plate stays inside the panel and the percentage above the panel's bottom.
+    float plateY = panelSize.height, plateHeight = 0;
+    if (auto* plate = dynamic_cast<ControlButton*>(panel->getChildByTag(kPlateTag))) {
+        fitPlate(plate, panelSize.width, scale);
+        plate->setScale(scale);
+        plateHeight = mPlateLineHeight * scale;
+        plateY = panelSize.height - plateHeight;
+        plate->setPosition(panelSize.width / 2, plateY);
+    }
+    const float containerY = plateY - (plateHeight + plateHeight * 0.5f);
+    if (Node* container = panel->getChildByTag(kContainerTag)) {
+        container->setContentSize(Size(panelSize.width, plateHeight));
+        container->setPosition(0, containerY);
+        for (Node* bar : container->getChildren()) {
+            bar->setScale(1.2f * scale);
+            bar->setPosition(panelSize.width / 2, plateHeight / 5);
+        }
+    }
+    if (Node* percent = panel->getChildByTag(kPercentTag)) {
+        percent->setScale(mMetrics.font(25) * scale);
+        percent->setPosition(panelSize.width / 2, containerY - mPercentLineHeight * scale);
+    }
+    scaleCloseButton(panel, scale);
+    if (Node* close = panel->getChildByTag(kCloseTag))
+        close->setPosition(0, panelSize.height);
+    // A small button in the panel's lower right corner, clear of the centred percentage.
+    if (Node* cancel = panel->getChildByTag(kCancelTag)) {
+        const float cancelScale = 0.5f * scale, inset = 24 * scale;
+        cancel->setScale(cancelScale);
+        const Size size = cancel->getContentSize() * cancelScale;
+        cancel->setPosition(panelSize.width - size.width / 2 - inset, size.height / 2 + inset);
+    }
 }
 
 std::string ExtraLayer::shownMessage(const std::string& message) {
@@ -166,7 +193,7 @@ std::string ExtraLayer::shownMessage(const std::string& message) {
     return end < message.size() ? message.substr(0, end) + "..." : message;
 }
 
-void ExtraLayer::addCancelButton(Node* panel, float bottom) {
+void ExtraLayer::addCancelButton(Node* panel) {
     NineSliceSprite* normal = NineSliceSprite::create("gray_btn_bg.png");
     NineSliceSprite* pressed = NineSliceSprite::create("gray_btn_bg.png");
     if (!normal || !pressed)
@@ -175,15 +202,8 @@ void ExtraLayer::addCancelButton(Node* panel, float bottom) {
                                                            Color3B::WHITE, Color3B::WHITE, 40);
     if (!cancel)
         return;
-    // A small button in the panel's lower right corner, clear of the centred percentage.
     cancel->setAdjustBackgroundImage(true);
     cancel->setMargins(30, 12);
-    const float scale = 0.5f * mMetrics.widthScale();
-    cancel->setScale(scale);
-    const Size size = cancel->getContentSize() * scale;
-    const float inset = 24 * mMetrics.widthScale();
-    cancel->setPosition(panel->getContentSize().width - size.width / 2 - inset,
-                        bottom + size.height / 2 + inset);
     cancel->addTargetWithActionForControlEvents(
         [this](Ref*, Control::EventType) { onCancelDownload(); },
         Control::EventType::TOUCH_UP_INSIDE);

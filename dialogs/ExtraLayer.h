@@ -19,7 +19,7 @@ public:
     static constexpr int kTag = protocol::kExtraTag;
     // The parts of the progress dialog, found again by tag and name.
     static constexpr int kPanelTag = protocol::kProgressPanelTag, kContainerTag = 1000,
-                         kPercentTag = 1001, kCloseTag = 1002, kCancelTag = 1003;
+                         kPercentTag = 1001, kCloseTag = 1002, kCancelTag = 1003, kPlateTag = 1004;
     // The message shown is cut to this many characters (a longer one is ended with "...") and
     // wrapped inside the panel.
     static constexpr std::size_t kMaxMessageCharacters = 200;
@@ -58,13 +58,23 @@ public:
     // The message as the plate shows it: at most kMaxMessageCharacters characters.
     static std::string shownMessage(const std::string& message);
 
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
     // The measures the dialog is laid out by; the progress panel follows the width scale.
     ui::ScreenMetrics mMetrics;
     engine::NineSliceSprite* mDimBackground = nullptr;
 
-private:
     // The progress panel's size for mMetrics.
     engine::Size panelSize() const;
-    void addCancelButton(engine::Node* panel, float bottom);
+    // Every size and place of the prepared panel for mMetrics: the same whether it was just
+    // prepared or the frame changed size since.
+    void layoutPanel();
+    void addCancelButton(engine::Node* panel);
     std::function<void()> mCancelHandler;
+    // The plate's height for one line of message, and the percentage's, both before scaling.
+    float mPlateLineHeight = 0;
+    float mPercentLineHeight = 0;
 };

@@ -51,6 +51,11 @@ public:
 
     const std::string& picturePath() const { return mPicturePath; }
 
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
     // The measures the dialog is laid out by.
     ui::ScreenMetrics mMetrics;
     float mNextRowY = 0;
@@ -61,7 +66,6 @@ public:
     engine::Sprite* mRewardCoins[3] = {};
     engine::Label* mRewardLabels[3] = {};
 
-private:
     // The answer to a help request: settles it, and the puzzle screen hears it.
     static void onHelpAnswer(int status, int item);
     // Every size and place for mMetrics: the panel, the rows with their coins and amounts, the

@@ -31,11 +31,15 @@ public:
     void onCallNativeShareMethod(int code, int item);
     static void onShareActionComplete(void* status);
 
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
     // The measures the dialog is laid out by.
     ui::ScreenMetrics mMetrics;
     float mNextRowY = 0;
 
-private:
     // Every size and place for mMetrics: the panel, the rows, the close button. The same whether
     // the dialog was just built or the frame changed size since.
     void layout();

@@ -13,6 +13,7 @@
 #include "state/PurchaseInFlight.h"
 #include "state/SettingsKeys.h"
 #include "ui/Sound.h"
+#include "ui/Utils.h"
 
 using namespace engine;
 using namespace dialogkit;
@@ -100,7 +101,8 @@ ControlButton* ShopLayer::buildPackRow(int pack) {
     if (!row)
         return nullptr;
     addRowIcon(row, kPackIcons[pack]);
-    if ((mAmountLabels[pack] = packLabel(std::to_string(kItemCodes[pack]))))
+    mShownAmounts[pack] = kItemCodes[pack];
+    if ((mAmountLabels[pack] = packLabel(std::to_string(mShownAmounts[pack]))))
         row->addChild(mAmountLabels[pack]);
     if ((mPriceLabels[pack] = packLabel(keys::kDefaultPriceStrings[pack])))
         row->addChild(mPriceLabels[pack]);
@@ -142,10 +144,18 @@ void ShopLayer::placePackParts(int pack) {
 }
 
 void ShopLayer::onOpenShopLayer() {
+    refreshRows();
+    mShopItemClickedAt = 0;
+    mIsClosing = false;
+    zoomIn(this);
+}
+
+void ShopLayer::refreshRows() {
     SettingsStore& store = SettingsStore::getInstance();
     for (int pack = 0; pack < kPackCount; ++pack) {
+        mShownAmounts[pack] = packAmount(pack + 1);
         if (mAmountLabels[pack])
-            mAmountLabels[pack]->setString(std::to_string(packAmount(pack + 1)));
+            mAmountLabels[pack]->setString(std::to_string(mShownAmounts[pack]));
         if (mPriceLabels[pack])
             mPriceLabels[pack]->setString(store.getStringForKey(keys::coinPriceString(pack + 1),
                                                                 keys::kDefaultPriceStrings[pack]));
@@ -159,9 +169,14 @@ void ShopLayer::onOpenShopLayer() {
             mOfferLabels[pack]->setString(offer);
         mOfferBadges[pack]->setVisible(true);
     }
-    mShopItemClickedAt = 0;
-    mIsClosing = false;
-    zoomIn(this);
+}
+
+void ShopLayer::onSettingsChanged() {
+    // A hidden shop refreshes when it opens; an open one would otherwise show one amount and
+    // sell another.
+    auto* shop = dynamic_cast<ShopLayer*>(Utils::layerWithTag(kTag));
+    if (shop && shop->isVisible())
+        shop->refreshRows();
 }
 
 void ShopLayer::onCloseShopLayer() {
@@ -201,9 +216,9 @@ void ShopLayer::onItemButtonClick(Ref* sender, Control::EventType) {
     ui::playEffect("click.wav");
     mShopItemClickedAt = row->getTag();
     log("mShopItemClickedAt %d", mShopItemClickedAt);
-    // The purchase is on record, with the amount the row showed, before the host is asked.
+    // The purchase is on record, with the amount the row shows, before the host is asked.
     PurchaseInFlight::begin(PurchaseInFlight::Kind::Pack,
-                            {mShopItemClickedAt, packAmount(pack + 1), kTag});
+                            {mShopItemClickedAt, mShownAmounts[pack], kTag});
     onCallNativeShopMethod(kRequestCode, mShopItemClickedAt);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The coin shop: five coin packs bought with real money through the host (request 188). A pack
-// is asked for by its item code (its default amount) and pays the value of its amount key read
-// when the player taps it. The purchase in flight is kept in a record of its own
-// (PurchaseInFlight), so a success is credited exactly once whatever happened meanwhile (the
-// shop closed, another request sent, the game restarted); the screen of the running scene (main
-// menu or puzzle screen) then shows it. Lives hidden on its scene at protocol::kShopTag.
+// is asked for by its item code (its default amount) and pays the amount its row shows when the
+// player taps it; the rows of an open shop follow the remote settings as they arrive, so the row,
+// the host's question and the credit name the same amount. The purchase in flight is kept in a
+// record of its own (PurchaseInFlight), so a success is credited exactly once whatever happened
+// meanwhile (the shop closed, another request sent, the game restarted); the screen of the running
+// scene (main menu or puzzle screen) then shows it. Lives hidden on its scene at
+// protocol::kShopTag.
 #include "dialogs/DialogKit.h"
 #include "engine/scene/Layer.h"
 #include "shell/Protocol.h"
@@ -32,6 +34,10 @@ public:
 
     // Refreshes amounts, prices and offer badges, forgets a purchase in flight, zooms in.
     void onOpenShopLayer();
+    // Shows each pack's amount, price and offer badge as the settings store holds them now.
+    void refreshRows();
+    // The remote settings have been applied: the running scene's shop shows them at once.
+    static void onSettingsChanged();
     void onCloseShopLayer();
     void onCloseShopLayer(engine::Ref* sender, engine::Control::EventType event);
     void onAfterCloseShopLayer();
@@ -49,6 +55,11 @@ public:
     // The amount key of an item code ("Coin3_Amount" for 750); empty for any other code.
     static std::string amountKeyForItem(int item);
 
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
     // The measures the dialog is laid out by.
     ui::ScreenMetrics mMetrics;
     engine::NineSliceSprite* mPanel = nullptr;
@@ -58,8 +69,9 @@ public:
     engine::Label* mPriceLabels[kPackCount] = {};
     engine::Sprite* mOfferBadges[kPackCount] = {};
     engine::Label* mOfferLabels[kPackCount] = {};
+    // The amount each row shows, which its tap asks for.
+    int mShownAmounts[kPackCount] = {};
 
-private:
     engine::ControlButton* buildPackRow(int pack);
     // Every size and place for mMetrics: the panel, the rows with what they hold, the close
     // button. The same whether the dialog was just built or the frame changed size since.

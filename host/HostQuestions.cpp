@@ -8,6 +8,7 @@
 #include "host/HostApplication.h"
 #include "shell/JniURL.h"
 #include "shell/Protocol.h"
+#include "state/PurchaseInFlight.h"
 #include "state/SettingsKeys.h"
 
 using engine::log;
@@ -91,7 +92,12 @@ bool questionFor(int code, const std::string& argument, HostQuestion& question) 
             if (pack == 0)
                 return false;
             auto& store = engine::SettingsStore::getInstance();
-            int amount = store.getIntegerForKey(keys::coinAmount(pack), kShopItems[pack - 1]);
+            // The amount the game recorded for this purchase, which its shop row showed and its
+            // success credits; the stored one when none of this pack is in flight.
+            const PurchaseInFlight record = PurchaseInFlight::load(PurchaseInFlight::Kind::Pack);
+            int amount = record.inFlight() && record.item == kShopItems[pack - 1]
+                             ? record.amount
+                             : store.getIntegerForKey(keys::coinAmount(pack), kShopItems[pack - 1]);
             std::string price = store.getStringForKey(keys::coinPriceString(pack),
                                                       keys::kDefaultPriceStrings[pack - 1]);
             question.title = "Coin shop";

@@ -53,6 +53,11 @@ public:
     // The scene the chosen level is played in.
     static engine::Scene* createPuzzleScene();
 
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
     // The measures the list is laid out by.
     ui::ScreenMetrics mMetrics;
     float mRowHeight = kRowHeight;
@@ -63,7 +68,6 @@ public:
     std::int64_t mLastScrollClock = 0;
     bool mIsChangingScene = false;
 
-private:
     engine::Node* mBackItem = nullptr;
     void onAddBackground();
     void onAddLevelList();

@@ -89,23 +89,6 @@ public:
     // Called by the message dialog layer after it closes over the main menu.
     void onAfterCloseExtra() override {}
 
-    engine::ControlButton* mPlayButton = nullptr;
-    engine::ControlButton* mStoreButton = nullptr;
-    engine::ControlButton* mRateUsButton = nullptr;
-    engine::ControlButton* mShareButton = nullptr;
-    engine::ControlButton* mMoreButton = nullptr;
-    engine::ControlButton* mSoundButton = nullptr;
-    engine::Sprite* mSoundIcon = nullptr;
-    engine::Node* mCoinPopup = nullptr;
-    engine::Sprite* mCoinPopupIcon = nullptr;
-    engine::Label* mCoinPopupLabel = nullptr;
-
-    // Per visit: set by their buttons, cleared each time the menu enters the stage.
-    bool mIsChangingScene = false;
-    bool mIsStoreOpening = false;
-    bool mIsMoreRequestPending = false;
-    bool mIsShareOpening = false;
-
     // --- content update: the settings check, the update rope and the Update button
     // (menus/MainMenuUpdate.cpp) ----------------------------------------------------------------
     ~MainMenu() override;
@@ -132,13 +115,36 @@ public:
     // folders at the front of the search paths.
     void onSuccess() override;
 
+    // --- end of content update ------------------------------------------------------------------
+
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
+    engine::ControlButton* mPlayButton = nullptr;
+    engine::ControlButton* mStoreButton = nullptr;
+    engine::ControlButton* mRateUsButton = nullptr;
+    engine::ControlButton* mShareButton = nullptr;
+    engine::ControlButton* mMoreButton = nullptr;
+    engine::ControlButton* mSoundButton = nullptr;
+    engine::Sprite* mSoundIcon = nullptr;
+    engine::Node* mCoinPopup = nullptr;
+    engine::Sprite* mCoinPopupIcon = nullptr;
+    engine::Label* mCoinPopupLabel = nullptr;
+
+    // Per visit: set by their buttons, cleared each time the menu enters the stage.
+    bool mIsChangingScene = false;
+    bool mIsStoreOpening = false;
+    bool mIsMoreRequestPending = false;
+    bool mIsShareOpening = false;
+
+    // The content update's rope and its Update button.
     engine::Sprite* mUpdateRope = nullptr;
     engine::Node* mUpdateButton = nullptr;
     engine::Vec2 mRopeHiddenPos;
     engine::Vec2 mRopeDropBy;
-    // --- end of content update ------------------------------------------------------------------
 
-private:
     void onAddGameLogo();
     void onAddButtons();
     void onAddCoinPopup();

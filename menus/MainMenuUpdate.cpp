@@ -2,6 +2,7 @@
 // settings document, the update rope with its Update button, and the download's listener.
 #include <memory>
 
+#include "dialogs/ShopLayer.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
@@ -86,7 +87,8 @@ void MainMenu::onCheckUpdateError(QZXAssetsManagerErrorCode) {}
 void MainMenu::onSuccess(const std::string& text) {
     auto& store = SettingsStore::getInstance();
     int version = store.getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1);
-    SettingsDocument::apply(text, version, store);
+    if (SettingsDocument::apply(text, version, store) == SettingsDocument::Outcome::Applied)
+        ShopLayer::onSettingsChanged();
     onShowUpdateRope();
 }
 

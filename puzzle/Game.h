@@ -163,6 +163,11 @@ public:
     static bool onLateRatingAnswer(int status);
     void onRateGivenForNoCoin();
 
+private:
+    // Automation and tests read the screen's state through ScreenView (host/automation).
+    template <class>
+    friend class ScreenView;
+
     bool mIsBusy = false;
     bool mIsCapturing = false;
     bool mIsWinShown = false;
@@ -200,7 +205,6 @@ public:
     engine::Label* mCoinPopupLabel = nullptr;
     engine::Node* mCoinPopup = nullptr;
 
-private:
     // --- a new frame size (GameResize) ----------------------------------------------------------
     // Lays the screen out for the director's visible rectangle once no letter, box or overlay
     // button is moving, keeping the letters where they are (in the pool or in their boxes).

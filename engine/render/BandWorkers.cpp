@@ -1,12 +1,40 @@
 #include "engine/render/BandWorkers.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace engine {
 
-BandWorkers::BandWorkers(int bands) : mBands(std::max(bands, 1)) {
-    for (int band = 1; band < mBands; ++band)
-        mThreads.emplace_back([this, band] { loop(band); });
+namespace {
+
+// How long a thread spins before it sleeps: the caller for the last bands to end (they are
+// short), a helper for the next round (a frame's next batch). Longer waits sleep.
+constexpr auto SPIN = std::chrono::microseconds(50);
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until done() holds or the spin time is over; whether it holds.
+template <class Done>
+bool spinFor(Done done) {
+    auto until = std::chrono::steady_clock::now() + SPIN;
+    for (int i = 1;; ++i) {
+        if (done())
+            return true;
+        relax();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() > until)
+            return done();
+    }
+}
+
+}  // namespace
+
+BandWorkers::BandWorkers(int threads) {
+    for (int i = 1; i < std::max(threads, 1); ++i)
+        mHelpers.emplace_back([this] { loop(); });
 }
 
 BandWorkers::~BandWorkers() {
@@ -15,38 +43,74 @@ BandWorkers::~BandWorkers() {
         mStopping = true;
     }
     mStart.notify_all();
-    for (std::thread& t : mThreads)
+    for (std::thread& t : mHelpers)
         t.join();
 }
 
-void BandWorkers::run(const std::function<void(int)>& work) {
+void BandWorkers::run(int bands, const std::function<void(int)>& work) {
+    if (bands <= 0)
+        return;
+    std::uint64_t round = 0;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mWork = &work;
-        mPending = mBands - 1;
-        ++mRound;
+        mBands = bands;
+        mNext = 0;
+        mDone.store(0);
+        round = mRound.load() + 1;
+        mRound.store(round);
     }
-    mStart.notify_all();
-    work(0);
+    if (bands > 1)
+        mStart.notify_all();
+    takeBands(round);
+    auto finished = [&] { return mDone.load(std::memory_order_acquire) == bands; };
     std::unique_lock<std::mutex> lock(mMutex);
-    mDone.wait(lock, [this] { return mPending == 0; });
+    if (!finished()) {
+        lock.unlock();
+        if (!spinFor(finished)) {
+            lock.lock();
+            mFinished.wait(lock, finished);
+        } else {
+            lock.lock();
+        }
+    }
     mWork = nullptr;
+    mBands = 0;
 }
 
-void BandWorkers::loop(int band) {
-    std::uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(mMutex);
+void BandWorkers::takeBands(std::uint64_t round) {
     for (;;) {
-        mStart.wait(lock, [&] { return mStopping || mRound != seen; });
-        if (mStopping)
-            return;
-        seen = mRound;
-        const std::function<void(int)>* work = mWork;
-        lock.unlock();
+        const std::function<void(int)>* work = nullptr;
+        int band = 0, bands = 0;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (mRound.load() != round || mNext >= mBands)
+                return;
+            band = mNext++;
+            bands = mBands;
+            work = mWork;
+        }
+        // The round cannot end, nor its work go, before this band is counted done.
         (*work)(band);
-        lock.lock();
-        if (--mPending == 0)
-            mDone.notify_one();
+        if (mDone.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mFinished.notify_one();
+        }
+    }
+}
+
+void BandWorkers::loop() {
+    std::uint64_t seen = 0;
+    for (;;) {
+        spinFor([&] { return mRound.load(std::memory_order_acquire) != seen; });
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mStart.wait(lock, [&] { return mStopping || mRound.load() != seen; });
+            if (mStopping)
+                return;
+            seen = mRound.load();
+        }
+        takeBands(seen);
     }
 }
 

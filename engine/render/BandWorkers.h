@@ -1,7 +1,10 @@
 #pragma once
 // A few threads that share one piece of work split into bands (rows of the frame): run() hands
-// band 0 to the calling thread and the others to the workers, and returns once every band is
-// done. The bands write disjoint pixels, so the result does not depend on who ran which.
+// the bands out one at a time to whichever thread is free, the calling thread among them, and
+// returns once every band is done. A helper that wakes late takes fewer bands or none, so the
+// call never waits for a thread that is not running, only for bands already begun. The bands
+// write disjoint pixels, so the result does not depend on who ran which.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -13,27 +16,31 @@ namespace engine {
 
 class BandWorkers {
 public:
-    // `bands` of at least 1; bands - 1 threads are started.
-    explicit BandWorkers(int bands);
+    // `threads` of at least 1, the calling thread included: threads - 1 helpers are started.
+    explicit BandWorkers(int threads);
     ~BandWorkers();
     BandWorkers(const BandWorkers&) = delete;
     BandWorkers& operator=(const BandWorkers&) = delete;
 
-    int getBands() const { return mBands; }
+    int getThreads() const { return int(mHelpers.size()) + 1; }
     // Calls work(band) once for every band in [0, bands) and waits for all of them.
-    void run(const std::function<void(int band)>& work);
+    void run(int bands, const std::function<void(int band)>& work);
 
 private:
-    void loop(int band);
+    void loop();
+    // Runs bands of the given round until none is left.
+    void takeBands(std::uint64_t round);
 
-    int mBands = 1;
-    std::vector<std::thread> mThreads;
+    std::vector<std::thread> mHelpers;
     std::mutex mMutex;
-    std::condition_variable mStart, mDone;
+    std::condition_variable mStart, mFinished;
+    // Under mMutex: the round's work, its bands, the next band to hand out.
     const std::function<void(int)>* mWork = nullptr;
-    std::uint64_t mRound = 0;
-    int mPending = 0;
+    int mBands = 0, mNext = 0;
     bool mStopping = false;
+    // Written under mMutex, read without it while spinning.
+    std::atomic<std::uint64_t> mRound{0};
+    std::atomic<int> mDone{0};
 };
 
 }  // namespace engine

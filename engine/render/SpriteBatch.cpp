@@ -3,9 +3,9 @@
 // bilinearly from a copy with a border that repeats the edge pixels (so sampling never reads
 // outside and never fades the square's own edge), tinted, and added or blended "over". Squares
 // drawn much smaller than the texture read a halved copy, which keeps sampling from skipping
-// texels.
+// texels. The pixel loop is in SpriteSpans.cpp; large batches are shared by band threads.
 //
-// Sections: levels - placing one square - the pixel loop - the batch.
+// Sections: levels - placing one square - the batch.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -44,19 +44,21 @@ const SpriteLevels* Renderer::spriteLevels(const Texture* texture) {
     entry.version = texture->getVersion();
     entry.levels.clear();
     int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
-    SpriteLevels::Level first{w, h, std::vector<std::uint32_t>(std::size_t(w + 2) * (h + 2), 0)};
+    SpriteLevels::Level first{
+        w, h, std::vector<std::uint32_t>(std::size_t(w + 2) * (h + 2), 0), {}};
     for (int y = 0; y < h; ++y) {
         const std::uint32_t* row = texture->pixels() + std::size_t(y) * w;
         std::copy(row, row + w, first.pixels.begin() + std::ptrdiff_t(y + 1) * (w + 2) + 1);
     }
     repeatEdges(first);
+    prepareSampling(first);
     entry.levels.push_back(std::move(first));
     // Each next level averages two by two pixels of the one before.
     while (entry.levels.back().width > 2 && entry.levels.back().height > 2) {
         const SpriteLevels::Level& big = entry.levels.back();
         int bw = big.width, bh = big.height, sw = bw / 2, sh = bh / 2;
-        SpriteLevels::Level small{sw, sh,
-                                  std::vector<std::uint32_t>(std::size_t(sw + 2) * (sh + 2))};
+        SpriteLevels::Level small{
+            sw, sh, std::vector<std::uint32_t>(std::size_t(sw + 2) * (sh + 2)), {}};
         for (int y = 0; y < sh; ++y) {
             const std::uint32_t* top = big.pixels.data() + std::size_t(2 * y + 1) * (bw + 2) + 1;
             const std::uint32_t* bottom = top + (bw + 2);
@@ -72,6 +74,7 @@ const SpriteLevels* Renderer::spriteLevels(const Texture* texture) {
             }
         }
         repeatEdges(small);
+        prepareSampling(small);
         entry.levels.push_back(std::move(small));
     }
     return &entry;
@@ -94,104 +97,6 @@ AffineTransform squareFromLevel(const SpriteInstance& s, int levelWidth, int lev
             -cs * ky,
             s.centre.x - cs * half + sn * half,
             s.centre.y + sn * half + cs * half};
-}
-
-// Narrows [lo, hi) to the steps i where 0 <= p0 + dp * i < limit.
-void narrowSpan(double p0, double dp, double limit, int& lo, int& hi) {
-    if (dp == 0) {
-        if (!(p0 >= 0 && p0 < limit))
-            hi = lo;
-        return;
-    }
-    double a = -p0 / dp, b = (limit - p0) / dp;
-    if (dp < 0)
-        std::swap(a, b);
-    // One step of slack each way: the loop checks every pixel anyway.
-    lo = std::max(lo, int(std::floor(std::max(a, -1e9))) - 1);
-    hi = std::min(hi, int(std::ceil(std::min(b, 1e9))) + 1);
-}
-
-}  // namespace
-
-// --- the pixel loop -----------------------------------------------------------------------------
-
-namespace {
-
-// Eight 16-bit lanes: the four channels (b, g, r, a in memory order) of two pixels.
-using Lanes = std::uint16_t __attribute__((vector_size(16)));
-using Bytes = std::uint8_t __attribute__((vector_size(8)));
-
-inline Lanes widen(const std::uint32_t* twoPixels) {
-    Bytes b;
-    std::memcpy(&b, twoPixels, 8);
-    return __builtin_convertvector(b, Lanes);
-}
-
-inline Lanes widenOne(std::uint32_t pixel) {
-    Bytes b{};
-    std::memcpy(&b, &pixel, 4);
-    return __builtin_convertvector(b, Lanes);
-}
-
-inline std::uint32_t narrowOne(Lanes lanes) {
-    Bytes b = __builtin_convertvector(lanes, Bytes);
-    std::uint32_t pixel;
-    std::memcpy(&pixel, &b, 4);
-    return pixel;
-}
-
-// x * y / 255 rounded, lane by lane (both at most 255).
-inline Lanes mul255Lanes(Lanes x, Lanes y) {
-    Lanes t = x * y + 128;
-    return (t + (t >> 8)) >> 8;
-}
-
-struct SampleBounds {
-    std::int32_t uLow, vLow, uHigh, vHigh;
-};
-
-// One row's span of a square: each pixel's bilinear sample (16.16 coordinates in the bordered
-// level), tinted, added to or blended over the frame pixel.
-template <bool ADDITIVE>
-void spanLoop(std::uint32_t* out, int lo, int hi, std::int32_t U, std::int32_t V, std::int32_t dU,
-              std::int32_t dV, const SampleBounds& b, const std::uint32_t* texels, int pw,
-              std::uint32_t tint) {
-    const Lanes tintLanes = widenOne(tint);
-    const bool white = tint == 0xffffffff;
-    for (int i = lo; i < hi; ++i, U += dU, V += dV) {
-        if (U < b.uLow || V < b.vLow || U >= b.uHigh || V >= b.vHigh)
-            continue;
-        const std::uint32_t* t = texels + std::size_t(V >> 16) * pw + (U >> 16);
-        if ((t[0] | t[1] | t[pw] | t[pw + 1]) == 0)
-            continue;
-        auto fx = std::uint16_t((std::uint32_t(U) >> 8) & 0xff);
-        auto fy = std::uint16_t((std::uint32_t(V) >> 8) & 0xff);
-        // Down between the rows, then across between the columns.
-        Lanes column = (widen(t) * std::uint16_t(256 - fy) + widen(t + pw) * fy) >> 8;
-        Lanes across = column * Lanes{std::uint16_t(256 - fx),
-                                      std::uint16_t(256 - fx),
-                                      std::uint16_t(256 - fx),
-                                      std::uint16_t(256 - fx),
-                                      fx,
-                                      fx,
-                                      fx,
-                                      fx};
-        Lanes sample =
-            (across + __builtin_shufflevector(across, across, 4, 5, 6, 7, 0, 1, 2, 3)) >> 8;
-        if (!white)
-            sample = mul255Lanes(sample, tintLanes);
-        Lanes d = widenOne(out[i]);
-        Lanes result;
-        if constexpr (ADDITIVE) {
-            result = sample + d;
-            result = result > 255 ? Lanes{} + 255 : result;
-        } else {
-            Lanes keep = Lanes{} + std::uint16_t(255 - sample[3]);
-            result = sample + mul255Lanes(d, keep);
-            result = result > 255 ? Lanes{} + 255 : result;
-        }
-        out[i] = narrowOne(result);
-    }
 }
 
 }  // namespace
@@ -227,54 +132,6 @@ bool Renderer::placeSprite(const SpriteLevels& levels, const SpriteInstance& spr
     out.toLevel = toLevel;
     out.tint = Texture::premultiply(sprite.color);
     return !out.region.isEmpty();
-}
-
-// Draws the rows of a placed square that belong to the band: rows are dealt out to the bands
-// four at a time, so every band gets a share of any batch wherever it lies.
-void Renderer::rasterise(const PlacedSprite& sprite, const PixelRect& area, bool additive, int band,
-                         int bands, std::uint32_t* frame, int frameWidth) {
-    const SpriteLevels::Level& l = *sprite.level;
-    const AffineTransform& m = sprite.toLevel;
-    const PixelRect& region = sprite.region;
-    const int pw = l.width + 2;
-    // Bordered sample coordinates: texel centre u + 0.5 sits at u + 1, so a sample point p reads
-    // texels floor(p + 0.5) and the one after. A pixel is drawn while 0 <= p < width, that is
-    // 0.5 <= p + 0.5 < width + 0.5.
-    const double du = m.a, dv = m.b;
-    const SampleBounds bounds{1 << 15, 1 << 15, l.width * 65536 + (1 << 15),
-                              l.height * 65536 + (1 << 15)};
-    const auto dU = std::int32_t(std::lround(du * 65536));
-    const auto dV = std::int32_t(std::lround(dv * 65536));
-    const int top = std::max(region.y0, area.y0), bottom = std::min(region.y1, area.y1);
-    for (int y = top; y < bottom; ++y) {
-        if (bands > 1 && (y >> 2) % bands != band)
-            continue;
-        double cx = region.x0 + 0.5, cy = y + 0.5;
-        double u0 = m.a * cx + m.c * cy + m.tx + 0.5;
-        double v0 = m.b * cx + m.d * cy + m.ty + 0.5;
-        int lo = 0, hi = region.x1 - region.x0;
-        narrowSpan(u0 - 0.5, du, l.width, lo, hi);
-        narrowSpan(v0 - 0.5, dv, l.height, lo, hi);
-        if (lo >= hi)
-            continue;
-        auto U = std::int32_t(std::lround((u0 + du * lo) * 65536));
-        auto V = std::int32_t(std::lround((v0 + dv * lo) * 65536));
-        // Narrowed to the area by whole steps from the same start, so the samples are those
-        // of the whole span.
-        int first = std::max(lo, area.x0 - region.x0);
-        hi = std::min(hi, area.x1 - region.x0);
-        if (first >= hi)
-            continue;
-        U = std::int32_t(std::uint32_t(U) + std::uint32_t(dU) * std::uint32_t(first - lo));
-        V = std::int32_t(std::uint32_t(V) + std::uint32_t(dV) * std::uint32_t(first - lo));
-        lo = first;
-        std::uint32_t* out = frame + std::size_t(y) * frameWidth + region.x0;
-        if (additive) {
-            spanLoop<true>(out, lo, hi, U, V, dU, dV, bounds, l.pixels.data(), pw, sprite.tint);
-        } else {
-            spanLoop<false>(out, lo, hi, U, V, dU, dV, bounds, l.pixels.data(), pw, sprite.tint);
-        }
-    }
 }
 
 // --- the batch ----------------------------------------------------------------------------------
@@ -347,18 +204,24 @@ void Renderer::paintSprites(const DisplayEntry& entry, const DisplayList& list,
     if (mLog)
         logSprites(placed, count, area, additive);
     // Small batches are not worth waking the workers for.
-    constexpr std::size_t SHARED_AREA = 16384;
+    constexpr std::size_t SHARED_AREA = 32768;
     if (mBatchThreads <= 1 || pixelCount < SHARED_AREA) {
         for (std::size_t i = 0; i < count; ++i)
-            rasterise(placed[i], area, additive, 0, 1, pixels, width);
+            drawSpriteRows(placed[i], area, additive, pixels, width);
         return;
     }
-    if (!mWorkers || mWorkers->getBands() != mBatchThreads)
+    if (!mWorkers || mWorkers->getThreads() != mBatchThreads)
         mWorkers = std::make_unique<BandWorkers>(mBatchThreads);
-    const int bands = mWorkers->getBands();
-    mWorkers->run([&](int band) {
+    // Bands of rows, a few for each thread, each taken by whichever thread is free first.
+    const PixelRect box = entry.box.intersection(area);
+    const int rows = box.y1 - box.y0;
+    const int bands = std::min(rows, 4 * mBatchThreads);
+    mWorkers->run(bands, [&](int band) {
+        PixelRect part = box;
+        part.y0 = box.y0 + rows * band / bands;
+        part.y1 = box.y0 + rows * (band + 1) / bands;
         for (std::size_t i = 0; i < count; ++i)
-            rasterise(placed[i], area, additive, band, bands, pixels, width);
+            drawSpriteRows(placed[i], part, additive, pixels, width);
     });
 }
 

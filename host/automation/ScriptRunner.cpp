@@ -10,14 +10,12 @@
 #include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/Scene.h"
-#include "engine/widgets/ControlButton.h"
 #include "host/HostApplication.h"
 #include "host/automation/GameSession.h"
-#include "host/automation/SceneDump.h"
+#include "host/automation/ScreenProbe.h"
 #include "puzzle/Game.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
-#include "ui/Utils.h"
 
 namespace {
 
@@ -186,20 +184,11 @@ ScriptRunner::ScriptRunner(GameSession& session) : mSession(session) {
     addCommand("tap-letter", [this](const auto& args, std::string& error) {
         if (args.size() != 1 || args[0].empty())
             return (error = "expected tap-letter LETTER"), false;
-        auto* game = dynamic_cast<Game*>(Utils::layerWithTag(Game::kLayerTag));
-        if (!game)
+        ScreenProbe probe(mSession);
+        if (!probe.puzzle())
             return (error = "the puzzle screen is not shown"), false;
-        for (const QuestionBtn& letter : game->mQuestionBtns) {
-            engine::ControlButton* button = letter.button;
-            if (!button || !button->isVisible() || button->getScale() < 0.99f ||
-                button->getTitleForState(engine::Control::State::NORMAL) != args[0] ||
-                !button->getPosition().equals(engine::Vec2(letter.homeX, letter.homeY))) {
-                continue;
-            }
-            engine::Rect box = SceneDump::worldBounds(button);
-            mSession.tap(engine::Vec2(box.getMidX(), box.getMidY()));
+        if (probe.tapPoolLetter(args[0]))
             return true;
-        }
         return (error = "no pool letter shows " + args[0]), false;
     });
 }

@@ -3,6 +3,7 @@
 //   2. the player: what can be tapped, and one random step
 //   3. the host: answers drawn for every request, given at once, late, twice or never
 //   4. the checks after every step
+//   5. the check after every answer: a reward on record is paid exactly once
 #include "host/automation/TapStorm.h"
 
 #include <stdlib.h>
@@ -13,11 +14,11 @@
 #include <map>
 #include <random>
 
+#include "dialogs/HelpLayer.h"
 #include "engine/base/Random.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/Transition.h"
-#include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
@@ -27,13 +28,16 @@
 #include "host/automation/CompactCatalogue.h"
 #include "host/automation/GameSession.h"
 #include "host/automation/SceneDump.h"
+#include "host/automation/ScreenProbe.h"
+#include "host/automation/ScreenView.h"
 #include "puzzle/Game.h"
 #include "puzzle/PuzzleRules.h"
+#include "shell/JniURL.h"
 #include "shell/Protocol.h"
 #include "state/CoinLedger.h"
 #include "state/GameState.h"
+#include "state/PurchaseInFlight.h"
 #include "state/SettingsKeys.h"
-#include "ui/Utils.h"
 
 using namespace engine;
 
@@ -46,19 +50,14 @@ const char* const kSmallCatalogues[] = {
 };
 const int kStartCoins[] = {0, 4, 19, 45, 100, 1000, 999999990};
 
-Game* runningGame() {
-    Scene* scene = Director::getInstance()->getRunningScene();
-    if (!scene || scene->getTag() != Game::kSceneTag)
-        return nullptr;
-    return dynamic_cast<Game*>(Utils::layerWithTag(Game::kLayerTag));
-}
-
 std::string titleOf(const ControlButton* button) {
     return button->getTitleForState(Control::State::NORMAL);
 }
 
 // Whether the node or anything below it runs an action (a pop-in, flight, zoom or fade).
 bool isMoving(Node* node) {
+    if (!node)
+        return false;
     if (node->getNumberOfRunningActions() > 0)
         return true;
     for (Node* child : node->getChildren()) {
@@ -96,6 +95,10 @@ public:
         result.violations = std::move(mViolations);
         result.requests = mRequests;
         result.wins = mWins;
+        result.ratingRequests = mRatingRequests;
+        result.helpRequests = mHelpRequests;
+        result.settled = mSettled;
+        result.paid = mPaid;
         result.credited = CoinLedger::totals().credited;
         result.charged = CoinLedger::totals().charged;
         return result;
@@ -169,22 +172,20 @@ private:
         for (Node* child : node->getChildren())
             collect(child, found);
     }
-    void tapNode(Node* node) {
-        Rect box = SceneDump::worldBounds(node);
-        mSession.tap(Vec2(box.getMidX(), box.getMidY()));
-    }
+    void tapNode(Node* node) { mProbe.tap(node); }
+    Game* runningGame() const { return mProbe.puzzle(); }
 
     // The pool letter the next empty box wants, as a player who knows the answer taps it.
     ControlButton* nextRightLetter(Game* game) {
+        ScreenView<Game> view(game);
         std::vector<std::string> letters =
-            PuzzleRules::letterList(PuzzleRules::lettersOf(game->mAnswer));
+            PuzzleRules::letterList(PuzzleRules::lettersOf(view.answer()));
         std::size_t box = 0;
-        for (const SolutionBtn& record : game->mSolutionBtns) {
-            if (!record.isBox() || !record.boxButton)
+        for (int i = 0; i < mProbe.answerLength(); ++i) {
+            if (!mProbe.box(i))
                 continue;
-            auto* label = dynamic_cast<Label*>(record.boxButton->getChildByTag(record.labelTag));
-            if (label && label->getString().empty() && box < letters.size()) {
-                for (const QuestionBtn& q : game->mQuestionBtns) {
+            if (mProbe.boxLabel(i) && mProbe.boxText(i).empty() && box < letters.size()) {
+                for (const QuestionBtn& q : view.questionBtns()) {
                     if (q.button && q.button->isVisible() && titleOf(q.button) == letters[box])
                         return q.button;
                 }
@@ -238,7 +239,9 @@ private:
         int value;
     };
 
-    static void give(const Answer& answer) {
+    // Gives the answer through its entry point, and checks what it settled and paid.
+    void give(const Answer& answer) {
+        const Ledger before = ledger();
         switch (answer.entry) {
             case 0:
                 HostApplication::answerPurchase(answer.value);
@@ -253,14 +256,20 @@ private:
                 HostApplication::answerAlert(answer.value);
                 break;
         }
+        if (!mSession.ended())
+            checkAnswer(before, answer);
     }
 
-    // The entry point a host answers a request through.
-    static int entryFor(int code) {
+    // The entry point a host answers a request through: the rating and help requests through
+    // either status entry point.
+    int entryFor(int code) {
         if (code == protocol::kPurchaseRequest)
             return 0;
         if (code == protocol::kExitRequest)
             return 2;
+        if (code == protocol::kRateWithRewardRequest || code == protocol::kRateRequest ||
+            code == protocol::kHelpRequest)
+            return draw(0, 1);
         return 1;
     }
 
@@ -273,17 +282,20 @@ private:
             if (!HostQuestions::isQuestion(code))
                 continue;
             ++mRequests;
+            mRatingRequests += code == protocol::kRateWithRewardRequest;
+            mHelpRequests += code == protocol::kHelpRequest;
             // Leaving is answered "stay" but rarely, which ends the run.
             const int value =
                 code == protocol::kExitRequest ? (chance(0.05) ? 1 : 0) : (chance(0.6) ? 1 : 0);
             const int mode = draw(0, 9);
+            const int entry = entryFor(code);
             if (mode <= 4) {
-                mAnswers.push_back({mStep, entryFor(code), value});
+                mAnswers.push_back({mStep, entry, value});
             } else if (mode <= 6) {
-                mAnswers.push_back({mStep + draw(1, 20), entryFor(code), value});
+                mAnswers.push_back({mStep + draw(1, 20), entry, value});
             } else if (mode <= 8) {
-                mAnswers.push_back({mStep, entryFor(code), value});
-                mAnswers.push_back({mStep + draw(0, 5), entryFor(code), value});
+                mAnswers.push_back({mStep, entry, value});
+                mAnswers.push_back({mStep + draw(0, 5), entry, draw(0, 1)});
             }
         }
         mCodesSeen = codes.size();
@@ -363,14 +375,15 @@ private:
     }
 
     void checkPuzzle(Game* game) {
-        if (game->mIsWinShown && !mWinCounted)
+        ScreenView<Game> view(game);
+        if (view.isWinShown() && !mWinCounted)
             ++mWins;
-        mWinCounted = game->mIsWinShown;
-        if (!game->mPictureFrame)
+        mWinCounted = view.isWinShown();
+        if (!view.pictureFrame())
             return;
         int pictures = 0;
         bool moving = false;
-        for (Node* child : game->mPictureFrame->getChildren()) {
+        for (Node* child : view.pictureFrame()->getChildren()) {
             auto* sprite = dynamic_cast<Sprite*>(child);
             if (!sprite || !sprite->getTexture())
                 continue;
@@ -381,11 +394,10 @@ private:
         if (!moving && pictures != 1)
             violation(std::to_string(pictures) + " puzzle pictures in the frame");
         // Only a puzzle ready for play is judged: not while the win overlay is up or leaving.
-        const bool overlay = game->mIsWinShown || game->mIsContinuing ||
-                             (game->mWinLayer && game->mWinLayer->isVisible());
-        if (game->mIsBusy || game->mIsSettingUp || overlay || game->mIsSolving ||
-            !game->mLetterPool || isMoving(game->mLetterPool) ||
-            (game->mAnswerRow && isMoving(game->mAnswerRow)))
+        const bool overlay = view.isWinShown() || view.isContinuing() ||
+                             (view.winLayer() && view.winLayer()->isVisible());
+        if (view.isBusy() || view.isSettingUp() || overlay || view.isSolving() ||
+            !view.letterPool() || isMoving(view.letterPool()) || isMoving(view.answerRow()))
             return;
         checkSolvable(game);
     }
@@ -398,17 +410,16 @@ private:
         for (const std::string& letter : PuzzleRules::letterList(PuzzleRules::lettersOf(answer)))
             ++missing[letter];
         std::string pool, boxes;
-        for (const QuestionBtn& q : game->mQuestionBtns) {
+        for (const QuestionBtn& q : screenView(game).questionBtns()) {
             if (q.button && q.button->isVisible() && q.button->getScale() > 0.99f) {
                 --missing[titleOf(q.button)];
                 pool += titleOf(q.button).empty() ? "." : titleOf(q.button);
             }
         }
-        for (const SolutionBtn& record : game->mSolutionBtns) {
-            if (!record.isBox() || !record.boxButton)
+        for (int i = 0; i < mProbe.answerLength(); ++i) {
+            if (!mProbe.box(i))
                 continue;
-            auto* label = dynamic_cast<Label*>(record.boxButton->getChildByTag(record.labelTag));
-            const std::string shown = label ? label->getString() : "";
+            const std::string shown = mProbe.boxText(i);
             --missing[shown];
             boxes += shown.empty() ? "_" : shown;
         }
@@ -423,16 +434,140 @@ private:
         }
     }
 
+    // --- 5. a reward on record is paid exactly once ----------------------------------------------
+
+    using Kind = PurchaseInFlight::Kind;
+    static constexpr int kKinds = std::size(PurchaseInFlight::kKinds);
+
+    // What an answer may change: the records in flight, what decides whether a settled one pays,
+    // the request the bridge holds, and the ledger.
+    struct Ledger {
+        PurchaseInFlight records[kKinds];
+        bool rateGiven = false;
+        bool helpAsked = false;  // the flag of the help record's network
+        int pending = 0;
+        int balance = 0;
+        CoinLedger::Totals totals;
+    };
+
+    static Ledger ledger() {
+        Ledger l;
+        SettingsStore& store = SettingsStore::getInstance();
+        for (int k = 0; k < kKinds; ++k)
+            l.records[k] = PurchaseInFlight::load(PurchaseInFlight::kKinds[k]);
+        l.rateGiven = store.getBoolForKey(keys::GAME_RATE_GIVEN, false);
+        const char* asked = HelpLayer::askedKeyForItem(l.records[index(Kind::Help)].item);
+        l.helpAsked = asked && store.getBoolForKey(asked, false);
+        l.pending = staticPointer ? staticPointer->type : 0;
+        l.balance = CoinLedger::balance();
+        l.totals = CoinLedger::totals();
+        return l;
+    }
+
+    static int index(Kind kind) { return static_cast<int>(kind); }
+    static const char* nameOf(Kind kind) {
+        static const char* const kNames[] = {"pack", "offer", "rating", "help"};
+        return kNames[index(kind)];
+    }
+    // The kind of record a request code keeps; -1 for a request without one.
+    static int kindOfCode(int code) {
+        switch (code) {
+            case protocol::kPurchaseRequest:
+                return index(Kind::Pack);
+            case protocol::kOfferRequest:
+                return index(Kind::Offer);
+            case protocol::kRateWithRewardRequest:
+                return index(Kind::Rating);
+            case protocol::kHelpRequest:
+                return index(Kind::Help);
+            default:
+                return -1;
+        }
+    }
+
+    // The records the bridge may route an answer to, in its order: the pending request when it
+    // is of the entry point's kind or one either entry point answers; otherwise the entry point's
+    // own kind, a rating or help request, and last the pending one.
+    static std::vector<int> routes(const Ledger& l, int entry) {
+        const int own = entry == 0 ? protocol::kPurchaseRequest : protocol::kOfferRequest;
+        const bool hears = l.pending == own || l.pending == protocol::kRateWithRewardRequest ||
+                           l.pending == protocol::kRateRequest ||
+                           l.pending == protocol::kHelpRequest;
+        if (hears)
+            return {kindOfCode(l.pending)};
+        return {kindOfCode(own), index(Kind::Rating), index(Kind::Help), kindOfCode(l.pending)};
+    }
+
+    void checkAnswer(const Ledger& before, const Answer& answer) {
+        const Ledger after = ledger();
+        const long long paid = after.totals.credits - before.totals.credits;
+        std::vector<int> settled;
+        for (int k = 0; k < kKinds; ++k) {
+            if (before.records[k].inFlight() && !after.records[k].inFlight())
+                settled.push_back(k);
+        }
+        const std::string what = "answer " + std::to_string(answer.value) + " through entry " +
+                                 std::to_string(answer.entry) + " (pending " +
+                                 std::to_string(before.pending) + ")";
+        const bool status = answer.entry <= 1 && (answer.value == protocol::kStatusFailed ||
+                                                  answer.value == protocol::kStatusDone);
+        if (settled.size() > 1)
+            violation(what + " settled " + std::to_string(settled.size()) + " records");
+        if (settled.empty()) {
+            if (paid != 0)
+                violation(what + " settled nothing and paid " + std::to_string(paid) + " times");
+            // The first record in flight among its routes should have heard it.
+            for (int k : status ? routes(before, answer.entry) : std::vector<int>{}) {
+                if (k >= 0 && before.records[k].inFlight()) {
+                    violation(what + " left the " + nameOf(PurchaseInFlight::kKinds[k]) +
+                              " in flight unsettled");
+                    break;
+                }
+            }
+            return;
+        }
+        ++mSettled;
+        const Kind kind = PurchaseInFlight::kKinds[settled.front()];
+        if (!status)
+            violation(what + " settled the " + nameOf(kind));
+        const bool pays = (kind == Kind::Rating || answer.value == protocol::kStatusDone) &&
+                          !(kind == Kind::Rating && before.rateGiven) &&
+                          !(kind == Kind::Help && before.helpAsked);
+        if (paid != (pays ? 1 : 0))
+            violation(what + " settled the " + nameOf(kind) + " and paid " + std::to_string(paid) +
+                      " times, not " + (pays ? "once" : "never"));
+        const long long room = GameState::kMaxCoins - before.balance;
+        const long long amount = std::min<long long>(before.records[settled.front()].amount, room);
+        if (paid == 1 && after.totals.credited - before.totals.credited != amount)
+            violation(
+                what + " paid " + std::to_string(after.totals.credited - before.totals.credited) +
+                " coins for the " + nameOf(kind) + ", its record says " + std::to_string(amount));
+        mPaid += paid == 1;
+        // The first record in flight among the routes is the one that hears the answer.
+        for (int k : routes(before, answer.entry)) {
+            if (k >= 0 && before.records[k].inFlight()) {
+                const bool either = (k == index(Kind::Rating) || k == index(Kind::Help)) &&
+                                    (kind == Kind::Rating || kind == Kind::Help);
+                if (k != settled.front() && !either)
+                    violation(what + " settled the " + nameOf(kind) + ", not the " +
+                              nameOf(PurchaseInFlight::kKinds[k]));
+                break;
+            }
+        }
+    }
+
     std::uint64_t mSeed;
     StormOptions mOptions;
     std::mt19937_64 mRandom;
     GameSession mSession;
+    ScreenProbe mProbe{mSession};
     int mStep = 0;
     long long mStartBalance = 0;
     CoinLedger::Totals mLastTotals;
     int mHighestLevel = 1;
     std::size_t mCodesSeen = 0;
     int mRequests = 0, mWins = 0;
+    int mRatingRequests = 0, mHelpRequests = 0, mSettled = 0, mPaid = 0;
     bool mWinCounted = false;
     bool mKeen = false;
     std::vector<Answer> mAnswers;

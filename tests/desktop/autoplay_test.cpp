@@ -6,6 +6,7 @@
 #include <fstream>
 #include <regex>
 
+#include "shell/Protocol.h"
 #include "support/DesktopSupport.h"
 #include "support/XSession.h"
 
@@ -63,7 +64,7 @@ TEST(Autoplay, PlaysPuzzlesFromTheStartAndPicturesEveryScreenItPasses) {
     ASSERT_TRUE(dump.IsObject());
     EXPECT_EQ(dump["settings"]["TOTAL_COIN_COUNT"].GetInt(), coins);
     EXPECT_EQ(dump["settings"]["CURRENT_PUZZLE_INDEX"].GetInt(), 4) << "the fourth puzzle is next";
-    EXPECT_EQ(dump["scene"].GetInt(), 300);
+    EXPECT_EQ(dump["scene"].GetInt(), protocol::kPuzzleScene);
 }
 
 TEST(Autoplay, ProgressGivesALinePerSolvedPuzzleWithTheMemoryInUse) {

@@ -11,6 +11,7 @@
 #include "host/automation/GameSession.h"
 #include "host/desktop/DesktopHost.h"
 #include "shell/JniURL.h"
+#include "shell/Protocol.h"
 #include "support/DesktopSupport.h"
 
 using desktop_test::TempDir;
@@ -61,17 +62,23 @@ TEST_F(DesktopHostTest, EachRequestAsksItsQuestionAndAnswersWithThePlayersChoice
         std::string message, yes, no;
     };
     const Case cases[] = {
-        {188, 100, 1, "Buy 100 coins for $0.99?", "Buy", "Cancel"},
-        {188, 250, 0, "Buy 300 coins for $2.49?", "Buy", "Cancel"},
-        {288, 407, 1, "Watch a short video, then come back. Was it done?", "Done", "Not now"},
-        {288, 107, 0, "Like our page on Facebook, then come back. Was it done?", "Done", "Not now"},
-        {388, 5070, 1,
+        {protocol::kPurchaseRequest, protocol::kPackItems[0], 1, "Buy 100 coins for $0.99?", "Buy",
+         "Cancel"},
+        {protocol::kPurchaseRequest, protocol::kPackItems[1], 0, "Buy 300 coins for $2.49?", "Buy",
+         "Cancel"},
+        {protocol::kOfferRequest, protocol::kVideoOffer, 1,
+         "Watch a short video, then come back. Was it done?", "Done", "Not now"},
+        {protocol::kOfferRequest, protocol::kFacebookOffer, 0,
+         "Like our page on Facebook, then come back. Was it done?", "Done", "Not now"},
+        {protocol::kHelpRequest, protocol::kOthersHelp, 1,
          "Send the picture of this puzzle, quizgame.png in the game's folder, to your friends "
          "on mail. Was it sent?",
          "Done", "Not now"},
-        {144, 0, 0, "Rate the game in the store, then come back. Was it rated?", "Done", "Not now"},
-        {244, 0, 1, "Rate the game in the store, then come back. Was it rated?", "Done", "Not now"},
-        {989, 0, 0, "Do you want to leave the game?", "Leave", "Stay"},
+        {protocol::kRateWithRewardRequest, 0, 0,
+         "Rate the game in the store, then come back. Was it rated?", "Done", "Not now"},
+        {protocol::kRateRequest, 0, 1, "Rate the game in the store, then come back. Was it rated?",
+         "Done", "Not now"},
+        {protocol::kExitRequest, 0, 0, "Do you want to leave the game?", "Leave", "Stay"},
     };
     for (const Case& c : cases) {
         asked.clear();
@@ -97,8 +104,8 @@ TEST_F(DesktopHostTest, WithoutAMessageBoxThePolicyAnswers) {
          {std::pair{DesktopHost::Policy::Approve, 1}, std::pair{DesktopHost::Policy::Decline, 0}}) {
         install(policy);
         sAnswers.clear();
-        request(188, 750);
-        request(288, 307);
+        request(protocol::kPurchaseRequest, protocol::kPackItems[2]);
+        request(protocol::kOfferRequest, protocol::kRateOffer);
         host->serviceRequests();
         EXPECT_EQ(sAnswers, (std::vector<int>{expected, expected}));
         EXPECT_TRUE(session.log().contains("policy answers")) << expected;
@@ -107,19 +114,24 @@ TEST_F(DesktopHostTest, WithoutAMessageBoxThePolicyAnswers) {
 
 TEST_F(DesktopHostTest, NoticesAreLoggedAndAShareSaysWhereItsTextWent) {
     install(DesktopHost::Policy::Approve);
-    request(24, 0);
-    request(300, 0);
-    request(488, 93);
+    request(protocol::kPuzzleSolvedRequest, 0);
+    request(protocol::kPuzzleShownRequest, 0);
+    request(protocol::kShareRequest, protocol::kMailShare);
+    // A code no request has.
     request(77, 0);
     EXPECT_TRUE(asked.empty()) << "nothing is shown inside the game's frame";
     host->serviceRequests();
-    EXPECT_EQ(sAnswers, (std::vector<int>{1, 1, 1})) << "the immediate answers of 24, 300, 488";
+    EXPECT_EQ(sAnswers, (std::vector<int>{1, 1, 1}))
+        << "the immediate answers of the notices and the share";
     for (const char* line :
          {"host: puzzle solved (24)", "host: puzzle screen shown (300)",
           "host: share the app on mail", "host: request 77 is not one this host knows"}) {
         EXPECT_TRUE(session.log().contains(line)) << line;
     }
-    EXPECT_EQ(host->codes(), (std::vector<int>{24, 300, 488, 77})) << "every call is recorded";
+    EXPECT_EQ(host->codes(),
+              (std::vector<int>{protocol::kPuzzleSolvedRequest, protocol::kPuzzleShownRequest,
+                                protocol::kShareRequest, 77}))
+        << "every call is recorded";
     // Without a window there is no clipboard: the notice says so and gives the text instead.
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].title, "Share");

@@ -7,6 +7,7 @@
 #include "engine/render/Texture.h"
 #include "puzzle/GameRecords.h"
 #include "puzzle/PuzzleRules.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 #include "support/DesktopSupport.h"
 #include "support/GameWindow.h"
@@ -95,7 +96,7 @@ bool hostCalled(const rapidjson::Document& d, int code) {
 
 TEST_F(WindowTest, MainMenuFillsThePortraitWindowAndTheBackKeyAsksToLeave) {
     start();
-    ASSERT_TRUE(onScene(100)) << game.log();
+    ASSERT_TRUE(onScene(protocol::kMainMenuScene)) << game.log();
     ASSERT_TRUE(game.waitForStill("Play").found) << game.log();
     engine::RefPtr<engine::Texture> picture = shot("main-menu");
     ASSERT_TRUE(picture);
@@ -115,19 +116,19 @@ TEST_F(WindowTest, MainMenuFillsThePortraitWindowAndTheBackKeyAsksToLeave) {
     display.run("xdotool windowfocus --sync " + box + " key Return");
     EXPECT_EQ(game.process().wait(30), 0) << game.log();
     ASSERT_TRUE(game.readDump(dump)) << "the dump is written on exit";
-    EXPECT_TRUE(hostCalled(dump, 989));
+    EXPECT_TRUE(hostCalled(dump, protocol::kExitRequest));
     EXPECT_NE(game.log().find("Button choosen: 1"), std::string::npos) << game.log();
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheGameAndWritesTheDump) {
     start();
-    ASSERT_TRUE(onScene(100)) << game.log();
+    ASSERT_TRUE(onScene(protocol::kMainMenuScene)) << game.log();
     // The window manager's close and a terminal's interrupt both arrive as the end of the game.
     game.process().signal(SIGTERM);
     EXPECT_EQ(game.process().wait(30), 0) << game.log();
     ASSERT_TRUE(game.readDump(dump));
-    EXPECT_EQ(dump["scene"].GetInt(), 100);
-    EXPECT_TRUE(hostCalled(dump, 100));
+    EXPECT_EQ(dump["scene"].GetInt(), protocol::kMainMenuScene);
+    EXPECT_TRUE(hostCalled(dump, protocol::kMainMenuShownRequest));
 }
 
 TEST_F(WindowTest, PlayThenALevelThenTheFirstAnswerShowsTheWinOverlayAndPaysFiveCoins) {
@@ -138,15 +139,15 @@ TEST_F(WindowTest, PlayThenALevelThenTheFirstAnswerShowsTheWinOverlayAndPaysFive
     ASSERT_FALSE(letters.empty());
 
     start();
-    ASSERT_TRUE(onScene(100)) << game.log();
+    ASSERT_TRUE(onScene(protocol::kMainMenuScene)) << game.log();
     int coinsBefore = coins(dump);
     ShownNode play = game.waitForStill("Play", false, "ControlButton");
     ASSERT_TRUE(play.found) << game.log();
-    ASSERT_TRUE(game.clickForScene(play, 200, dump)) << game.log();
+    ASSERT_TRUE(game.clickForScene(play, protocol::kLevelScene, dump)) << game.log();
     ShownNode row = game.waitForStill("Level 1");
     ASSERT_TRUE(row.found) << game.log();
     engine::RefPtr<engine::Texture> levels = shot("level-list");
-    ASSERT_TRUE(game.clickForScene(row, 300, dump)) << game.log();
+    ASSERT_TRUE(game.clickForScene(row, protocol::kPuzzleScene, dump)) << game.log();
     // The twenty letters pop in one after another, after the hint buttons have slid in: the last
     // one standing at full size means the screen is ready.
     ASSERT_TRUE(game.waitForTagStill(kLastLetterTag, "ControlButton").found) << game.log();
@@ -211,7 +212,8 @@ TEST_F(WindowTest, PlayThenALevelThenTheFirstAnswerShowsTheWinOverlayAndPaysFive
     EXPECT_LT(after, 0.8 * before) << "the overlay dims the pool: " << before << " -> " << after;
     EXPECT_GT(shownButton, 20) << "the Continue button is drawn where the dump puts it";
     ASSERT_TRUE(game.dump(dump));
-    EXPECT_TRUE(hostCalled(dump, 24)) << "the host hears of the solved puzzle";
+    EXPECT_TRUE(hostCalled(dump, protocol::kPuzzleSolvedRequest))
+        << "the host hears of the solved puzzle";
 
     game.process().signal(SIGTERM);
     EXPECT_EQ(game.process().wait(30), 0) << game.log();
@@ -222,7 +224,7 @@ TEST_F(WindowTest, PlayThenALevelThenTheFirstAnswerShowsTheWinOverlayAndPaysFive
 
 TEST_F(WindowTest, AShopPackBoughtInTheHostsMessageBoxCreditsItsCoins) {
     start();
-    ASSERT_TRUE(onScene(100)) << game.log();
+    ASSERT_TRUE(onScene(protocol::kMainMenuScene)) << game.log();
     int coinsBefore = coins(dump);
     ShownNode store = game.waitForStill("Store", false, "ControlButton");
     ASSERT_TRUE(store.found) << game.log();
@@ -289,7 +291,7 @@ TEST_F(WindowTest, ShareFillsTheClipboardAndMoreOpensThePage) {
     const char* path = std::getenv("PATH");
     game.setEnvironment({"PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")});
     start();
-    ASSERT_TRUE(onScene(100)) << game.log();
+    ASSERT_TRUE(onScene(protocol::kMainMenuScene)) << game.log();
 
     ShownNode share = game.waitForStill("sh_ic.png", true);
     ASSERT_TRUE(share.found) << game.log();

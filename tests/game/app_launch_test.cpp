@@ -16,6 +16,7 @@
 #include "host/automation/GameSession.h"
 #include "shell/AppDelegate.h"
 #include "shell/JniURL.h"
+#include "shell/Protocol.h"
 #include "state/SettingsKeys.h"
 #include "support/TempDir.h"
 
@@ -72,9 +73,9 @@ TEST(AppLaunch, LaunchSetsTheViewFrameAndFirstSceneAndPreloadsTheEffects) {
 
     session.advance(0.1f);
     ASSERT_NE(director->getRunningScene(), nullptr);
-    EXPECT_EQ(director->getRunningScene()->getTag(), 100);
-    EXPECT_NE(director->getRunningScene()->getChildByTag(111), nullptr);
-    EXPECT_EQ(session.host().codes(), std::vector<int>{100});
+    EXPECT_EQ(director->getRunningScene()->getTag(), protocol::kMainMenuScene);
+    EXPECT_NE(director->getRunningScene()->getChildByTag(protocol::kMainMenuLayer), nullptr);
+    EXPECT_EQ(session.host().codes(), std::vector<int>{protocol::kMainMenuShownRequest});
 
     // Background stops only the frame loop; the scene and its state stay.
     Scene* before = director->getRunningScene();
@@ -102,7 +103,8 @@ TEST(AppLaunch, BackKeyAsksToLeaveAndOnlyButtonOneEndsTheGame) {
     session.start();
     session.advance(0.1f);
     session.pressBack();
-    EXPECT_EQ(session.host().codes(), (std::vector<int>{100, 989}));
+    EXPECT_EQ(session.host().codes(),
+              (std::vector<int>{protocol::kMainMenuShownRequest, protocol::kExitRequest}));
     HostApplication::answerExit(0);
     EXPECT_FALSE(session.ended());
     HostApplication::answerExit(1);
@@ -133,7 +135,7 @@ TEST(AutomationRunner, ScriptToTheMainSceneDumpsFirstRunKeysHostCallsAndSearchPa
     rapidjson::Document d;
     d.Parse(text.str().c_str());
     ASSERT_TRUE(d.IsObject());
-    EXPECT_EQ(d["scene"].GetInt(), 100);
+    EXPECT_EQ(d["scene"].GetInt(), protocol::kMainMenuScene);
     EXPECT_EQ(d["stack"].Size(), 1u);
     const auto& settings = d["settings"];
     EXPECT_TRUE(settings["GAME_FIRST_RUN_COMPLETE"].GetBool());
@@ -143,7 +145,7 @@ TEST(AutomationRunner, ScriptToTheMainSceneDumpsFirstRunKeysHostCallsAndSearchPa
     const auto& host = d["host"];
     ASSERT_EQ(host.Size(), 2u);
     EXPECT_STREQ(host[0]["method"].GetString(), "onSetTypeCall");
-    EXPECT_EQ(host[0]["arg"].GetInt(), 100);
+    EXPECT_EQ(host[0]["arg"].GetInt(), protocol::kMainMenuShownRequest);
     EXPECT_STREQ(host[1]["method"].GetString(), "onPerformNativeAction");
     EXPECT_STREQ(host[1]["arg"].GetString(), "");
     const auto& paths = d["searchPaths"];

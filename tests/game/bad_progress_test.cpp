@@ -11,6 +11,7 @@
 
 #include "host/automation/ScriptRunner.h"
 #include "menus_fixture.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST_P(BadStoredProgress, TheGameStartsAndThePlayerGoesOn) {
     ASSERT_EQ(game.runningTag(), LevelLayer::kSceneTag);
     run("tap-text Level 1");
     run("wait 2.5");
-    ASSERT_EQ(game.runningTag(), 300) << "level 1 must open whatever was stored";
+    ASSERT_EQ(game.runningTag(), protocol::kPuzzleScene) << "level 1 must open whatever was stored";
 
     ASSERT_GE(mCurrentPuzzleLevel, 1);
     ASSERT_LE(mCurrentPuzzleLevel, GameState::levelCount());
@@ -86,7 +87,7 @@ TEST_P(BadStoredProgress, TheGameStartsAndThePlayerGoesOn) {
     EXPECT_GE(mTotalCoinCount, 0);
     EXPECT_TRUE(mCurrentPuzzleIndex != puzzleBefore || mCurrentPuzzleLevel != 1)
         << "a solved puzzle moves the player on";
-    EXPECT_EQ(game.runningTag(), 300);
+    EXPECT_EQ(game.runningTag(), protocol::kPuzzleScene);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProgressKey, BadStoredProgress,

@@ -6,6 +6,7 @@
 #include "engine/base/Log.h"
 #include "host/ScriptedHost.h"
 #include "shell/JniURL.h"
+#include "shell/Protocol.h"
 
 namespace {
 
@@ -58,15 +59,20 @@ TEST_F(Bridge, EachCodeCallsTheHostAndItsCallbackInTheDocumentedOrder) {
         std::vector<std::string> events;
     };
     const Case cases[] = {
-        {100, 0, {"type 100", "perform ''", "callback 1"}},
-        {20, 0, {"type 20", "perform ''", "callback 20"}},
-        {24, 0, {"type 24", "perform ''", "callback 1"}},
-        {244, 0, {"type 244", "perform ''"}},
-        {989, 0, {"type 989", "perform ''"}},
-        {488, 93, {"type 488", "callback 1", "perform 'MAIL'"}},
-        {188, 750, {"type 188", "perform 'com.pinwheelapp.games.vuvaroviza.coin3'"}},
-        {288, 407, {"type 288", "perform 'VIDEO'"}},
-        {388, 5070, {"type 388", "perform 'MAIL'"}},
+        {protocol::kMainMenuShownRequest, 0, {"type 100", "perform ''", "callback 1"}},
+        {protocol::kMoreGamesRequest, 0, {"type 20", "perform ''", "callback 20"}},
+        {protocol::kPuzzleSolvedRequest, 0, {"type 24", "perform ''", "callback 1"}},
+        {protocol::kRateRequest, 0, {"type 244", "perform ''"}},
+        {protocol::kExitRequest, 0, {"type 989", "perform ''"}},
+        {protocol::kShareRequest,
+         protocol::kMailShare,
+         {"type 488", "callback 1", "perform 'MAIL'"}},
+        {protocol::kPurchaseRequest,
+         protocol::kPackItems[2],
+         {"type 188", "perform 'com.pinwheelapp.games.vuvaroviza.coin3'"}},
+        {protocol::kOfferRequest, protocol::kVideoOffer, {"type 288", "perform 'VIDEO'"}},
+        {protocol::kHelpRequest, protocol::kOthersHelp, {"type 388", "perform 'MAIL'"}},
+        // A code no request has: the host hears it, and nothing is sent or called back.
         {555, 0, {"type 555"}},
     };
     for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 #include "dialogs/HelpLayer.h"
 #include "dialogs/ShopLayer.h"
 #include "host/HostApplication.h"
+#include "host/automation/ScreenView.h"
 #include "menus_fixture.h"
 #include "puzzle_fixture.h"
 #include "state/GameState.h"
@@ -56,9 +57,9 @@ struct Credit {
 };
 
 void openBonusAndTap(PuzzleFixture& f, int item) {
-    f.tapNode(f.game()->mFreeBtn);
+    f.tapNode(screenView(f.game()).freeBtn());
     f.session().advance(0.6f);
-    f.tapNode(layer<BonusLayer>(BonusLayer::kTag)->mButtonsNode->getChildByTag(item));
+    f.tapNode(screenView(layer<BonusLayer>(BonusLayer::kTag)).buttonsNode()->getChildByTag(item));
 }
 
 // Types the answer and waits for the overlay's buttons.
@@ -80,9 +81,9 @@ std::vector<Credit> puzzleScreenCredits() {
         {"shop pack",
          {},
          [](PuzzleFixture& f) {
-             f.tapNode(f.game()->mCoinLabel->getParent());
+             f.tapNode(screenView(f.game()).coinLabel()->getParent());
              f.session().advance(0.6f);
-             f.tapNode(layer<ShopLayer>(ShopLayer::kTag)->mRows[1]);
+             f.tapNode(screenView(layer<ShopLayer>(ShopLayer::kTag)).rows()[1]);
          },
          250,
          {{keys::USER_PURCHASE_COUNTER, 1}}},
@@ -119,9 +120,9 @@ std::vector<Credit> puzzleScreenCredits() {
         {"help",
          {},
          [](PuzzleFixture& f) {
-             f.tapNode(f.game()->mHelpBtn);
+             f.tapNode(screenView(f.game()).helpBtn());
              f.session().advance(0.7f);
-             f.tapNode(layer<HelpLayer>(HelpLayer::kTag)->mFacebookButton);
+             f.tapNode(screenView(layer<HelpLayer>(HelpLayer::kTag)).facebookButton());
          },
          HelpLayer::kReward,
          {{keys::ASKED_FOR_HELP_FACEBOOK, 1}}},
@@ -129,7 +130,7 @@ std::vector<Credit> puzzleScreenCredits() {
          offersOn,
          [](PuzzleFixture& f) {
              win(f);
-             f.tapNode(f.game()->mRateUsBtn);
+             f.tapNode(screenView(f.game()).rateUsBtn());
          },
          80,
          {{keys::GAME_RATE_GIVEN, 1}}},
@@ -137,7 +138,7 @@ std::vector<Credit> puzzleScreenCredits() {
          [](SettingsStore& s) { s.setBoolForKey(keys::GAME_RATE_GIVEN, true); },
          [](PuzzleFixture& f) {
              win(f);
-             f.tapNode(f.game()->mVideoAdBtn);
+             f.tapNode(screenView(f.game()).videoAdBtn());
          },
          5,
          {{keys::VIDEO_AD_SUCCESS, 1}, {keys::TOTAL_BONUS_COIN, 5}}},
@@ -184,9 +185,9 @@ TEST(CreditFlush, EveryPuzzleScreenCreditIsOnDiskWhenTheHostsSuccessHasBeenHandl
 TEST(CreditFlush, AMainMenuPurchaseIsOnDiskBeforeThePopupsFlight) {
     MenuSession s;
     const std::string file = s.data.path() + SettingsStore::kFileName;
-    s.tap(s.menu()->mStoreButton);
+    s.tap(screenView(s.menu()).storeButton());
     s.game().advance(0.6f);
-    s.tap(layer<ShopLayer>(ShopLayer::kTag)->mRows[1]);
+    s.tap(screenView(layer<ShopLayer>(ShopLayer::kTag)).rows()[1]);
     const int before = s.game().store().getIntegerForKey(keys::TOTAL_COIN_COUNT);
     HostApplication::answerPurchase(1);
     EXPECT_EQ(onDisk(file, keys::TOTAL_COIN_COUNT), before + 250);

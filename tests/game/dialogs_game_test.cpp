@@ -9,7 +9,9 @@
 #include "dialogs/ShopLayer.h"
 #include "engine/scene/Label.h"
 #include "host/HostApplication.h"
+#include "host/automation/ScreenView.h"
 #include "puzzle_fixture.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 #include "ui/VisibleRect.h"
 
@@ -41,28 +43,28 @@ PuzzleOptions options(std::function<void(SettingsStore&)> more = {}) {
 }
 
 void openShop(PuzzleFixture& f) {
-    f.tapNode(f.game()->mCoinLabel->getParent());
+    f.tapNode(screenView(f.game()).coinLabel()->getParent());
     f.session().advance(0.6f);
 }
 void openBonus(PuzzleFixture& f) {
-    f.tapNode(f.game()->mFreeBtn);
+    f.tapNode(screenView(f.game()).freeBtn());
     f.session().advance(0.6f);
 }
 // The Help button: the capture, the next frame's hand-over and the zoom-in.
 void openHelp(PuzzleFixture& f) {
-    f.tapNode(f.game()->mHelpBtn);
+    f.tapNode(screenView(f.game()).helpBtn());
     f.session().advance(0.7f);
 }
 // Types the answer and waits for the overlay's buttons.
 void win(PuzzleFixture& f, const std::string& answer) {
     ASSERT_TRUE(f.type(answer));
     f.session().advance(2.0f);
-    ASSERT_TRUE(f.game()->mIsWinShown);
+    ASSERT_TRUE(screenView(f.game()).isWinShown());
 }
 
 std::vector<int> rowTags(BonusLayer* b) {
     std::vector<std::pair<float, int>> rows;
-    for (Node* child : b->mButtonsNode->getChildren())
+    for (Node* child : screenView(b).buttonsNode()->getChildren())
         rows.push_back({-child->getPositionY(), child->getTag()});
     std::sort(rows.begin(), rows.end());
     std::vector<int> tags;
@@ -78,25 +80,25 @@ TEST(DialogsGame, PurchaseFromThePuzzleScreenFliesToTheCoinButton) {
     openShop(f);
     ASSERT_TRUE(shop()->isVisible());
     f.session().host().clear();
-    f.tapNode(shop()->mRows[2]);
-    f.tapNode(shop()->mRows[2]);
+    f.tapNode(screenView(shop()).rows()[2]);
+    f.tapNode(screenView(shop()).rows()[2]);
     EXPECT_EQ(f.session().host().codes(), std::vector<int>{188});
     EXPECT_EQ(f.storedInt(keys::USER_PURCHASE_ATTEMPT), 2);
 
     HostApplication::answerPurchase(1);
     EXPECT_EQ(mTotalCoinCount, 1000);
-    EXPECT_EQ(game->mCoinLabel->getString(), "100") << "the label waits for the pop-up";
-    EXPECT_EQ(game->mCoinPopupLabel->getString(), "+900");
+    EXPECT_EQ(screenView(game).coinLabel()->getString(), "100") << "the label waits for the pop-up";
+    EXPECT_EQ(screenView(game).coinPopupLabel()->getString(), "+900");
     f.session().advance(1.1f);
-    EXPECT_EQ(game->mCoinLabel->getString(), "1000");
-    EXPECT_FALSE(game->mCoinPopup->isVisible());
+    EXPECT_EQ(screenView(game).coinLabel()->getString(), "1000");
+    EXPECT_FALSE(screenView(game).coinPopup()->isVisible());
     EXPECT_FALSE(shop()->isVisible());
     EXPECT_EQ(f.storedInt(keys::TOTAL_COIN_COUNT), 1000);
     EXPECT_EQ(f.storedInt(keys::USER_PURCHASE_COUNTER), 1);
 
     // A failed purchase closes the shop and changes nothing.
     openShop(f);
-    f.tapNode(shop()->mRows[0]);
+    f.tapNode(screenView(shop()).rows()[0]);
     HostApplication::answerPurchase(0);
     f.session().advance(0.6f);
     EXPECT_FALSE(shop()->isVisible());
@@ -116,17 +118,19 @@ TEST(DialogsGame, FreeCoinRowsAndPanelHeightFollowTheSwitches) {
         openBonus(f);
         BonusLayer* b = bonus();
         ASSERT_TRUE(b->isVisible());
-        const float u = dialogkit::usableHeight(b->mMetrics, b->mMetrics.layoutScale());
+        const float u =
+            dialogkit::usableHeight(screenView(b).metrics(), screenView(b).metrics().layoutScale());
         if (switches) {
             EXPECT_EQ(rowTags(b), (std::vector<int>{407, 107, 207, 707, 607, 307}));
-            EXPECT_NEAR(b->mPanel->getContentSize().height, u / 5 * 6.12f, 0.01f);
+            EXPECT_NEAR(screenView(b).panel()->getContentSize().height, u / 5 * 6.12f, 0.01f);
         } else {
             EXPECT_EQ(rowTags(b), (std::vector<int>{407, 107, 207}));
-            EXPECT_NEAR(b->mPanel->getContentSize().height, u / 5 * 3.12f, 0.01f);
+            EXPECT_NEAR(screenView(b).panel()->getContentSize().height, u / 5 * 3.12f, 0.01f);
         }
-        for (Node* row : b->mButtonsNode->getChildren())
+        for (Node* row : screenView(b).buttonsNode()->getChildren())
             EXPECT_TRUE(static_cast<ControlButton*>(row)->isEnabled()) << row->getTag();
-        EXPECT_EQ(b->mCloseButton->getPosition(), Vec2(0, b->mPanel->getContentSize().height));
+        EXPECT_EQ(screenView(b).closeButton()->getPosition(),
+                  Vec2(0, screenView(b).panel()->getContentSize().height));
     }
 }
 
@@ -144,7 +148,7 @@ TEST(DialogsGame, OfferTextsStayOnOneLineInsideTheirRowsOnATallPhone) {
     BonusLayer* b = bonus();
     ASSERT_TRUE(b->isVisible());
     int texts = 0;
-    for (Node* row : b->mButtonsNode->getChildren()) {
+    for (Node* row : screenView(b).buttonsNode()->getChildren()) {
         const float rowWidth = row->getContentSize().width;
         for (Node* child : row->getChildren()) {
             auto* label = dynamic_cast<Label*>(child);
@@ -183,7 +187,7 @@ TEST(DialogsGame, EveryOfferPaysOnceAndTheVideoComesBackAfterASolve) {
         SCOPED_TRACE(offer.item);
         openBonus(f);
         ASSERT_TRUE(bonus()->isVisible());
-        Node* row = bonus()->mButtonsNode->getChildByTag(offer.item);
+        Node* row = screenView(bonus()).buttonsNode()->getChildByTag(offer.item);
         ASSERT_NE(row, nullptr);
         f.session().host().clear();
         f.tapNode(row);
@@ -196,19 +200,19 @@ TEST(DialogsGame, EveryOfferPaysOnceAndTheVideoComesBackAfterASolve) {
         balance += offer.coins;
         bonusTotal += offer.coins;
         EXPECT_EQ(mTotalCoinCount, balance);
-        EXPECT_EQ(game->mCoinLabel->getString(), std::to_string(balance));
+        EXPECT_EQ(screenView(game).coinLabel()->getString(), std::to_string(balance));
         EXPECT_TRUE(f.storedBool(offer.done));
         f.session().advance(0.6f);
         EXPECT_FALSE(bonus()->isVisible());
         // The last offer paid turns Free! off; until then the dialog opens again, the paid
         // optional row gone and a paid fixed row disabled.
         if (offer.item == 307) {
-            EXPECT_FALSE(game->mFreeBtn->isEnabled());
+            EXPECT_FALSE(screenView(game).freeBtn()->isEnabled());
             bonus()->onOpenBonusLayer();
         } else {
             openBonus(f);
         }
-        Node* again = bonus()->mButtonsNode->getChildByTag(offer.item);
+        Node* again = screenView(bonus()).buttonsNode()->getChildByTag(offer.item);
         if (offer.item == 307 || offer.item == 707 || offer.item == 607)
             EXPECT_EQ(again, nullptr);
         else
@@ -220,15 +224,16 @@ TEST(DialogsGame, EveryOfferPaysOnceAndTheVideoComesBackAfterASolve) {
     EXPECT_EQ(f.storedInt(keys::VIDEO_AD_REQUEST), 1);
     EXPECT_EQ(f.storedInt(keys::VIDEO_AD_SUCCESS), 1);
     EXPECT_EQ(f.storedInt(keys::TOTAL_COIN_COUNT), balance);
-    EXPECT_FALSE(game->mFreeBtn->isEnabled()) << "every offer is done";
+    EXPECT_FALSE(screenView(game).freeBtn()->isEnabled()) << "every offer is done";
 
     // A solved puzzle renews the video: Free! comes back and the video pays again.
     win(f, "CAT");
     f.tapContinue();
     f.session().advance(2.5f);
-    EXPECT_TRUE(game->mFreeBtn->isEnabled());
+    EXPECT_TRUE(screenView(game).freeBtn()->isEnabled());
     openBonus(f);
-    auto* video = static_cast<ControlButton*>(bonus()->mButtonsNode->getChildByTag(407));
+    auto* video =
+        static_cast<ControlButton*>(screenView(bonus()).buttonsNode()->getChildByTag(407));
     EXPECT_TRUE(video->isEnabled());
     const int before = mTotalCoinCount;
     f.tapNode(video);
@@ -243,29 +248,31 @@ TEST(DialogsGame, HelpPaysOncePerNetworkAndPuzzleAndTheOthersRowNothing) {
     openHelp(f);
     HelpLayer* h = help();
     ASSERT_TRUE(h->isVisible());
-    EXPECT_FALSE(game->mIsCapturing);
+    EXPECT_FALSE(screenView(game).isCapturing());
     EXPECT_EQ(h->picturePath(), f.data().path() + "quizgame.png");
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(h->mRewardCoins[i]->isVisible());
-        EXPECT_EQ(h->mRewardLabels[i]->getString(), "5");
+        EXPECT_TRUE(screenView(h).rewardCoins()[i]->isVisible());
+        EXPECT_EQ(screenView(h).rewardLabels()[i]->getString(), "5");
     }
     struct Ask {
-        ControlButton* HelpLayer::*row;
+        ControlButton* (*row)(const HelpLayer*);
         const char* host;
         int paid;
     };
-    const Ask asks[] = {{&HelpLayer::mFacebookButton, "FB", 5},
-                        {&HelpLayer::mFacebookButton, "FB", 0},
-                        {&HelpLayer::mOthersButton, "MAIL", 0},
-                        {&HelpLayer::mTwitterButton, "TWT", 5},
-                        {&HelpLayer::mGplusButton, "GPLUS", 5}};
+    auto facebook = [](const HelpLayer* l) { return screenView(l).facebookButton(); };
+    const Ask asks[] = {
+        {facebook, "FB", 5},
+        {facebook, "FB", 0},
+        {[](const HelpLayer* l) { return screenView(l).othersButton(); }, "MAIL", 0},
+        {[](const HelpLayer* l) { return screenView(l).twitterButton(); }, "TWT", 5},
+        {[](const HelpLayer* l) { return screenView(l).gplusButton(); }, "GPLUS", 5}};
     for (const Ask& ask : asks) {
         SCOPED_TRACE(ask.host);
         if (!h->isVisible())
             openHelp(f);
         const int before = mTotalCoinCount;
         f.session().host().clear();
-        f.tapNode(h->*ask.row);
+        f.tapNode(ask.row(h));
         EXPECT_EQ(f.session().host().calls(),
                   (std::vector<HostCall>{{"onSetTypeCall", 388},
                                          {"onPerformNativeAction", std::string(ask.host)}}));
@@ -278,10 +285,10 @@ TEST(DialogsGame, HelpPaysOncePerNetworkAndPuzzleAndTheOthersRowNothing) {
     }
     openHelp(f);
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(h->mRewardCoins[i]->isVisible());
-    EXPECT_FALSE(h->mRewardCoins[0]->isVisible());
+        EXPECT_FALSE(screenView(h).rewardCoins()[i]->isVisible());
+    EXPECT_FALSE(screenView(h).rewardCoins()[0]->isVisible());
     // A failure closes the dialog and pays nothing.
-    f.tapNode(h->mOthersButton);
+    f.tapNode(screenView(h).othersButton());
     HostApplication::answerBonus(0);
     f.session().advance(0.6f);
     EXPECT_FALSE(h->isVisible());
@@ -292,7 +299,7 @@ TEST(DialogsGame, HelpPaysOncePerNetworkAndPuzzleAndTheOthersRowNothing) {
     f.session().advance(2.5f);
     openHelp(f);
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(h->mRewardCoins[i]->isVisible());
+        EXPECT_TRUE(screenView(h).rewardCoins()[i]->isVisible());
 }
 
 TEST(DialogsGame, TheBackKeyClosesTheFirstVisibleDialogInTheScreensOrder) {
@@ -308,7 +315,8 @@ TEST(DialogsGame, TheBackKeyClosesTheFirstVisibleDialogInTheScreensOrder) {
         f.session().advance(0.6f);
         EXPECT_FALSE(closing->isVisible());
     }
-    EXPECT_EQ(f.session().host().codes().back(), 300) << "the screen stays";
+    EXPECT_EQ(f.session().host().codes().back(), protocol::kPuzzleShownRequest)
+        << "the screen stays";
     ASSERT_NE(f.game(), nullptr);
     f.session().pressBack();
     f.session().advance(1.0f);
@@ -321,17 +329,17 @@ TEST(DialogsGame, RateAndVideoOnTheWinOverlayPayOnceAndContinueOnce) {
         [](SettingsStore& s) { s.setBoolForKey(keys::GAME_SCENE_RATE_US_SP_OFFER, true); }));
     Game* game = f.open(1, 1);
     win(f, "CAT");
-    ASSERT_TRUE(game->mRateUsCoin->isVisible());
+    ASSERT_TRUE(screenView(game).rateUsCoin()->isVisible());
     const int afterWin = mTotalCoinCount;
     f.session().host().clear();
-    f.tapNode(game->mRateUsBtn);
+    f.tapNode(screenView(game).rateUsBtn());
     EXPECT_EQ(f.session().host().codes(), std::vector<int>{144});
     HostApplication::answerBonus(1);
     HostApplication::answerPurchase(1);
     EXPECT_EQ(mTotalCoinCount, afterWin + 50);
     EXPECT_TRUE(f.storedBool(keys::GAME_RATE_GIVEN));
     f.session().advance(2.5f);
-    EXPECT_FALSE(game->mIsWinShown);
+    EXPECT_FALSE(screenView(game).isWinShown());
     EXPECT_EQ(mCurrentPuzzleIndex, 2);
     HostApplication::answerBonus(1);  // late: the next puzzle stays as it is
     f.session().advance(2.5f);
@@ -339,10 +347,10 @@ TEST(DialogsGame, RateAndVideoOnTheWinOverlayPayOnceAndContinueOnce) {
 
     // With the rating given, Video Ad stands beside Rate Us and a watched video pays its amount.
     win(f, "DOG");
-    ASSERT_TRUE(game->mVideoAdBtn->isVisible());
+    ASSERT_TRUE(screenView(game).videoAdBtn()->isVisible());
     const int afterSecond = mTotalCoinCount;
     f.session().host().clear();
-    f.tapNode(game->mVideoAdBtn);
+    f.tapNode(screenView(game).videoAdBtn());
     EXPECT_EQ(f.session().host().calls(),
               (std::vector<HostCall>{{"onSetTypeCall", 288},
                                      {"onPerformNativeAction", std::string("VIDEO")}}));
@@ -352,15 +360,15 @@ TEST(DialogsGame, RateAndVideoOnTheWinOverlayPayOnceAndContinueOnce) {
     EXPECT_EQ(mTotalCoinCount, afterSecond + 5);
     EXPECT_EQ(f.storedInt(keys::VIDEO_AD_SUCCESS), 1);
     f.session().advance(2.5f);
-    EXPECT_FALSE(game->mIsWinShown);
+    EXPECT_FALSE(screenView(game).isWinShown());
     EXPECT_EQ(mCurrentPuzzleIndex, 3);
 
     // A declined video continues without counting; the rate button now asks for 244.
     win(f, "COW");
-    f.tapNode(game->mVideoAdBtn);
+    f.tapNode(screenView(game).videoAdBtn());
     HostApplication::answerBonus(0);
     f.session().advance(2.5f);
-    EXPECT_FALSE(game->mIsWinShown);
+    EXPECT_FALSE(screenView(game).isWinShown());
     EXPECT_EQ(f.storedInt(keys::VIDEO_AD_SUCCESS), 1);
 }
 
@@ -374,11 +382,11 @@ TEST(DialogsGame, AnswersTwiceLateAndOutOfOrderNeverCreditTwiceNorGoBelowZero) {
     // its own kind, the like through the bonus one and the purchase through the purchase one, and
     // each pays once.
     openBonus(f);
-    f.tapNode(bonus()->mFacebookButton);
+    f.tapNode(screenView(bonus()).facebookButton());
     bonus()->onCloseBonusLayer();
     f.session().advance(0.6f);
     openShop(f);
-    f.tapNode(shop()->mRows[0]);
+    f.tapNode(screenView(shop()).rows()[0]);
     HostApplication::answerBonus(1);
     HostApplication::answerPurchase(1);
     HostApplication::answerBonus(1);
@@ -388,7 +396,7 @@ TEST(DialogsGame, AnswersTwiceLateAndOutOfOrderNeverCreditTwiceNorGoBelowZero) {
 
     // Spending down to the last coins never takes the balance below zero.
     for (int i = 0; i < 8; ++i) {
-        f.tapNode(game->mSkipBtn);
+        f.tapNode(screenView(game).skipBtn());
         f.session().advance(2.5f);
         ASSERT_GE(mTotalCoinCount, 0);
         if (shop()->isVisible()) {

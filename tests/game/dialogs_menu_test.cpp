@@ -9,6 +9,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ProgressBar.h"
 #include "host/HostApplication.h"
+#include "host/automation/ScreenView.h"
 #include "menus_fixture.h"
 #include "state/GameState.h"
 #include "ui/VisibleRect.h"
@@ -30,7 +31,7 @@ std::vector<HostCall> purchaseCalls(const char* product) {
 
 // The Store button's tap and the zoom-in.
 ShopLayer* openShop(MenuSession& s) {
-    s.tap(s.menu()->mStoreButton);
+    s.tap(screenView(s.menu()).storeButton());
     s.game().advance(0.6f);
     return dialog<ShopLayer>(s, ShopLayer::kTag);
 }
@@ -66,27 +67,28 @@ TEST(DialogsMenu, ShopOpensWithDefaultPacksAndClosesOnTouchDownOfItsCloseButton)
     const char* prices[] = {"$0.99", "$1.99", "$4.99", "$9.99", "$19.99"};
     for (int pack = 0; pack < ShopLayer::kPackCount; ++pack) {
         SCOPED_TRACE(pack);
-        ASSERT_NE(shop->mRows[pack], nullptr);
-        EXPECT_EQ(shop->mRows[pack]->getTag(), ShopLayer::kItemCodes[pack]);
-        EXPECT_EQ(shop->mAmountLabels[pack]->getString(),
+        ASSERT_NE(screenView(shop).rows()[pack], nullptr);
+        EXPECT_EQ(screenView(shop).rows()[pack]->getTag(), ShopLayer::kItemCodes[pack]);
+        EXPECT_EQ(screenView(shop).amountLabels()[pack]->getString(),
                   std::to_string(ShopLayer::kItemCodes[pack]));
-        EXPECT_EQ(shop->mPriceLabels[pack]->getString(), prices[pack]);
-        EXPECT_FALSE(shop->mOfferBadges[pack]->isVisible());
+        EXPECT_EQ(screenView(shop).priceLabels()[pack]->getString(), prices[pack]);
+        EXPECT_FALSE(screenView(shop).offerBadges()[pack]->isVisible());
         if (pack > 0) {
             // Rows go down the panel, 1.5 row heights apart.
-            float h = shop->mRows[pack]->getContentSize().height;
-            EXPECT_FLOAT_EQ(
-                shop->mRows[pack - 1]->getPositionY() - shop->mRows[pack]->getPositionY(),
-                1.5f * h);
+            float h = screenView(shop).rows()[pack]->getContentSize().height;
+            EXPECT_FLOAT_EQ(screenView(shop).rows()[pack - 1]->getPositionY() -
+                                screenView(shop).rows()[pack]->getPositionY(),
+                            1.5f * h);
         }
     }
-    const Size panel = shop->mPanel->getContentSize();
-    EXPECT_FLOAT_EQ(shop->mRows[0]->getPositionY(),
-                    panel.height - shop->mRows[0]->getContentSize().height);
-    EXPECT_EQ(shop->mCloseButton->getPosition(), Vec2(0, panel.height));
+    const Size panel = screenView(shop).panel()->getContentSize();
+    EXPECT_FLOAT_EQ(screenView(shop).rows()[0]->getPositionY(),
+                    panel.height - screenView(shop).rows()[0]->getContentSize().height);
+    EXPECT_EQ(screenView(shop).closeButton()->getPosition(), Vec2(0, panel.height));
 
     // The close button acts as the touch goes down, before it is released.
-    Vec2 pixel = s.director()->convertDesignToFramePixel(MenuSession::centreOf(shop->mCloseButton));
+    Vec2 pixel = s.director()->convertDesignToFramePixel(
+        MenuSession::centreOf(screenView(shop).closeButton()));
     s.director()->injectTouchBegan(1, pixel);
     s.game().frame();
     EXPECT_NE(shop->getNumberOfRunningActions(), 0u) << "the zoom-out started on touch-down";
@@ -94,7 +96,7 @@ TEST(DialogsMenu, ShopOpensWithDefaultPacksAndClosesOnTouchDownOfItsCloseButton)
     s.game().advance(0.6f);
     EXPECT_FALSE(shop->isVisible());
     EXPECT_EQ(shop->getScale(), 0);
-    EXPECT_FALSE(s.menu()->mIsStoreOpening);
+    EXPECT_FALSE(screenView(s.menu()).isStoreOpening());
     EXPECT_TRUE(s.game().host().codes().empty());
 }
 
@@ -104,18 +106,18 @@ TEST(DialogsMenu, PurchaseCreditsTheCurrentAmountOnceAndFliesThePopup) {
         store.setStringForKey(keys::coinOffer(2).c_str(), "-%30");
     });
     ShopLayer* shop = openShop(s);
-    EXPECT_EQ(shop->mAmountLabels[2]->getString(), "900");
-    EXPECT_TRUE(shop->mOfferBadges[1]->isVisible());
-    EXPECT_EQ(shop->mOfferLabels[1]->getString(), "-%30");
-    EXPECT_FLOAT_EQ(shop->mOfferLabels[1]->getRotation(), 45);
-    EXPECT_FALSE(shop->mOfferBadges[0]->isVisible());
+    EXPECT_EQ(screenView(shop).amountLabels()[2]->getString(), "900");
+    EXPECT_TRUE(screenView(shop).offerBadges()[1]->isVisible());
+    EXPECT_EQ(screenView(shop).offerLabels()[1]->getString(), "-%30");
+    EXPECT_FLOAT_EQ(screenView(shop).offerLabels()[1]->getRotation(), 45);
+    EXPECT_FALSE(screenView(shop).offerBadges()[0]->isVisible());
 
     const int before = mTotalCoinCount;
     s.clearRecords();
     // A second tap while the purchase is in flight counts an attempt and sends nothing.
-    s.tap(shop->mRows[2]);
-    s.tap(shop->mRows[2]);
-    s.tap(shop->mRows[0]);
+    s.tap(screenView(shop).rows()[2]);
+    s.tap(screenView(shop).rows()[2]);
+    s.tap(screenView(shop).rows()[0]);
     EXPECT_EQ(s.game().host().calls(), purchaseCalls(kCoin3));
     EXPECT_EQ(stored(s, keys::USER_PURCHASE_ATTEMPT), 3);
     EXPECT_EQ(s.sounds(), std::vector<std::string>{"click.wav"});
@@ -124,8 +126,8 @@ TEST(DialogsMenu, PurchaseCreditsTheCurrentAmountOnceAndFliesThePopup) {
     EXPECT_EQ(mTotalCoinCount, before + 900);
     EXPECT_EQ(s.sounds(), (std::vector<std::string>{"click.wav", "ka_ching.wav"}));
     MainMenu* menu = s.menu();
-    EXPECT_TRUE(menu->mCoinPopup->isVisible());
-    EXPECT_EQ(menu->mCoinPopupLabel->getString(), "+900");
+    EXPECT_TRUE(screenView(menu).coinPopup()->isVisible());
+    EXPECT_EQ(screenView(menu).coinPopupLabel()->getString(), "+900");
     EXPECT_EQ(stored(s, keys::TOTAL_COIN_COUNT), before + 900) << "paid coins are kept at once";
     EXPECT_EQ(stored(s, keys::USER_PURCHASE_COUNTER), 1);
 
@@ -135,8 +137,8 @@ TEST(DialogsMenu, PurchaseCreditsTheCurrentAmountOnceAndFliesThePopup) {
     HostApplication::answerPurchase(1);
     EXPECT_FALSE(shop->isVisible());
     s.game().advance(0.5f);
-    EXPECT_FALSE(menu->mCoinPopup->isVisible());
-    EXPECT_EQ(menu->mCoinPopup->getPosition(), VisibleRect::center());
+    EXPECT_FALSE(screenView(menu).coinPopup()->isVisible());
+    EXPECT_EQ(screenView(menu).coinPopup()->getPosition(), VisibleRect::center());
     EXPECT_EQ(mTotalCoinCount, before + 900);
     EXPECT_EQ(stored(s, keys::TOTAL_COIN_COUNT), before + 900);
     EXPECT_EQ(stored(s, keys::USER_PURCHASE_COUNTER), 1);
@@ -173,13 +175,13 @@ TEST(DialogsMenu, FailedLateAndForeignAnswersCreditNothing) {
         MenuSession s;
         ShopLayer* shop = openShop(s);
         const int before = mTotalCoinCount;
-        s.tap(shop->mRows[1]);
+        s.tap(screenView(shop).rows()[1]);
         c.act(s, shop);
         s.game().advance(1.2f);
         EXPECT_EQ(mTotalCoinCount, before);
         EXPECT_EQ(stored(s, keys::TOTAL_COIN_COUNT), before);
         EXPECT_EQ(stored(s, keys::USER_PURCHASE_COUNTER), 0);
-        EXPECT_FALSE(s.menu()->mCoinPopup->isVisible());
+        EXPECT_FALSE(screenView(s.menu()).coinPopup()->isVisible());
         EXPECT_EQ(shop->isVisible(), c.shopOpenAfter);
     }
 }
@@ -187,7 +189,7 @@ TEST(DialogsMenu, FailedLateAndForeignAnswersCreditNothing) {
 TEST(DialogsMenu, StoreIsIgnoredWhileTheShopStillZoomsOutAfterAPurchase) {
     MenuSession s;
     ShopLayer* shop = openShop(s);
-    s.tap(shop->mRows[1]);
+    s.tap(screenView(shop).rows()[1]);
     s.clearRecords();
     HostApplication::answerPurchase(1);
     s.game().advance(0.2f);
@@ -205,7 +207,7 @@ TEST(DialogsMenu, ShareSendsTheLastRowTappedOnlyAfterTheZoomOut) {
     MenuSession s;
     ShareLayer* share = dialog<ShareLayer>(s, ShareLayer::kTag);
     ASSERT_NE(share, nullptr);
-    s.tap(s.menu()->mShareButton);
+    s.tap(screenView(s.menu()).shareButton());
     s.game().advance(0.6f);
     ASSERT_TRUE(share->isVisible());
     s.clearRecords();
@@ -215,7 +217,7 @@ TEST(DialogsMenu, ShareSendsTheLastRowTappedOnlyAfterTheZoomOut) {
     EXPECT_EQ(twitter->getTitleForState(Control::State::NORMAL), "Share On Twitter");
     s.tap(twitter);
     EXPECT_TRUE(s.game().host().calls().empty()) << "nothing is sent while the dialog closes";
-    EXPECT_TRUE(s.menu()->mIsShareOpening);
+    EXPECT_TRUE(screenView(s.menu()).isShareOpening());
     s.game().advance(0.1f);
     s.tap(findTag(share, 93));
     s.game().advance(0.6f);
@@ -224,12 +226,12 @@ TEST(DialogsMenu, ShareSendsTheLastRowTappedOnlyAfterTheZoomOut) {
               (std::vector<HostCall>{{"onSetTypeCall", 488},
                                      {"onPerformNativeAction", std::string("MAIL")}}));
     EXPECT_EQ(mShareItemClickedAt, 0);
-    EXPECT_FALSE(s.menu()->mIsShareOpening);
+    EXPECT_FALSE(screenView(s.menu()).isShareOpening());
 
     // Closing by the close button or the back key sends nothing.
     for (bool byBack : {false, true}) {
         s.clearRecords();
-        s.tap(s.menu()->mShareButton);
+        s.tap(screenView(s.menu()).shareButton());
         s.game().advance(0.6f);
         ASSERT_TRUE(share->isVisible());
         if (byBack)
@@ -252,7 +254,7 @@ TEST(DialogsMenu, ProgressDialogShowsPercentClosesAtHundredAndKeepsOnePanel) {
         extra->onInitDialogForDownloadProgress("Downloading new puzzles");
         extra->onOpenExtraLayer();
         s.game().advance(0.6f);
-        EXPECT_EQ(extra->mDimBackground->getChildrenCount(), 1u);
+        EXPECT_EQ(screenView(extra).dimBackground()->getChildrenCount(), 1u);
         ASSERT_NE(extra->panel(), nullptr);
         EXPECT_EQ(extra->percentLabel()->getString(), "0%");
         EXPECT_FALSE(extra->closeButton()->isVisible());
@@ -322,11 +324,11 @@ TEST(DialogsMenu, ProgressDialogFailureKeepsTheFillAndClosesByItsButton) {
 
     // The menu's buttons stay blocked until the player closes the dialog.
     s.clearRecords();
-    s.tap(s.menu()->mRateUsButton);
+    s.tap(screenView(s.menu()).rateUsButton());
     EXPECT_TRUE(s.game().host().codes().empty());
     s.tap(close);
     s.game().advance(0.6f);
     EXPECT_FALSE(extra->isVisible());
-    s.tap(s.menu()->mRateUsButton);
+    s.tap(screenView(s.menu()).rateUsButton());
     EXPECT_EQ(s.game().host().codes(), std::vector<int>{244});
 }

@@ -17,12 +17,16 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/ListView.h"
 #include "host/HostApplication.h"
+#include "host/HostQuestions.h"
+#include "host/automation/ScreenView.h"
 #include "host/automation/ScriptRunner.h"
 #include "menus_fixture.h"
 #include "puzzle/Game.h"
 #include "shell/JniURL.h"
+#include "shell/Protocol.h"
 #include "state/CoinLedger.h"
 #include "state/GameState.h"
+#include "support/ContentServer.h"
 #include "support/ScriptHarness.h"
 #include "support/StoreReader.h"
 #include "ui/Utils.h"
@@ -67,7 +71,16 @@ public:
     void win(const std::string& answer) {
         typeAnswer(answer);
         game().advance(2.5f);
-        ASSERT_TRUE(puzzle()->mIsWinShown);
+        ASSERT_TRUE(screenView(puzzle()).isWinShown());
+    }
+    // Starts again on the same folder, asking `server` for the remote settings 2 s after the
+    // main menu is built.
+    void restartWith(const ContentServer& server) {
+        SessionOptions options = session->options();
+        options.serverUrl = server.url();
+        session.reset();
+        session = std::make_unique<GameSession>(options);
+        session->start();
     }
     void restart() {
         SessionOptions options = session->options();
@@ -102,17 +115,17 @@ private:
 };
 
 ShopLayer* openShopOnThePuzzle(Economy& e) {
-    e.tap(e.puzzle()->mCoinLabel->getParent());
+    e.tap(screenView(e.puzzle()).coinLabel()->getParent());
     e.game().advance(0.6f);
     return e.dialog<ShopLayer>(ShopLayer::kTag);
 }
 ShopLayer* openShopOnTheMenu(Economy& e) {
-    e.tap(e.menu()->mStoreButton);
+    e.tap(screenView(e.menu()).storeButton());
     e.game().advance(0.6f);
     return e.dialog<ShopLayer>(ShopLayer::kTag);
 }
 BonusLayer* openBonus(Economy& e) {
-    e.tap(e.puzzle()->mFreeBtn);
+    e.tap(screenView(e.puzzle()).freeBtn());
     e.game().advance(0.6f);
     return e.dialog<BonusLayer>(BonusLayer::kTag);
 }
@@ -132,29 +145,29 @@ TEST(Economy, EveryCreditPathStopsAtTheTopOfTheRangeAndReachesTheFileAtOnce) {
          {},
          [](Economy& e) {
              e.openPuzzle();
-             e.tap(openShopOnThePuzzle(e)->mRows[0]);
+             e.tap(screenView(openShopOnThePuzzle(e)).rows()[0]);
              HostApplication::answerPurchase(1);
          }},
         {"coin pack on the main menu",
          {},
          [](Economy& e) {
-             e.tap(openShopOnTheMenu(e)->mRows[4]);
+             e.tap(screenView(openShopOnTheMenu(e)).rows()[4]);
              HostApplication::answerPurchase(1);
          }},
         {"free-coins offer",
          {},
          [](Economy& e) {
              e.openPuzzle();
-             e.tap(openBonus(e)->mFacebookButton);
+             e.tap(screenView(openBonus(e)).facebookButton());
              HostApplication::answerBonus(1);
          }},
         {"help request",
          {},
          [](Economy& e) {
              e.openPuzzle();
-             e.tap(e.puzzle()->mHelpBtn);
+             e.tap(screenView(e.puzzle()).helpBtn());
              e.game().advance(0.7f);
-             e.tap(e.dialog<HelpLayer>(HelpLayer::kTag)->mFacebookButton);
+             e.tap(screenView(e.dialog<HelpLayer>(HelpLayer::kTag)).facebookButton());
              HostApplication::answerBonus(1);
          }},
         {"win reward",
@@ -168,7 +181,7 @@ TEST(Economy, EveryCreditPathStopsAtTheTopOfTheRangeAndReachesTheFileAtOnce) {
          [](Economy& e) {
              e.openPuzzle();
              e.win("CAT");
-             e.tap(e.puzzle()->mRateUsBtn);
+             e.tap(screenView(e.puzzle()).rateUsBtn());
              HostApplication::answerBonus(1);
          }},
         {"video on the win overlay",
@@ -176,7 +189,7 @@ TEST(Economy, EveryCreditPathStopsAtTheTopOfTheRangeAndReachesTheFileAtOnce) {
          [](Economy& e) {
              e.openPuzzle();
              e.win("CAT");
-             e.tap(e.puzzle()->mVideoAdBtn);
+             e.tap(screenView(e.puzzle()).videoAdBtn());
              HostApplication::answerBonus(1);
          }},
     };
@@ -193,7 +206,7 @@ TEST(Economy, EveryCreditPathStopsAtTheTopOfTheRangeAndReachesTheFileAtOnce) {
         EXPECT_EQ(CoinLedger::totals().credited, 3);
         e.game().advance(1.5f);
         if (Game* game = e.puzzle()) {
-            EXPECT_EQ(game->mCoinLabel->getString(), "1000000000");
+            EXPECT_EQ(screenView(game).coinLabel()->getString(), "1000000000");
         }
         // The next start reads the balance as it was left: nothing is cut.
         e.restart();
@@ -224,8 +237,8 @@ TEST(Economy, PackAmountsFromTheSettingsDocumentThatCannotBePaidAreRefused) {
         });
         e.openPuzzle();
         ShopLayer* shop = openShopOnThePuzzle(e);
-        EXPECT_EQ(shop->mAmountLabels[2]->getString(), std::to_string(c.shown));
-        e.tap(shop->mRows[2]);
+        EXPECT_EQ(screenView(shop).amountLabels()[2]->getString(), std::to_string(c.shown));
+        e.tap(screenView(shop).rows()[2]);
         HostApplication::answerPurchase(1);
         EXPECT_EQ(mTotalCoinCount, 100 + c.credited);
         EXPECT_EQ(e.onDisk(keys::TOTAL_COIN_COUNT), 100 + c.credited);
@@ -242,14 +255,14 @@ TEST(Economy, StoredAmountsThatCannotBePaidFallBackToTheirDefaults) {
     });
     e.openPuzzle();
     ShopLayer* shop = openShopOnThePuzzle(e);
-    EXPECT_EQ(shop->mAmountLabels[1]->getString(), "250");
-    e.tap(shop->mRows[1]);
+    EXPECT_EQ(screenView(shop).amountLabels()[1]->getString(), "250");
+    e.tap(screenView(shop).rows()[1]);
     HostApplication::answerPurchase(1);
     EXPECT_EQ(mTotalCoinCount, 350);
     e.game().advance(1.2f);
     BonusLayer* bonus = openBonus(e);
-    EXPECT_EQ(bonus->mVideoAdAmountLabel->getString(), "5");
-    e.tap(bonus->mVideoAdButton);
+    EXPECT_EQ(screenView(bonus).videoAdAmountLabel()->getString(), "5");
+    e.tap(screenView(bonus).videoAdButton());
     HostApplication::answerBonus(1);
     EXPECT_EQ(mTotalCoinCount, 355);
 }
@@ -270,7 +283,7 @@ TEST(Economy, AConfirmedPurchaseIsCreditedExactlyOnceWhateverHappenedMeanwhile) 
         {"nothing, answered twice", nothing, {1, 1}, 1, true},
         {"the close button while the host asks",
          [](Economy& e, ShopLayer* shop) {
-             e.tap(shop->mCloseButton);
+             e.tap(screenView(shop).closeButton());
              e.game().advance(0.6f);
          },
          {1, 1},
@@ -284,12 +297,12 @@ TEST(Economy, AConfirmedPurchaseIsCreditedExactlyOnceWhateverHappenedMeanwhile) 
          {1},
          1,
          true},
-        {"shop closed, back to the menu, request 100 sent",
+        {"shop closed, back to the menu, its shown request sent",
          [](Economy& e, ShopLayer* shop) {
              shop->onCloseShopLayer();
              e.game().advance(0.6f);
              e.backToTheMenu();
-             EXPECT_EQ(e.game().host().codes().back(), 100);
+             EXPECT_EQ(e.game().host().codes().back(), protocol::kMainMenuShownRequest);
          },
          {1, 1},
          1,
@@ -315,7 +328,7 @@ TEST(Economy, AConfirmedPurchaseIsCreditedExactlyOnceWhateverHappenedMeanwhile) 
             if (!onMenu)
                 e.openPuzzle();
             ShopLayer* shop = onMenu ? openShopOnTheMenu(e) : openShopOnThePuzzle(e);
-            e.tap(shop->mRows[1]);
+            e.tap(screenView(shop).rows()[1]);
             EXPECT_EQ(e.onDisk(keys::PURCHASE_IN_FLIGHT_ITEM), 250) << "on record before the host";
             c.act(e, e.dialog<ShopLayer>(ShopLayer::kTag));
             for (int status : c.answers) {
@@ -329,9 +342,80 @@ TEST(Economy, AConfirmedPurchaseIsCreditedExactlyOnceWhateverHappenedMeanwhile) 
             EXPECT_EQ(e.onDisk(keys::USER_PURCHASE_COUNTER), c.credits ? 1 : -1);
             EXPECT_EQ(e.onDisk(keys::PURCHASE_IN_FLIGHT_ITEM), 0) << "settled";
             if (Game* game = e.puzzle()) {
-                EXPECT_EQ(game->mCoinLabel->getString(), std::to_string(balance));
+                EXPECT_EQ(screenView(game).coinLabel()->getString(), std::to_string(balance));
             }
         }
+    }
+}
+
+// The reference server's settings raise pack 1 from 100 to 120 coins. Whenever they arrive around
+// opening the shop and buying, the amount the row shows at the tap, the one the host's question
+// names and the one credited are the same, and an open shop shows the new amount at once.
+TEST(Economy, TheRowTheHostsQuestionAndTheCreditNameOneAmountWhenTheSettingsArrive) {
+    ContentServer server({"--packs", std::string(QUIZ_SOURCE_DIR) + "/server/packs"});
+    ASSERT_TRUE(server.running());
+    constexpr int kFrames = 60;  // a second, in frames
+    struct Step {
+        const char* name;
+        int frames;  // how long it takes
+        std::function<void(Economy&)> run;
+    };
+    int shown = 0, asked = 0;
+    auto shop = [](Economy& e) { return e.dialog<ShopLayer>(ShopLayer::kTag); };
+    const std::vector<Step> steps = {
+        {"the Store tap", 2, [](Economy& e) { e.tap(screenView(e.menu()).storeButton()); }},
+        {"the zoom-in begun", 6, [](Economy& e) { e.game().advance(0.1f); }},
+        {"the shop open", 30, [](Economy& e) { e.game().advance(0.5f); }},
+        {"the row's tap", 2,
+         [&](Economy& e) {
+             shown = std::stoi(screenView(shop(e)).amountLabels()[0]->getString());
+             e.tap(screenView(shop(e)).rows()[0]);
+         }},
+        // The host asks between frames after the tap, and the player buys.
+        {"the host's question and its answer", 0,
+         [&](Economy& e) {
+             HostQuestion question;
+             ASSERT_TRUE(HostQuestions::questionFor(
+                 188, hostArgumentForItem(188, ShopLayer::kItemCodes[0]), question));
+             ASSERT_EQ(std::sscanf(question.message.c_str(), "Buy %d coins", &asked), 1);
+             HostApplication::answerPurchase(1);
+         }},
+    };
+    for (std::size_t arrival = 0; arrival <= steps.size(); ++arrival) {
+        SCOPED_TRACE("settings arrive before " +
+                     std::string(arrival < steps.size() ? steps[arrival].name : "nothing more"));
+        Economy e;
+        e.restartWith(server);
+        // Waits on the main menu so that the steps before the arrival end just before the check
+        // at 2 s; it fires in the next few frames and its answer is taken in at once.
+        int before = 0;
+        for (std::size_t i = 0; i < arrival; ++i)
+            before += steps[i].frames;
+        e.game().advance(static_cast<float>(2 * kFrames - 4 - before) / kFrames);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (i == arrival) {
+                e.game().advance(0.1f);
+                e.game().waitForNetwork();
+                ASSERT_EQ(e.game().store().getIntegerForKey("Coin1_Amount", 0), 120);
+                if (ShopLayer* open = shop(e); open && open->isVisible() && shown == 0) {
+                    EXPECT_EQ(screenView(open).amountLabels()[0]->getString(), "120")
+                        << "shown at once";
+                }
+            }
+            steps[i].run(e);
+        }
+        if (arrival == steps.size()) {
+            e.game().advance(0.1f);
+            e.game().waitForNetwork();
+        }
+        e.game().advance(1.5f);
+        EXPECT_EQ(shown, arrival <= 3 ? 120 : 100);
+        EXPECT_EQ(asked, shown) << "the host asks for what the row showed";
+        EXPECT_EQ(mTotalCoinCount, 100 + shown) << "and that is credited";
+        EXPECT_EQ(e.onDisk(keys::TOTAL_COIN_COUNT), 100 + shown);
+        // Opened again, the shop shows what arrived.
+        EXPECT_EQ(screenView(openShopOnTheMenu(e)).amountLabels()[0]->getString(), "120");
+        shown = asked = 0;
     }
 }
 
@@ -341,14 +425,14 @@ TEST(Economy, PackRowsTakeNoTapWhileTheShopZoomsOut) {
         Economy e;
         e.openPuzzle();
         ShopLayer* shop = openShopOnThePuzzle(e);
-        e.tap(shop->mRows[1]);
+        e.tap(screenView(shop).rows()[1]);
         HostApplication::answerPurchase(1);  // the shop starts to close
         e.game().advance(0.1f);
         if (restartZoom)
             e.game().pressBack();
         e.game().host().clear();
         const int attempts = e.onDisk(keys::USER_PURCHASE_ATTEMPT);
-        e.tap(shop->mRows[1]);
+        e.tap(screenView(shop).rows()[1]);
         e.game().advance(0.6f);
         EXPECT_TRUE(e.game().host().codes().empty()) << "no second purchase asked";
         EXPECT_EQ(e.onDisk(keys::USER_PURCHASE_ATTEMPT), attempts);
@@ -358,7 +442,7 @@ TEST(Economy, PackRowsTakeNoTapWhileTheShopZoomsOut) {
         EXPECT_EQ(mTotalCoinCount, 350);
         // Opened again, the shop sells and credits as before.
         openShopOnThePuzzle(e);
-        e.tap(shop->mRows[0]);
+        e.tap(screenView(shop).rows()[0]);
         HostApplication::answerPurchase(1);
         EXPECT_EQ(mTotalCoinCount, 450);
     }
@@ -375,7 +459,7 @@ TEST(Economy, AConfirmedOfferPaysExactlyOnceWhateverHappenedMeanwhile) {
     };
     auto nothing = [](Economy&, BonusLayer*) {};
     auto close = [](Economy& e, BonusLayer* bonus) {
-        e.tap(bonus->mCloseButton);
+        e.tap(screenView(bonus).closeButton());
         e.game().advance(0.6f);
     };
     const std::vector<Case> cases = {
@@ -411,7 +495,7 @@ TEST(Economy, AConfirmedOfferPaysExactlyOnceWhateverHappenedMeanwhile) {
         Economy e;
         e.openPuzzle();
         BonusLayer* bonus = openBonus(e);
-        e.tap(bonus->mFacebookButton);
+        e.tap(screenView(bonus).facebookButton());
         EXPECT_EQ(e.onDisk(keys::OFFER_IN_FLIGHT_ITEM), BonusLayer::kFacebookItem);
         c.act(e, bonus);
         const int before = mTotalCoinCount;  // a win meanwhile pays its own reward
@@ -435,16 +519,16 @@ TEST(Economy, TheOverlaysVideoPaysOnceAfterContinueAndBesideAPurchase) {
     Game* game = e.openPuzzle();
     e.win("CAT");
     const int afterWin = mTotalCoinCount;
-    e.tap(game->mVideoAdBtn);
+    e.tap(screenView(game).videoAdBtn());
     // The request record keeps the item in itself, not in the finished request function.
     ASSERT_NE(miOSBridge, nullptr);
     EXPECT_EQ(miOSBridge->data, &miOSBridge->item);
     EXPECT_EQ(miOSBridge->item, 407);
-    e.tap(game->mContinueBtn);
+    e.tap(screenView(game).continueBtn());
     e.game().advance(2.5f);
-    EXPECT_FALSE(game->mIsWinShown);
+    EXPECT_FALSE(screenView(game).isWinShown());
     // A purchase asked meanwhile; each answer goes to its own kind.
-    e.tap(openShopOnThePuzzle(e)->mRows[0]);
+    e.tap(screenView(openShopOnThePuzzle(e)).rows()[0]);
     HostApplication::answerBonus(1);
     HostApplication::answerBonus(1);
     HostApplication::answerPurchase(1);
@@ -474,8 +558,8 @@ TEST(Economy, ARatingOrHelpTheHostAnswersPaysExactlyOnceWhateverHappenedMeanwhil
     auto restart = [](Economy& e) { e.restart(); };
     // Continue on the overlay, or the help dialog closed by the back key, then back to the menu.
     auto leave = [](Economy& e) {
-        if (e.puzzle()->mIsWinShown)
-            e.tap(e.puzzle()->mContinueBtn);
+        if (screenView(e.puzzle()).isWinShown())
+            e.tap(screenView(e.puzzle()).continueBtn());
         else
             e.game().pressBack();
         e.game().advance(2.5f);
@@ -483,14 +567,14 @@ TEST(Economy, ARatingOrHelpTheHostAnswersPaysExactlyOnceWhateverHappenedMeanwhil
     };
     // A pack asked for, and answered after the rating's or the help's answer.
     auto purchase = [](Economy& e) {
-        if (e.puzzle()->mIsWinShown) {
-            e.tap(e.puzzle()->mContinueBtn);
+        if (screenView(e.puzzle()).isWinShown()) {
+            e.tap(screenView(e.puzzle()).continueBtn());
             e.game().advance(2.5f);
         } else {
             e.game().pressBack();
             e.game().advance(0.6f);
         }
-        e.tap(openShopOnThePuzzle(e)->mRows[0]);
+        e.tap(screenView(openShopOnThePuzzle(e)).rows()[0]);
     };
     const std::vector<Case> cases = {
         {"nothing, answered twice", true, nothing, {{Bonus, 1}, {Bonus, 1}}, 1},
@@ -509,12 +593,14 @@ TEST(Economy, ARatingOrHelpTheHostAnswersPaysExactlyOnceWhateverHappenedMeanwhil
         {"a status that is neither", false, nothing, {{Bonus, 2}, {Bonus, 1}}, 1},
         {"the others row asked after it",
          false,
-         [](Economy& e) { e.tap(e.dialog<HelpLayer>(HelpLayer::kTag)->mOthersButton); },
+         [](Economy& e) { e.tap(screenView(e.dialog<HelpLayer>(HelpLayer::kTag)).othersButton()); },
          {{Bonus, 1}, {Bonus, 1}},
          0},
         {"Facebook asked twice",
          false,
-         [](Economy& e) { e.tap(e.dialog<HelpLayer>(HelpLayer::kTag)->mFacebookButton); },
+         [](Economy& e) {
+             e.tap(screenView(e.dialog<HelpLayer>(HelpLayer::kTag)).facebookButton());
+         },
          {{Bonus, 1}, {Bonus, 1}},
          1},
     };
@@ -525,12 +611,12 @@ TEST(Economy, ARatingOrHelpTheHostAnswersPaysExactlyOnceWhateverHappenedMeanwhil
         Game* game = e.openPuzzle();
         if (c.rating) {
             e.win("CAT");
-            e.tap(game->mRateUsBtn);
+            e.tap(screenView(game).rateUsBtn());
             EXPECT_EQ(e.onDisk(keys::RATING_IN_FLIGHT_ITEM), 144) << "on record before the host";
         } else {
-            e.tap(game->mHelpBtn);
+            e.tap(screenView(game).helpBtn());
             e.game().advance(0.7f);
-            e.tap(e.dialog<HelpLayer>(HelpLayer::kTag)->mFacebookButton);
+            e.tap(screenView(e.dialog<HelpLayer>(HelpLayer::kTag)).facebookButton());
             EXPECT_EQ(e.onDisk(keys::HELP_IN_FLIGHT_ITEM), HelpLayer::kFacebookItem);
         }
         const int before = mTotalCoinCount;
@@ -558,7 +644,7 @@ TEST(Economy, NoRequestRecordPointsAtAFinishedFunctionsLocals) {
     Economy e;
     Game* game = e.openPuzzle();
     ASSERT_NE(miOSBridge, nullptr);
-    EXPECT_EQ(miOSBridge->type, 300);
+    EXPECT_EQ(miOSBridge->type, protocol::kPuzzleShownRequest);
     EXPECT_EQ(miOSBridge->data, nullptr);
     struct Case {
         const char* request;
@@ -566,13 +652,13 @@ TEST(Economy, NoRequestRecordPointsAtAFinishedFunctionsLocals) {
         int code, item;
     };
     const Case cases[] = {
-        {"coin pack", [&] { e.tap(openShopOnThePuzzle(e)->mRows[3]); }, 188, 2000},
-        {"free-coins offer", [&] { e.tap(openBonus(e)->mTwitterButton); }, 288, 207},
+        {"coin pack", [&] { e.tap(screenView(openShopOnThePuzzle(e)).rows()[3]); }, 188, 2000},
+        {"free-coins offer", [&] { e.tap(screenView(openBonus(e)).twitterButton()); }, 288, 207},
         {"help",
          [&] {
-             e.tap(game->mHelpBtn);
+             e.tap(screenView(game).helpBtn());
              e.game().advance(0.7f);
-             e.tap(e.dialog<HelpLayer>(HelpLayer::kTag)->mOthersButton);
+             e.tap(screenView(e.dialog<HelpLayer>(HelpLayer::kTag)).othersButton());
          },
          388, 5070},
     };
@@ -601,7 +687,7 @@ TEST(Economy, PlayingThroughAndReplayingNeverLowersTheUnlockedLevel) {
         const int unlocked = e.onDisk(keys::TOTAL_LEVEL_SOLVED);
         EXPECT_GE(unlocked, highest) << "never lower than before";
         highest = std::max(highest, unlocked);
-        e.tap(game->mContinueBtn);
+        e.tap(screenView(game).continueBtn());
         e.game().advance(2.5f);
     }
     EXPECT_EQ(highest, 3);
@@ -619,7 +705,7 @@ TEST(Economy, AFinishedLevelNeverShowsAPadlockAndOpens) {
         },
         "CAT:cat|DOG:dog|COW:cow");
     e.openLevelList();
-    ListView* list = e.levels()->mLevelList;
+    ListView* list = screenView(e.levels()).levelList();
     auto face = [&](int row) {
         auto* button = dynamic_cast<Button*>(list->getItem(row)->getChildByName("BGButton"));
         return button->getNormalFile();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/ShopLayer.h"
+#include "host/automation/ScreenView.h"
 #include "puzzle_fixture.h"
 #include "state/GameState.h"
 
@@ -15,7 +16,7 @@ namespace {
 void setPool(Game* game, const std::string& keep, char filler) {
     std::string left = keep;
     std::vector<ControlButton*> others;
-    for (QuestionBtn& q : game->mQuestionBtns) {
+    for (const QuestionBtn& q : screenView(game).questionBtns()) {
         size_t at = left.find(q.button->getTitleForState(Control::State::NORMAL));
         if (at != std::string::npos && !q.button->getTitleForState(Control::State::NORMAL).empty())
             left.erase(at, 1);
@@ -48,7 +49,7 @@ ShopLayer* shop() {
 
 int visibleLetters(Game* game, char letter) {
     int count = 0;
-    for (const QuestionBtn& q : game->mQuestionBtns) {
+    for (const QuestionBtn& q : screenView(game).questionBtns()) {
         if (q.button->isVisible() &&
             q.button->getTitleForState(Control::State::NORMAL) == std::string(1, letter))
             ++count;
@@ -57,28 +58,42 @@ int visibleLetters(Game* game, char letter) {
 }
 }  // namespace
 
+// The four paid hints' buttons.
+ControlButton* revealButton(const Game* game) {
+    return screenView(game).revealBtn();
+}
+ControlButton* removeButton(const Game* game) {
+    return screenView(game).removeBtn();
+}
+ControlButton* solveButton(const Game* game) {
+    return screenView(game).solveBtn();
+}
+ControlButton* skipButton(const Game* game) {
+    return screenView(game).skipBtn();
+}
+
 TEST(HintsPrice, ABalanceEqualToThePriceIsEnoughAndOneCoinLessOpensTheShop) {
     struct Case {
         const char* name;
-        ControlButton* Game::*button;
+        ControlButton* (*button)(const Game*);
         int price;
     };
-    const Case cases[] = {{"reveal", &Game::mRevealBtn, 10},
-                          {"remove", &Game::mRemoveBtn, 5},
-                          {"solve", &Game::mSolveBtn, 40},
-                          {"skip", &Game::mSkipBtn, 20}};
+    const Case cases[] = {{"reveal", revealButton, 10},
+                          {"remove", removeButton, 5},
+                          {"solve", solveButton, 40},
+                          {"skip", skipButton, 20}};
     for (const Case& c : cases) {
         for (int coins : {c.price - 1, c.price}) {
             SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(coins));
             PuzzleFixture f(withCoins("CAT:cat,DOG:dog", coins));
             Game* game = f.open(1, 1);
-            f.tapNode(game->*c.button);
+            f.tapNode(c.button(game));
             f.session().advance(0.6f);
             const bool shortOfCoins = coins < c.price;
             EXPECT_EQ(shop()->isVisible(), shortOfCoins);
             EXPECT_EQ(mTotalCoinCount, shortOfCoins ? coins : 0);
             EXPECT_EQ(f.storedInt(keys::TOTAL_COIN_COUNT), shortOfCoins ? coins : 0);
-            EXPECT_EQ(game->mCoinLabel->getString(), std::to_string(mTotalCoinCount));
+            EXPECT_EQ(screenView(game).coinLabel()->getString(), std::to_string(mTotalCoinCount));
         }
     }
 }
@@ -89,7 +104,7 @@ TEST(HintsReveal, AWrongLetterInTheFirstBoxGoesHomeAndTheRightOneComesIn) {
     setPool(game, "CAT", 'Z');
     ASSERT_TRUE(f.tapLetter('Z'));
     ASSERT_EQ(f.boxText(0), "Z");
-    f.tapNode(game->mRevealBtn);
+    f.tapNode(screenView(game).revealBtn());
     f.session().advance(0.5f);
     EXPECT_EQ(f.boxText(0), "C");
     EXPECT_EQ(visibleLetters(game, 'Z'), 17) << "the Z is back in the pool";
@@ -105,14 +120,14 @@ TEST(HintsReveal, TheNeededLetterInALaterWrongBoxFliesHomeAndOnIntoTheTarget) {
     ASSERT_EQ(f.boxText(0), "B");
     ASSERT_EQ(f.boxText(1), "A");
     f.session().host().clear();
-    f.tapNode(game->mRevealBtn);
+    f.tapNode(screenView(game).revealBtn());
     EXPECT_EQ(mTotalCoinCount, 90) << "charged once, as the letters start moving";
     f.session().advance(0.7f);
     EXPECT_EQ(f.boxText(0), "A");
     EXPECT_EQ(f.boxText(1), "");
     EXPECT_EQ(visibleLetters(game, 'B'), 1) << "the wrong B went back to the pool";
     EXPECT_EQ(mTotalCoinCount, 90);
-    EXPECT_FALSE(game->mIsBusy);
+    EXPECT_FALSE(screenView(game).isBusy());
 }
 
 TEST(HintsRemove, FillersGoFirstThenTheSurplusLetterThenTheButtonTurnsOff) {
@@ -120,28 +135,28 @@ TEST(HintsRemove, FillersGoFirstThenTheSurplusLetterThenTheButtonTurnsOff) {
     Game* game = f.open(1, 1);
     setPool(game, "BOOKO", 'Z');
     for (int tap = 1; tap <= 15; ++tap) {
-        f.tapNode(game->mRemoveBtn);
+        f.tapNode(screenView(game).removeBtn());
         f.session().advance(0.4f);
         ASSERT_EQ(visibleLetters(game, 'Z'), 15 - tap);
     }
     EXPECT_EQ(mTotalCoinCount, 100 - 15 * 5);
     // The first O in pool order goes, and only one per tap.
     ControlButton* firstO = nullptr;
-    for (const QuestionBtn& q : game->mQuestionBtns) {
+    for (const QuestionBtn& q : screenView(game).questionBtns()) {
         if (q.button->getTitleForState(Control::State::NORMAL) == "O") {
             firstO = q.button;
             break;
         }
     }
-    f.tapNode(game->mRemoveBtn);
-    f.tapNode(game->mRemoveBtn);
+    f.tapNode(screenView(game).removeBtn());
+    f.tapNode(screenView(game).removeBtn());
     f.session().advance(0.4f);
     EXPECT_FALSE(firstO->isVisible());
     EXPECT_EQ(visibleLetters(game, 'O'), 2);
     EXPECT_EQ(mTotalCoinCount, 100 - 16 * 5);
-    f.tapNode(game->mRemoveBtn);
+    f.tapNode(screenView(game).removeBtn());
     f.session().advance(0.4f);
-    EXPECT_FALSE(game->mRemoveBtn->isEnabled());
+    EXPECT_FALSE(screenView(game).removeBtn()->isEnabled());
     EXPECT_EQ(mTotalCoinCount, 100 - 16 * 5) << "nothing to remove costs nothing";
 }
 
@@ -149,12 +164,12 @@ TEST(HintsRemove, LettersAlreadyInBoxesCount) {
     PuzzleFixture f(withCoins("BOOK:cat", 100));
     Game* game = f.open(1, 1);
     setPool(game, "BOOOK", 'Z');
-    for (QuestionBtn& q : game->mQuestionBtns) {
+    for (const QuestionBtn& q : screenView(game).questionBtns()) {
         if (q.button->getTitleForState(Control::State::NORMAL) == "Z")
             q.button->setVisible(false);
     }
     ASSERT_TRUE(f.tapLetter('O'));
-    f.tapNode(game->mRemoveBtn);
+    f.tapNode(screenView(game).removeBtn());
     f.session().advance(0.4f);
     EXPECT_EQ(visibleLetters(game, 'O'), 1);
     EXPECT_EQ(mTotalCoinCount, 95);
@@ -167,17 +182,17 @@ TEST(HintsSolve, FortyCoinsFillTheAnswerLetterByLetterWithOneCharge) {
     ASSERT_TRUE(f.type("C"));
     setPool(game, "AT", 'Z');
     ASSERT_TRUE(f.tapLetter('Z'));
-    f.tapNode(game->mSolveBtn);
+    f.tapNode(screenView(game).solveBtn());
     EXPECT_EQ(mTotalCoinCount, 0);
-    EXPECT_TRUE(game->mIsSolving);
-    EXPECT_FALSE(game->mSolveBtn->isEnabled());
+    EXPECT_TRUE(screenView(game).isSolving());
+    EXPECT_FALSE(screenView(game).solveBtn()->isEnabled());
     f.session().advance(0.25f);
     EXPECT_EQ(f.boxText(1), "A");
     EXPECT_EQ(f.boxText(2), "");
     f.session().advance(0.25f);
     EXPECT_EQ(f.boxText(2), "T");
-    EXPECT_FALSE(game->mIsSolving);
-    EXPECT_TRUE(game->mIsWinShown);
+    EXPECT_FALSE(screenView(game).isSolving());
+    EXPECT_TRUE(screenView(game).isWinShown());
     f.session().advance(2.0f);
     // Only the first win of a level pays; the solve itself is the one charge.
     EXPECT_EQ(f.storedInt(keys::TOTAL_COIN_COUNT, -1), mTotalCoinCount);
@@ -204,7 +219,7 @@ TEST(HintsSkip, MovesOnWithinALevelToTheNextLevelAndBackToTheStart) {
         PuzzleFixture f(options);
         Game* game = f.open(c.level, c.index);
         f.session().host().clear();
-        f.tapNode(game->mSkipBtn);
+        f.tapNode(screenView(game).skipBtn());
         EXPECT_EQ(mCurrentPuzzleLevel, c.nextLevel);
         EXPECT_EQ(mCurrentPuzzleIndex, c.nextIndex);
         EXPECT_EQ(f.storedInt(keys::CURRENT_PUZZLE_LEVEL), c.nextLevel);
@@ -214,10 +229,10 @@ TEST(HintsSkip, MovesOnWithinALevelToTheNextLevelAndBackToTheStart) {
             EXPECT_TRUE(f.storedBool(c.completeKey));
         }
         EXPECT_EQ(mTotalCoinCount, 80) << "no reward, the price paid";
-        EXPECT_FALSE(game->mIsWinShown);
+        EXPECT_FALSE(screenView(game).isWinShown());
         f.session().advance(2.5f);
-        EXPECT_EQ(game->mAnswer, GameState::answerOf(c.nextLevel, c.nextIndex));
-        EXPECT_EQ(game->mIndexLabel->getString(), std::to_string(c.nextIndex));
+        EXPECT_EQ(screenView(game).answer(), GameState::answerOf(c.nextLevel, c.nextIndex));
+        EXPECT_EQ(screenView(game).indexLabel()->getString(), std::to_string(c.nextIndex));
     }
 }
 
@@ -234,25 +249,25 @@ TEST(HintsGuards, NoHintActsWhileALetterFliesDuringACaptureOrBehindADialog) {
          }},
         {"shop open",
          [](PuzzleFixture& f, Game* game) {
-             f.tapNode(game->mCoinLabel->getParent());
+             f.tapNode(screenView(game).coinLabel()->getParent());
              f.session().advance(0.6f);
          }},
     };
     for (const Case& c : cases) {
-        for (ControlButton* Game::*hint :
-             {&Game::mRevealBtn, &Game::mRemoveBtn, &Game::mSolveBtn, &Game::mSkipBtn}) {
+        for (ControlButton* (*hint)(const Game*) :
+             {revealButton, removeButton, solveButton, skipButton}) {
             SCOPED_TRACE(c.name);
             PuzzleFixture f(withCoins("CAT:cat,DOG:dog", 100));
             Game* game = f.open(1, 1);
             c.block(f, game);
             // The hint's own handler, as the button's tap would call it: the shop covers the
             // hint buttons while it is open.
-            (game->*hint)->sendActionsForControlEvents(Control::EventType::TOUCH_UP_INSIDE);
+            hint(game)->sendActionsForControlEvents(Control::EventType::TOUCH_UP_INSIDE);
             f.session().advance(0.5f);
             EXPECT_EQ(mTotalCoinCount, 100);
             EXPECT_EQ(mCurrentPuzzleIndex, 1);
-            EXPECT_FALSE(game->mIsSolving);
-            EXPECT_TRUE(game->mRemoveBtn->isEnabled());
+            EXPECT_FALSE(screenView(game).isSolving());
+            EXPECT_TRUE(screenView(game).removeBtn()->isEnabled());
         }
     }
 }
@@ -267,21 +282,21 @@ TEST(HintsSolve, AnAnswerThatCannotBeCompletedIsRefusedFreeAndNoSolveOutlivesIts
         PuzzleFixture f(withCoins("CAT:cat,DOG:dog", 100));
         mPuzzleLevels[0].asValueVector()[0].asValueMap()["answer"] = Value(answer);
         Game* game = f.open(1, 1);
-        f.tapNode(game->mSolveBtn);
+        f.tapNode(screenView(game).solveBtn());
         f.session().advance(1.0f);
         EXPECT_EQ(mTotalCoinCount, 100);
-        EXPECT_FALSE(game->mIsSolving);
-        EXPECT_TRUE(game->mSolveBtn->isEnabled());
+        EXPECT_FALSE(screenView(game).isSolving());
+        EXPECT_TRUE(screenView(game).solveBtn()->isEnabled());
         EXPECT_FALSE(shop()->isVisible());
-        f.tapNode(game->mSkipBtn);
+        f.tapNode(screenView(game).skipBtn());
         f.session().advance(2.5f);
-        ASSERT_EQ(game->mAnswer, "DOG");
+        ASSERT_EQ(screenView(game).answer(), "DOG");
         EXPECT_EQ(mTotalCoinCount, 80);
         // A solve left running would take over at the first letter typed.
         ASSERT_TRUE(f.tapLetter('D'));
         f.session().advance(1.0f);
         EXPECT_EQ(f.boxText(0) + f.boxText(1) + f.boxText(2), "D") << "solved itself";
-        EXPECT_FALSE(game->mIsWinShown);
+        EXPECT_FALSE(screenView(game).isWinShown());
     }
 }
 
@@ -291,17 +306,17 @@ TEST(HintsSkip, NoLevelLeftEmptyOrPuzzleThatCannotBePlayedTrapsTheSkips) {
     PuzzleFixture f(withCoins("CAT:cat||:dog,ABCDEFGHIJKLMNOPQRSTU:dog,DOG|COW:cow", 100));
     ASSERT_EQ(GameState::levelCount(), 2);
     Game* game = f.open(1, 1);
-    f.tapNode(game->mSkipBtn);
+    f.tapNode(screenView(game).skipBtn());
     f.session().advance(2.5f);
     EXPECT_EQ(mCurrentPuzzleLevel, 2);
-    EXPECT_EQ(game->mAnswer, "COW");
-    f.tapNode(game->mSkipBtn);
+    EXPECT_EQ(screenView(game).answer(), "COW");
+    f.tapNode(screenView(game).skipBtn());
     f.session().advance(2.5f);
     EXPECT_EQ(mCurrentPuzzleLevel, 1);
-    EXPECT_EQ(game->mAnswer, "CAT");
+    EXPECT_EQ(screenView(game).answer(), "CAT");
     EXPECT_EQ(mTotalCoinCount, 60);
     ASSERT_TRUE(f.type("CAT"));
-    EXPECT_TRUE(game->mIsWinShown);
+    EXPECT_TRUE(screenView(game).isWinShown());
 }
 
 TEST(HintsRemove, ASkipGivesTheNextPuzzleItsRemoveBack) {
@@ -309,16 +324,16 @@ TEST(HintsRemove, ASkipGivesTheNextPuzzleItsRemoveBack) {
     Game* game = f.open(1, 1);
     setPool(game, "CAT", 'Z');
     for (int tap = 0; tap < 18; ++tap) {
-        f.tapNode(game->mRemoveBtn);
+        f.tapNode(screenView(game).removeBtn());
         f.session().advance(0.4f);
     }
-    ASSERT_FALSE(game->mRemoveBtn->isEnabled()) << "only the answer is left";
-    f.tapNode(game->mSkipBtn);
+    ASSERT_FALSE(screenView(game).removeBtn()->isEnabled()) << "only the answer is left";
+    f.tapNode(screenView(game).skipBtn());
     f.session().advance(2.5f);
-    ASSERT_EQ(game->mAnswer, "DOG");
-    EXPECT_TRUE(game->mRemoveBtn->isEnabled());
+    ASSERT_EQ(screenView(game).answer(), "DOG");
+    EXPECT_TRUE(screenView(game).removeBtn()->isEnabled());
     const int coins = mTotalCoinCount;
-    f.tapNode(game->mRemoveBtn);
+    f.tapNode(screenView(game).removeBtn());
     f.session().advance(0.4f);
     EXPECT_EQ(mTotalCoinCount, coins - 5);
 }

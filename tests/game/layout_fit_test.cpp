@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/ExtraLayer.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/widgets/ControlButton.h"
 #include "host/automation/GameSession.h"
 #include "host/automation/SceneDump.h"
+#include "host/automation/ScreenView.h"
 #include "host/automation/ScriptRunner.h"
 #include "menus/MainMenu.h"
 #include "puzzle/Game.h"
@@ -122,7 +124,9 @@ protected:
         runner = std::make_unique<ScriptRunner>(*session);
     }
     // The script, where a line "@share", "@free" or "@help" taps that button (they show a
-    // picture, not a text to tap).
+    // picture, not a text to tap), "@progress" has the main menu's message layer show a
+    // download's progress that failed, as the menu's download does, and "@progress-close" taps
+    // its close button.
     void run(const std::string& script) {
         std::istringstream lines(script);
         std::string chunk;
@@ -138,15 +142,27 @@ protected:
                 continue;
             }
             flush();
-            engine::ControlButton* button = nullptr;
+            auto* extra = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(protocol::kExtraTag));
+            if (extra && line == "@progress") {
+                extra->onInitDialogForDownloadProgress(
+                    "New puzzles are coming: a whole pack of pictures to guess, with more levels "
+                    "to open, downloading now");
+                extra->onOpenExtraLayer();
+                extra->onDownloadProgress(42);
+                extra->onDownloadFailed();
+                continue;
+            }
+            engine::Node* button = nullptr;
+            if (extra && line == "@progress-close")
+                button = extra->closeButton();
             auto* menu = dynamic_cast<MainMenu*>(Utils::layerWithTag(MainMenu::kLayerTag));
             auto* game = dynamic_cast<Game*>(Utils::layerWithTag(Game::kLayerTag));
             if (menu && line == "@share")
-                button = menu->mShareButton;
+                button = screenView(menu).shareButton();
             if (game && line == "@free")
-                button = game->mFreeBtn;
+                button = screenView(game).freeBtn();
             if (game && line == "@help")
-                button = game->mHelpBtn;
+                button = screenView(game).helpBtn();
             ASSERT_NE(button, nullptr) << line;
             const engine::Rect box = SceneDump::worldBounds(button);
             session->tap(engine::Vec2(box.getMidX(), box.getMidY()));
@@ -158,9 +174,9 @@ protected:
         // design; the places are checked with the buttons at rest.
         if (auto* game = dynamic_cast<Game*>(Utils::layerWithTag(Game::kLayerTag))) {
             for (int frame = 0; frame < 300; ++frame) {
-                if (game->mHelpBtn->getNumberOfRunningActions() == 0 &&
-                    game->mFreeBtn->getNumberOfRunningActions() == 0 &&
-                    game->mSkipBtn->getNumberOfRunningActions() == 0)
+                if (screenView(game).helpBtn()->getNumberOfRunningActions() == 0 &&
+                    screenView(game).freeBtn()->getNumberOfRunningActions() == 0 &&
+                    screenView(game).skipBtn()->getNumberOfRunningActions() == 0)
                     break;
                 session->frame();
             }
@@ -248,9 +264,12 @@ struct DialogStep {
     const char* what;
     const char* open;
     int tag;
+    const char* close = "key back\nwait 1\n";
 };
 const DialogStep kDialogs[] = {
-    {"main menu's coin shop", "wait 1\ntap-text Store\nwait 1\n", protocol::kShopTag},
+    {"progress dialog", "wait 1\n@progress\nwait 1\n", protocol::kExtraTag,
+     "@progress-close\nwait 1\n"},
+    {"main menu's coin shop", "tap-text Store\nwait 1\n", protocol::kShopTag},
     {"share dialog", "@share\nwait 1\n", protocol::kShareTag},
     {"puzzle's coin shop",
      "tap-text Play\nwait 1\ntap-text Level 1\nwait 3\ntap-text 100\nwait 1\n", protocol::kShopTag},
@@ -356,7 +375,7 @@ TEST_F(LayoutFit, ADialogLaidOutForANewFrameEqualsOneBuiltForIt) {
         for (const DialogStep& dialog : kDialogs) {
             run(dialog.open);
             fresh.push_back(dialogParts(session->dump(), dialog.tag));
-            run("key back\nwait 1\n");
+            run(dialog.close);
         }
         begin(from);
         for (std::size_t i = 0; i < std::size(kDialogs); ++i) {
@@ -366,7 +385,7 @@ TEST_F(LayoutFit, ADialogLaidOutForANewFrameEqualsOneBuiltForIt) {
             const std::vector<Part> resized = dialogParts(session->dump(), kDialogs[i].tag);
             ASSERT_FALSE(fresh[i].empty());
             EXPECT_EQ(partsDiffer(resized, fresh[i]), "");
-            run("key back\nwait 1\nresize " + size(from) + "\nwait 0.5\n");
+            run(std::string(kDialogs[i].close) + "resize " + size(from) + "\nwait 0.5\n");
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "engine/runtime/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "shell/Protocol.h"
 #include "ui/Utils.h"
 #include "ui/VisibleRect.h"
 
@@ -46,15 +47,15 @@ TEST(Layout, VisiblePointsAndScalingFollowTheFrame) {
 
 TEST(Layout, LayerWithTagLooksOnlyIntoThePuzzleAndMainMenuScenes) {
     HeadlessDriver driver;
-    for (int sceneTag : {100, 200, 300}) {
+    for (int sceneTag : {protocol::kMainMenuScene, protocol::kLevelScene, protocol::kPuzzleScene}) {
         Scene* scene = Scene::create();
         scene->setTag(sceneTag);
         Layer* layer = Layer::create();
-        scene->addChild(layer, 0, 555);
+        scene->addChild(layer, 0, protocol::kShopTag);
         Director::getInstance()->replaceScene(scene);
         driver.step();
-        Node* found = Utils::layerWithTag(555);
-        EXPECT_EQ(found, sceneTag == 200 ? nullptr : layer) << sceneTag;
+        Node* found = Utils::layerWithTag(protocol::kShopTag);
+        EXPECT_EQ(found, sceneTag == protocol::kLevelScene ? nullptr : layer) << sceneTag;
         EXPECT_EQ(Utils::layerWithTag(556), nullptr);
     }
 }

@@ -7,8 +7,10 @@
 #include "engine/widgets/ListView.h"
 #include "engine/widgets/ProgressBar.h"
 #include "engine/widgets/TextBMFont.h"
+#include "host/automation/ScreenView.h"
 #include "host/automation/ScriptRunner.h"
 #include "menus_fixture.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 
 using namespace engine;
@@ -57,7 +59,7 @@ struct Row {
 class LevelList : public MenuSession {
 public:
     using MenuSession::MenuSession;
-    ListView* list() { return levels() ? levels()->mLevelList : nullptr; }
+    ListView* list() { return levels() ? screenView(levels()).levelList() : nullptr; }
     Row row(int index) { return Row{list()->getItem(index)}; }
     void tapRow(int index) { tap(list()->getItem(index)); }
     Vec2 rowPixel(int index) {
@@ -81,19 +83,21 @@ TEST(LevelListScreen, FirstRunOpensOnlyLevelOneAndEveryRowShowsItsTitleAndShare)
         EXPECT_EQ(s.row(i).title(), "Level " + std::to_string(i + 1));
         EXPECT_EQ(s.row(i).percent(), "0%");
     }
-    EXPECT_EQ(s.game().host().codes(), (std::vector<int>{100, 200}));
+    EXPECT_EQ(s.game().host().codes(), (std::vector<int>{protocol::kMainMenuShownRequest,
+                                                         protocol::kLevelListShownRequest}));
 
     // Locked rows ignore taps silently.
     s.clearRecords();
     s.tapRow(1);
     s.tapRow(3);
     s.game().advance(0.3f);
-    EXPECT_EQ(s.stack(), (std::vector<int>{100, 200}));
+    EXPECT_EQ(s.stack(), (std::vector<int>{protocol::kMainMenuScene, protocol::kLevelScene}));
     EXPECT_TRUE(s.sounds().empty());
 
     s.tapRow(0);
     s.game().advance(0.3f);
-    EXPECT_EQ(s.stack(), (std::vector<int>{100, 200, 300}));
+    EXPECT_EQ(s.stack(), (std::vector<int>{protocol::kMainMenuScene, protocol::kLevelScene,
+                                           protocol::kPuzzleScene}));
     EXPECT_EQ(s.clicks(), 1);
     EXPECT_EQ(s.game().store().getIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, 0), 1);
     EXPECT_EQ(s.game().store().getIntegerForKey(keys::CURRENT_PUZZLE_INDEX, 0), 1);
@@ -114,7 +118,7 @@ TEST(LevelListScreen, OnANarrowerPhoneFrameRowsAndBarsFollowTheVisibleWidth) {
         LevelLayer* layer = s.levels();
         ASSERT_NE(layer, nullptr);
         float visibleWidth = s.director()->getVisibleSize().width;
-        EXPECT_FLOAT_EQ(layer->mMetrics.layoutScale(), c.scale / 1.2f);
+        EXPECT_FLOAT_EQ(screenView(layer).metrics().layoutScale(), c.scale / 1.2f);
         Row first = s.row(0);
         EXPECT_FLOAT_EQ(first.row->getContentSize().width, 0.75f * visibleWidth);
         EXPECT_FLOAT_EQ(first.child<ProgressBar>("PercentLoadingBar")->getScaleX(), c.scale);
@@ -169,7 +173,7 @@ TEST(LevelListScreen, ChosenLevelOpensAtItsStoredPuzzleAndACompletedOneFromTheSt
         s.openLevelList();
         s.tapRow(c.row);
         s.game().advance(0.3f);
-        EXPECT_EQ(s.runningTag(), 300);
+        EXPECT_EQ(s.runningTag(), protocol::kPuzzleScene);
         EXPECT_EQ(s.game().store().getIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, 0), c.row + 1);
         EXPECT_EQ(s.game().store().getIntegerForKey(keys::CURRENT_PUZZLE_INDEX, 0), c.index);
         EXPECT_EQ(mCurrentPuzzleLevel, c.row + 1);
@@ -186,7 +190,7 @@ TEST(LevelListScreen, ADragThatScrollsTheListOpensNoLevel) {
     Vec2 start = MenuSession::centreOf(s.list()->getItem(1));
     s.game().drag(start, start + Vec2(0, 250), 0.5f);
     s.game().advance(0.5f);
-    EXPECT_EQ(s.stack(), (std::vector<int>{100, 200}));
+    EXPECT_EQ(s.stack(), (std::vector<int>{protocol::kMainMenuScene, protocol::kLevelScene}));
     EXPECT_TRUE(s.sounds().empty());
     EXPECT_GT(s.list()->getScrolledPercentVertical(), 0.0f);
 
@@ -197,7 +201,8 @@ TEST(LevelListScreen, ADragThatScrollsTheListOpensNoLevel) {
         ++shown;
     s.tapRow(shown);
     s.game().advance(0.3f);
-    EXPECT_EQ(s.stack(), (std::vector<int>{100, 200, 300}));
+    EXPECT_EQ(s.stack(), (std::vector<int>{protocol::kMainMenuScene, protocol::kLevelScene,
+                                           protocol::kPuzzleScene}));
     EXPECT_EQ(mCurrentPuzzleLevel, shown + 1);
     EXPECT_GT(shown, 0);
 }
@@ -216,7 +221,8 @@ TEST(LevelListScreen, TwoQuickTapsOpenOnePuzzleScreen) {
     }
     s.game().frame();
     s.game().advance(0.3f);
-    EXPECT_EQ(s.stack(), (std::vector<int>{100, 200, 300}));
+    EXPECT_EQ(s.stack(), (std::vector<int>{protocol::kMainMenuScene, protocol::kLevelScene,
+                                           protocol::kPuzzleScene}));
     EXPECT_EQ(s.game().store().getIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, 0), 1);
     EXPECT_EQ(s.clicks(), 1);
 }
@@ -256,7 +262,7 @@ TEST(LevelListScreen, ReturningFromAWonLevelRefreshesTheRowsAndUnlocksTheNext) {
     EXPECT_EQ(s.row(0).percent(), "90%");
     s.tapRow(0);
     s.game().advance(2.0f);
-    ASSERT_EQ(s.runningTag(), 300);
+    ASSERT_EQ(s.runningTag(), protocol::kPuzzleScene);
     EXPECT_EQ(s.game().store().getIntegerForKey(keys::CURRENT_PUZZLE_INDEX, 0), 10);
 
     // The last puzzle of level 1 is solved on the puzzle screen, then the player goes back.
@@ -270,8 +276,8 @@ TEST(LevelListScreen, ReturningFromAWonLevelRefreshesTheRowsAndUnlocksTheNext) {
     s.clearRecords();
     s.game().pressBack();
     s.game().advance(0.1f);
-    ASSERT_EQ(s.runningTag(), 200);
-    EXPECT_EQ(s.game().host().codes(), std::vector<int>{200});
+    ASSERT_EQ(s.runningTag(), protocol::kLevelScene);
+    EXPECT_EQ(s.game().host().codes(), std::vector<int>{protocol::kLevelListShownRequest});
     EXPECT_EQ(s.row(0).percent(), "100%");
     EXPECT_EQ(s.row(1).face(), "level_unlocked_nml.png");
     EXPECT_EQ(s.row(2).face(), "level_locked_nml.png");
@@ -280,7 +286,7 @@ TEST(LevelListScreen, ReturningFromAWonLevelRefreshesTheRowsAndUnlocksTheNext) {
     // The next level opens now; a second choice is possible after the return.
     s.tapRow(1);
     s.game().advance(0.3f);
-    EXPECT_EQ(s.runningTag(), 300);
+    EXPECT_EQ(s.runningTag(), protocol::kPuzzleScene);
     EXPECT_EQ(mCurrentPuzzleLevel, 2);
     EXPECT_EQ(mCurrentPuzzleIndex, 1);
 }
@@ -297,8 +303,8 @@ TEST(LevelListScreen, BackButtonAndBackKeyReturnToTheMainMenu) {
             ASSERT_TRUE(s.game().tapText("Back"));
         }
         s.game().advance(0.1f);
-        EXPECT_EQ(s.stack(), std::vector<int>{100});
-        EXPECT_EQ(s.game().host().codes(), std::vector<int>{100});
+        EXPECT_EQ(s.stack(), std::vector<int>{protocol::kMainMenuScene});
+        EXPECT_EQ(s.game().host().codes(), std::vector<int>{protocol::kMainMenuShownRequest});
         EXPECT_EQ(s.sounds(), std::vector<std::string>{"click.wav"});
         EXPECT_FALSE(s.game().ended());
     }
@@ -311,7 +317,7 @@ TEST(LevelListScreen, TwoBackKeysInOneFrameLeaveOnlyTheLevelList) {
     s.director()->injectKeyReleased(KeyCode::KEY_BACK);
     s.game().frame();
     s.game().advance(0.1f);
-    EXPECT_EQ(s.stack(), std::vector<int>{100});
+    EXPECT_EQ(s.stack(), std::vector<int>{protocol::kMainMenuScene});
     EXPECT_FALSE(s.game().ended());
 }
 
@@ -332,9 +338,9 @@ TEST(LevelListScreen, RowsPastACatalogueThatShrankUnderTheListAreRefused) {
     s.clearRecords();
     s.tapRow(3);
     s.game().advance(0.3f);
-    EXPECT_EQ(s.runningTag(), 200);
+    EXPECT_EQ(s.runningTag(), protocol::kLevelScene);
     EXPECT_TRUE(s.sounds().empty());
     s.tapRow(1);
     s.game().advance(0.3f);
-    EXPECT_EQ(s.runningTag(), 300);
+    EXPECT_EQ(s.runningTag(), protocol::kPuzzleScene);
 }

@@ -16,6 +16,8 @@
 #include "engine/widgets/ControlButton.h"
 #include "host/automation/GameSession.h"
 #include "host/automation/SceneDump.h"
+#include "host/automation/ScreenProbe.h"
+#include "host/automation/ScreenView.h"
 #include "menus/LevelLayer.h"
 #include "menus/MainMenu.h"
 #include "state/SettingsKeys.h"
@@ -68,11 +70,12 @@ public:
         return dynamic_cast<LevelLayer*>(scene->getChildByTag(LevelLayer::kLayerTag));
     }
 
+    ScreenProbe probe() { return ScreenProbe(*session); }
     static engine::Vec2 centreOf(const engine::Node* node) {
         engine::Rect box = SceneDump::worldBounds(node);
         return {box.getMidX(), box.getMidY()};
     }
-    void tap(const engine::Node* node) { session->tap(centreOf(node)); }
+    void tap(const engine::Node* node) { probe().tap(node); }
     // Two taps whose touches all arrive within one frame, as a quick double tap can.
     void tapTwiceInOneFrame(const engine::Node* node) {
         engine::Vec2 pixel = director()->convertDesignToFramePixel(centreOf(node));
@@ -84,7 +87,7 @@ public:
     }
     // The Play button's tap and the 0.5 s cross-fade to the level list.
     void openLevelList() {
-        tap(menu()->mPlayButton);
+        tap(screenView(menu()).playButton());
         session->advance(0.6f);
     }
 

@@ -2,7 +2,9 @@
 
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
+#include "host/automation/ScreenView.h"
 #include "menus_fixture.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 
 using namespace engine;
@@ -18,14 +20,16 @@ Size sizeOf(const ControlButton* button) {
 TEST(MainMenuScreen, ButtonsStandBelowEachOtherAndTheDialogPlacesAreHidden) {
     MenuSession s;
     Scene* scene = s.director()->getRunningScene();
-    ASSERT_EQ(scene->getTag(), 100);
+    ASSERT_EQ(scene->getTag(), protocol::kMainMenuScene);
     MainMenu* menu = s.menu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->getLocalZOrder(), 0);
     struct Place {
         int tag, z;
     };
-    for (Place place : {Place{555, 1}, Place{999, 4}, Place{888, 5}}) {
+    for (Place place : {Place{protocol::kShopTag, protocol::kMenuShopZ},
+                        Place{protocol::kShareTag, protocol::kMenuShareZ},
+                        Place{protocol::kExtraTag, protocol::kMenuExtraZ}}) {
         Node* dialog = scene->getChildByTag(place.tag);
         ASSERT_NE(dialog, nullptr) << place.tag;
         EXPECT_EQ(dialog->getLocalZOrder(), place.z);
@@ -33,8 +37,9 @@ TEST(MainMenuScreen, ButtonsStandBelowEachOtherAndTheDialogPlacesAreHidden) {
     }
 
     Vec2 center = s.director()->getVisibleOrigin() + Vec2(384, 512);
-    for (ControlButton* b : {menu->mPlayButton, menu->mStoreButton, menu->mRateUsButton,
-                             menu->mShareButton, menu->mMoreButton, menu->mSoundButton}) {
+    for (ControlButton* b : {screenView(menu).playButton(), screenView(menu).storeButton(),
+                             screenView(menu).rateUsButton(), screenView(menu).shareButton(),
+                             screenView(menu).moreButton(), screenView(menu).soundButton()}) {
         ASSERT_NE(b, nullptr);
         EXPECT_FALSE(b->doesAdjustBackgroundImage());
         EXPECT_EQ(b->getParent(), menu);
@@ -42,41 +47,44 @@ TEST(MainMenuScreen, ButtonsStandBelowEachOtherAndTheDialogPlacesAreHidden) {
     auto step = [](const ControlButton* upper) {
         return sizeOf(upper).height + sizeOf(upper).height / 3;
     };
-    EXPECT_EQ(menu->mPlayButton->getPosition(), center);
-    EXPECT_EQ(menu->mStoreButton->getPosition(),
-              Vec2(center.x, center.y - step(menu->mPlayButton)));
-    float rateY = menu->mStoreButton->getPositionY() - step(menu->mStoreButton);
-    EXPECT_EQ(menu->mRateUsButton->getPosition(), Vec2(center.x, rateY));
-    float bottom = rateY - step(menu->mRateUsButton);
-    float half = sizeOf(menu->mRateUsButton).width / 2;
-    EXPECT_EQ(menu->mShareButton->getPosition(), Vec2(center.x - half, bottom));
-    EXPECT_EQ(menu->mMoreButton->getPosition(), Vec2(center.x, bottom));
-    EXPECT_EQ(menu->mSoundButton->getPosition(), Vec2(center.x + half, bottom));
-    EXPECT_FLOAT_EQ(menu->mMoreButton->getScale(), 0.9f);
-    EXPECT_TRUE(menu->mPlayButton->getZoomOnTouchDown());
-    EXPECT_FALSE(menu->mShareButton->getZoomOnTouchDown());
-    EXPECT_FALSE(menu->mMoreButton->getZoomOnTouchDown());
-    EXPECT_FALSE(menu->mSoundButton->getZoomOnTouchDown());
+    EXPECT_EQ(screenView(menu).playButton()->getPosition(), center);
+    EXPECT_EQ(screenView(menu).storeButton()->getPosition(),
+              Vec2(center.x, center.y - step(screenView(menu).playButton())));
+    float rateY =
+        screenView(menu).storeButton()->getPositionY() - step(screenView(menu).storeButton());
+    EXPECT_EQ(screenView(menu).rateUsButton()->getPosition(), Vec2(center.x, rateY));
+    float bottom = rateY - step(screenView(menu).rateUsButton());
+    float half = sizeOf(screenView(menu).rateUsButton()).width / 2;
+    EXPECT_EQ(screenView(menu).shareButton()->getPosition(), Vec2(center.x - half, bottom));
+    EXPECT_EQ(screenView(menu).moreButton()->getPosition(), Vec2(center.x, bottom));
+    EXPECT_EQ(screenView(menu).soundButton()->getPosition(), Vec2(center.x + half, bottom));
+    EXPECT_FLOAT_EQ(screenView(menu).moreButton()->getScale(), 0.9f);
+    EXPECT_TRUE(screenView(menu).playButton()->getZoomOnTouchDown());
+    EXPECT_FALSE(screenView(menu).shareButton()->getZoomOnTouchDown());
+    EXPECT_FALSE(screenView(menu).moreButton()->getZoomOnTouchDown());
+    EXPECT_FALSE(screenView(menu).soundButton()->getZoomOnTouchDown());
     // The buttons do not overlap: each row starts below the one above.
-    EXPECT_LT(SceneDump::worldBounds(menu->mStoreButton).getMaxY(),
-              SceneDump::worldBounds(menu->mPlayButton).getMinY());
-    EXPECT_LT(SceneDump::worldBounds(menu->mShareButton).getMaxX(),
-              SceneDump::worldBounds(menu->mMoreButton).getMinX());
+    EXPECT_LT(SceneDump::worldBounds(screenView(menu).storeButton()).getMaxY(),
+              SceneDump::worldBounds(screenView(menu).playButton()).getMinY());
+    EXPECT_LT(SceneDump::worldBounds(screenView(menu).shareButton()).getMaxX(),
+              SceneDump::worldBounds(screenView(menu).moreButton()).getMinX());
 
-    ASSERT_NE(menu->mSoundIcon, nullptr);
-    EXPECT_EQ(menu->mSoundIcon->getFileName(), "sound_on.png");
-    ASSERT_NE(menu->mCoinPopup, nullptr);
-    EXPECT_FALSE(menu->mCoinPopup->isVisible());
-    EXPECT_EQ(menu->mCoinPopup->getPosition(), center);
-    EXPECT_EQ(menu->mCoinPopup->getChildByTag(111), menu->mCoinPopupIcon);
-    EXPECT_EQ(menu->mCoinPopup->getChildByTag(222), menu->mCoinPopupLabel);
+    ASSERT_NE(screenView(menu).soundIcon(), nullptr);
+    EXPECT_EQ(screenView(menu).soundIcon()->getFileName(), "sound_on.png");
+    ASSERT_NE(screenView(menu).coinPopup(), nullptr);
+    EXPECT_FALSE(screenView(menu).coinPopup()->isVisible());
+    EXPECT_EQ(screenView(menu).coinPopup()->getPosition(), center);
+    EXPECT_EQ(screenView(menu).coinPopup()->getChildByTag(protocol::kCoinPopupIconTag),
+              screenView(menu).coinPopupIcon());
+    EXPECT_EQ(screenView(menu).coinPopup()->getChildByTag(protocol::kCoinPopupLabelTag),
+              screenView(menu).coinPopupLabel());
 
     // Rate Us pulses between 0.94 and its full size for as long as the menu lives.
     float smallest = 2, largest = 0;
     for (int frame = 0; frame < 130; ++frame) {
         s.game().frame();
-        smallest = std::min(smallest, menu->mRateUsButton->getScale());
-        largest = std::max(largest, menu->mRateUsButton->getScale());
+        smallest = std::min(smallest, screenView(menu).rateUsButton()->getScale());
+        largest = std::max(largest, screenView(menu).rateUsButton()->getScale());
     }
     EXPECT_NEAR(smallest, 0.94f, 0.01f);
     EXPECT_GE(largest, 1.0f);
@@ -94,23 +102,24 @@ TEST(MainMenuScreen, SettingsCheckIsScheduledOnceTwoSecondsAfterConstruction) {
 TEST(MainMenuScreen, TwoQuickTapsOnPlayPushOneLevelListAndPlayWorksAgainAfterBack) {
     MenuSession s;
     s.clearRecords();
-    s.tapTwiceInOneFrame(s.menu()->mPlayButton);
+    s.tapTwiceInOneFrame(screenView(s.menu()).playButton());
     s.game().advance(0.6f);
-    EXPECT_EQ(s.stack(), (std::vector<int>{100, 200}));
+    EXPECT_EQ(s.stack(), (std::vector<int>{protocol::kMainMenuScene, protocol::kLevelScene}));
     EXPECT_EQ(s.sounds(), kClick);
     EXPECT_EQ(mLevelListScrollFlag, 1) << "the level list found its first incomplete level";
 
-    // Returning sends 100 again and re-reads the unlocked level.
+    // Returning tells the host again that the menu is shown, and re-reads the unlocked level.
     s.game().store().setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 4);
     s.game().pressBack();
     s.game().advance(0.6f);
-    EXPECT_EQ(s.stack(), std::vector<int>{100});
-    EXPECT_EQ(s.game().host().codes(), (std::vector<int>{200, 100}));
+    EXPECT_EQ(s.stack(), std::vector<int>{protocol::kMainMenuScene});
+    EXPECT_EQ(s.game().host().codes(), (std::vector<int>{protocol::kLevelListShownRequest,
+                                                         protocol::kMainMenuShownRequest}));
     EXPECT_EQ(mTotalLevelSolved, 4);
-    EXPECT_FALSE(s.menu()->mIsChangingScene);
+    EXPECT_FALSE(screenView(s.menu()).isChangingScene());
 
     s.openLevelList();
-    EXPECT_EQ(s.stack(), (std::vector<int>{100, 200}));
+    EXPECT_EQ(s.stack(), (std::vector<int>{protocol::kMainMenuScene, protocol::kLevelScene}));
 }
 
 TEST(MainMenuScreen, AVisibleDialogBlocksTheButtonsAndTakesTheBackKey) {
@@ -118,18 +127,20 @@ TEST(MainMenuScreen, AVisibleDialogBlocksTheButtonsAndTakesTheBackKey) {
         int tag;
         bool closedByBack;
     };
-    for (Case c : {Case{555, true}, Case{999, true}, Case{888, false}}) {
+    for (Case c : {Case{protocol::kShopTag, true}, Case{protocol::kShareTag, true},
+                   Case{protocol::kExtraTag, false}}) {
         SCOPED_TRACE(c.tag);
         MenuSession s;
         Node* dialog = s.director()->getRunningScene()->getChildByTag(c.tag);
         dialog->setVisible(true);
         s.clearRecords();
         MainMenu* menu = s.menu();
-        for (ControlButton* b : {menu->mPlayButton, menu->mRateUsButton, menu->mMoreButton}) {
+        for (ControlButton* b : {screenView(menu).playButton(), screenView(menu).rateUsButton(),
+                                 screenView(menu).moreButton()}) {
             s.tap(b);
         }
         s.game().advance(0.6f);
-        EXPECT_EQ(s.stack(), std::vector<int>{100});
+        EXPECT_EQ(s.stack(), std::vector<int>{protocol::kMainMenuScene});
         EXPECT_TRUE(s.game().host().codes().empty());
         EXPECT_TRUE(s.sounds().empty());
 
@@ -140,9 +151,10 @@ TEST(MainMenuScreen, AVisibleDialogBlocksTheButtonsAndTakesTheBackKey) {
         EXPECT_TRUE(s.game().host().codes().empty()) << "no exit question over a dialog";
         if (c.closedByBack) {
             // With the dialog gone the buttons and the back key work again.
-            s.tap(menu->mRateUsButton);
+            s.tap(screenView(menu).rateUsButton());
             s.game().pressBack();
-            EXPECT_EQ(s.game().host().codes(), (std::vector<int>{244, 989}));
+            EXPECT_EQ(s.game().host().codes(),
+                      (std::vector<int>{protocol::kRateRequest, protocol::kExitRequest}));
         }
     }
 }
@@ -151,12 +163,14 @@ TEST(MainMenuScreen, RateUsAsksEveryTimeAndMoreOnceItsRequestWasSent) {
     MenuSession s;
     s.clearRecords();
     MainMenu* menu = s.menu();
-    s.tap(menu->mRateUsButton);
-    s.tap(menu->mRateUsButton);
-    s.tap(menu->mMoreButton);
-    EXPECT_FALSE(menu->mIsMoreRequestPending);
-    s.tap(menu->mMoreButton);
-    EXPECT_EQ(s.game().host().codes(), (std::vector<int>{244, 244, 20, 20}));
+    s.tap(screenView(menu).rateUsButton());
+    s.tap(screenView(menu).rateUsButton());
+    s.tap(screenView(menu).moreButton());
+    EXPECT_FALSE(screenView(menu).isMoreRequestPending());
+    s.tap(screenView(menu).moreButton());
+    EXPECT_EQ(s.game().host().codes(),
+              (std::vector<int>{protocol::kRateRequest, protocol::kRateRequest,
+                                protocol::kMoreGamesRequest, protocol::kMoreGamesRequest}));
     EXPECT_EQ(s.sounds().size(), 4u);
 }
 
@@ -165,20 +179,20 @@ TEST(MainMenuScreen, SoundToggleClicksOnlyWhenTurningOnAndSurvivesARestart) {
     {
         s.clearRecords();
         MainMenu* menu = s.menu();
-        s.tap(menu->mSoundButton);
+        s.tap(screenView(menu).soundButton());
         EXPECT_FALSE(s.game().store().getBoolForKey(keys::SOUND_ENABLED, true));
-        EXPECT_EQ(menu->mSoundIcon->getFileName(), "sound_off.png");
+        EXPECT_EQ(screenView(menu).soundIcon()->getFileName(), "sound_off.png");
         EXPECT_TRUE(s.sounds().empty()) << "no click when sound goes off";
         // Every later click obeys the switch at once.
-        s.tap(menu->mRateUsButton);
+        s.tap(screenView(menu).rateUsButton());
         EXPECT_TRUE(s.sounds().empty());
 
-        s.tap(menu->mSoundButton);
+        s.tap(screenView(menu).soundButton());
         EXPECT_TRUE(s.game().store().getBoolForKey(keys::SOUND_ENABLED, false));
-        EXPECT_EQ(menu->mSoundIcon->getFileName(), "sound_on.png");
+        EXPECT_EQ(screenView(menu).soundIcon()->getFileName(), "sound_on.png");
         EXPECT_EQ(s.sounds(), kClick);
 
-        s.tap(menu->mSoundButton);
+        s.tap(screenView(menu).soundButton());
     }
     // The next launch uses the same writable folder.
     s.session.reset();
@@ -193,6 +207,6 @@ TEST(MainMenuScreen, SoundToggleClicksOnlyWhenTurningOnAndSurvivesARestart) {
             Director::getInstance()->getRunningScene()->getChildByTag(MainMenu::kLayerTag));
         ASSERT_NE(relaunched, nullptr);
         EXPECT_FALSE(again.store().getBoolForKey(keys::SOUND_ENABLED, true));
-        EXPECT_EQ(relaunched->mSoundIcon->getFileName(), "sound_off.png");
+        EXPECT_EQ(screenView(relaunched).soundIcon()->getFileName(), "sound_off.png");
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/Protocol.h"
 #include "support/ScriptHarness.h"
 #include "support/TempDir.h"
 
@@ -44,7 +45,7 @@ TEST(MenusScript, FreshStartThroughTheLevelListToTheFirstPuzzleAndBack) {
 
     rapidjson::Document levels;
     ASSERT_TRUE(readDump(out.path() + "level_list.json", levels));
-    EXPECT_EQ(levels["scene"].GetInt(), 200);
+    EXPECT_EQ(levels["scene"].GetInt(), protocol::kLevelScene);
     std::vector<std::string> percents, titles;
     textsNamed(levels["tree"], "Percent", percents);
     textsNamed(levels["tree"], "Title", titles);
@@ -56,10 +57,13 @@ TEST(MenusScript, FreshStartThroughTheLevelListToTheFirstPuzzleAndBack) {
 
     rapidjson::Document menu;
     ASSERT_TRUE(readDump(out.path() + "main_menu.json", menu));
-    EXPECT_EQ(menu["scene"].GetInt(), 100);
+    EXPECT_EQ(menu["scene"].GetInt(), protocol::kMainMenuScene);
     ASSERT_EQ(menu["stack"].Size(), 1u);
-    EXPECT_EQ(menu["stack"][0].GetInt(), 100);
-    EXPECT_EQ(codes(menu), (std::vector<int>{100, 200, 300, 24, 200, 100}));
+    EXPECT_EQ(menu["stack"][0].GetInt(), protocol::kMainMenuScene);
+    EXPECT_EQ(codes(menu), (std::vector<int>{
+                               protocol::kMainMenuShownRequest, protocol::kLevelListShownRequest,
+                               protocol::kPuzzleShownRequest, protocol::kPuzzleSolvedRequest,
+                               protocol::kLevelListShownRequest, protocol::kMainMenuShownRequest}));
     for (const char* shot : {"main_menu.png", "level_list.png", "level_list_after.png"}) {
         EXPECT_TRUE(std::filesystem::exists(out.path() + shot)) << shot;
     }

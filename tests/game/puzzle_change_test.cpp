@@ -9,7 +9,9 @@
 
 #include "engine/runtime/Director.h"
 #include "engine/scene/Scene.h"
+#include "host/automation/ScreenView.h"
 #include "puzzle_fixture.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 
 using namespace engine;
@@ -24,11 +26,12 @@ std::string title(const ControlButton* button) {
 
 // Every pool letter shows its letter of the new pool text.
 bool fullySetUp(const Game* game) {
-    const std::vector<std::string> letters = PuzzleRules::letterList(game->mLetterPoolText);
-    if (letters.size() != game->mQuestionBtns.size())
+    const std::vector<std::string> letters =
+        PuzzleRules::letterList(screenView(game).letterPoolText());
+    if (letters.size() != screenView(game).questionBtns().size())
         return false;
     for (size_t i = 0; i < letters.size(); ++i) {
-        if (title(game->mQuestionBtns[i].button) != letters[i])
+        if (title(screenView(game).questionBtns()[i].button) != letters[i])
             return false;
     }
     return true;
@@ -37,11 +40,11 @@ bool fullySetUp(const Game* game) {
 // The answer's letters can still all be found among the visible pool letters and the boxes.
 bool solvable(const Game* game) {
     std::map<std::string, int> have;
-    for (const QuestionBtn& q : game->mQuestionBtns) {
+    for (const QuestionBtn& q : screenView(game).questionBtns()) {
         if (q.button->isVisible())
             ++have[title(q.button)];
     }
-    for (const SolutionBtn& s : game->mSolutionBtns) {
+    for (const SolutionBtn& s : screenView(game).solutionBtns()) {
         if (!s.isBox())
             continue;
         auto* label = dynamic_cast<Label*>(s.boxButton->getChildByTag(s.labelTag));
@@ -49,7 +52,7 @@ bool solvable(const Game* game) {
             ++have[label->getString()];
     }
     for (const std::string& letter :
-         PuzzleRules::letterList(PuzzleRules::lettersOf(game->mAnswer))) {
+         PuzzleRules::letterList(PuzzleRules::lettersOf(screenView(game).answer()))) {
         if (--have[letter] < 0)
             return false;
     }
@@ -58,14 +61,14 @@ bool solvable(const Game* game) {
 
 int pictures(const Game* game) {
     int count = 0;
-    for (Node* child : game->mPictureFrame->getChildren())
-        count += child->getTag() == 100 ? 1 : 0;
+    for (Node* child : screenView(game).pictureFrame()->getChildren())
+        count += child->getTag() == protocol::kPictureTag ? 1 : 0;
     return count;
 }
 
 std::vector<std::string> boxTexts(const Game* game) {
     std::vector<std::string> texts;
-    for (const SolutionBtn& s : game->mSolutionBtns) {
+    for (const SolutionBtn& s : screenView(game).solutionBtns()) {
         if (!s.isBox())
             continue;
         auto* label = dynamic_cast<Label*>(s.boxButton->getChildByTag(s.labelTag));
@@ -98,20 +101,22 @@ struct Tappable {
 };
 
 const Tappable kControls[] = {
-    {"Reveal", Acts::onRelease, [](PuzzleFixture&, Game* g) { return g->mRevealBtn; }},
-    {"Remove", Acts::onRelease, [](PuzzleFixture&, Game* g) { return g->mRemoveBtn; }},
-    {"Solve", Acts::onRelease, [](PuzzleFixture&, Game* g) { return g->mSolveBtn; }},
-    {"Skip", Acts::onRelease, [](PuzzleFixture&, Game* g) { return g->mSkipBtn; }},
-    {"Help", Acts::onRelease, [](PuzzleFixture&, Game* g) { return g->mHelpBtn; }},
-    {"Free!", Acts::onRelease, [](PuzzleFixture&, Game* g) { return g->mFreeBtn; }},
-    {"store", Acts::onRelease, [](PuzzleFixture&, Game* g) { return g->mCoinLabel->getParent(); }},
+    {"Reveal", Acts::onRelease, [](PuzzleFixture&, Game* g) { return screenView(g).revealBtn(); }},
+    {"Remove", Acts::onRelease, [](PuzzleFixture&, Game* g) { return screenView(g).removeBtn(); }},
+    {"Solve", Acts::onRelease, [](PuzzleFixture&, Game* g) { return screenView(g).solveBtn(); }},
+    {"Skip", Acts::onRelease, [](PuzzleFixture&, Game* g) { return screenView(g).skipBtn(); }},
+    {"Help", Acts::onRelease, [](PuzzleFixture&, Game* g) { return screenView(g).helpBtn(); }},
+    {"Free!", Acts::onRelease, [](PuzzleFixture&, Game* g) { return screenView(g).freeBtn(); }},
+    {"store", Acts::onRelease,
+     [](PuzzleFixture&, Game* g) { return screenView(g).coinLabel()->getParent(); }},
     {"Back", Acts::onRelease, [](PuzzleFixture& f, Game*) { return f.session().findText("Back"); }},
     {"back key", Acts::atOnce, [](PuzzleFixture&, Game*) { return nullptr; }},
     {"pool letter", Acts::onRelease,
-     [](PuzzleFixture&, Game* g) { return g->mQuestionBtns[0].button; }},
+     [](PuzzleFixture&, Game* g) { return screenView(g).questionBtns()[0].button; }},
     {"answer box", Acts::onTouch,
      [](PuzzleFixture&, Game* g) -> const Node* {
-         return g->mSolutionBtns.empty() ? nullptr : g->mSolutionBtns[0].boxButton;
+         return screenView(g).solutionBtns().empty() ? nullptr
+                                                     : screenView(g).solutionBtns()[0].boxButton;
      }},
 };
 
@@ -154,7 +159,7 @@ const Change kChanges[] = {
     {"Skip",
      [](PuzzleFixture& f) {
          Game* game = f.open(1, 1);
-         f.tapNode(game->mSkipBtn);
+         f.tapNode(screenView(game).skipBtn());
          return 2;
      }},
     {"Continue",
@@ -203,20 +208,20 @@ TEST(PuzzleChange, NoTapActsOnAPuzzleThatIsNotFullySetUp) {
                 }
                 game = f.game();
                 EXPECT_EQ(pictures(game), 1);
-                EXPECT_TRUE(solvable(game)) << game->mLetterPoolText;
-                EXPECT_TRUE(game->mRemoveBtn->isEnabled());
-                EXPECT_FALSE(game->mIsSolving && !game->mIsWinShown);
+                EXPECT_TRUE(solvable(game)) << screenView(game).letterPoolText();
+                EXPECT_TRUE(screenView(game).removeBtn()->isEnabled());
+                EXPECT_FALSE(screenView(game).isSolving() && !screenView(game).isWinShown());
                 if (setUp)
                     continue;
                 // Refused: nothing changed.
                 EXPECT_EQ(mTotalCoinCount, coinsBefore);
                 EXPECT_EQ(mCurrentPuzzleIndex, index);
-                EXPECT_EQ(game->mAnswer, GameState::answerOf(1, index));
+                EXPECT_EQ(screenView(game).answer(), GameState::answerOf(1, index));
                 for (const std::string& text : boxTexts(game))
                     EXPECT_EQ(text, "");
                 EXPECT_FALSE(anyDialogShown());
-                EXPECT_FALSE(game->mIsCapturing);
-                EXPECT_TRUE(game->mSolveBtn->isEnabled());
+                EXPECT_FALSE(screenView(game).isCapturing());
+                EXPECT_TRUE(screenView(game).solveBtn()->isEnabled());
             }
         }
     }

@@ -63,11 +63,10 @@ struct TwoRenderers {
 
 TEST(PuzzleDamage, ALetterLandingCompositesSmallRectanglesNotTheWholeFrame) {
     const Size phone{780, 1688};
-    PuzzleFixture f({.catalogue = "CAKE:pz_cat,DOG:pz_dog",
-                     .frame = phone,
-                     .stored = [](SettingsStore& s) {
-                         s.setBoolForKey(keys::GAME_FIRST_RUN_COMPLETE, true);
-                     }});
+    PuzzleFixture f(
+        {.catalogue = "CAKE:pz_cat,DOG:pz_dog", .frame = phone, .stored = [](SettingsStore& s) {
+             s.setBoolForKey(keys::GAME_FIRST_RUN_COMPLETE, true);
+         }});
     ASSERT_NE(f.open(1, 1), nullptr);
     f.session().advance(1.0f);
     TwoRenderers renderers(phone);

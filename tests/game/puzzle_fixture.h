@@ -12,6 +12,8 @@
 #include "engine/widgets/ControlButton.h"
 #include "host/automation/GameSession.h"
 #include "host/automation/SceneDump.h"
+#include "host/automation/ScreenProbe.h"
+#include "host/automation/ScreenView.h"
 #include "host/automation/ScriptRunner.h"
 #include "puzzle/Game.h"
 #include "puzzle/PuzzleRules.h"
@@ -56,20 +58,11 @@ public:
     engine::SettingsStore& store() { return mSession.store(); }
     const TempDir& data() const { return mData; }
 
-    void tapNode(const engine::Node* node) {
-        engine::Rect box = SceneDump::worldBounds(node);
-        mSession.tap(engine::Vec2(box.getMidX(), box.getMidY()));
-    }
+    ScreenProbe& probe() { return mProbe; }
+    void tapNode(const engine::Node* node) { mProbe.tap(node); }
     // The pool letter showing `letter` (one UTF-8 character) that is in its slot, or null.
     engine::ControlButton* poolLetter(const std::string& letter) const {
-        for (const QuestionBtn& q : game()->mQuestionBtns) {
-            if (q.button && q.button->isVisible() && q.button->getScale() > 0.99f &&
-                q.button->getTitleForState(engine::Control::State::NORMAL) == letter &&
-                q.button->getPosition().equals(engine::Vec2(q.homeX, q.homeY))) {
-                return q.button;
-            }
-        }
-        return nullptr;
+        return mProbe.poolLetterInSlot(letter);
     }
     engine::ControlButton* poolLetter(char letter) const {
         return poolLetter(std::string(1, letter));
@@ -93,17 +86,15 @@ public:
         return true;
     }
     // The box of character i and its letter label.
-    engine::ControlButton* box(int i) const { return game()->mSolutionBtns.at(i).boxButton; }
-    engine::Label* boxLabel(int i) const {
-        return dynamic_cast<engine::Label*>(box(i)->getChildByTag((kFirstBoxTag + i) * 2));
-    }
-    std::string boxText(int i) const { return boxLabel(i)->getString(); }
+    engine::ControlButton* box(int i) const { return mProbe.box(i); }
+    engine::Label* boxLabel(int i) const { return mProbe.boxLabel(i); }
+    std::string boxText(int i) const { return mProbe.boxText(i); }
     void tapBox(int i) {
         tapNode(box(i));
         mSession.advance(0.3f);
     }
     // The Continue button once the overlay buttons are in.
-    void tapContinue() { tapNode(game()->mContinueBtn); }
+    void tapContinue() { tapNode(screenView(game()).continueBtn()); }
 
     int storedInt(const std::string& key, int fallback = 0) {
         return store().getIntegerForKey(key, fallback);
@@ -122,4 +113,5 @@ private:
 
     TempDir mData;
     GameSession mSession;
+    ScreenProbe mProbe{mSession};
 };

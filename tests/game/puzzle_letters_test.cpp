@@ -9,6 +9,7 @@
 #include <map>
 
 #include "engine/base/Utf8.h"
+#include "host/automation/ScreenView.h"
 #include "puzzle_fixture.h"
 #include "state/GameState.h"
 
@@ -41,7 +42,7 @@ PuzzleOptions catalogueOf(const Answer& answer) {
 
 std::map<std::string, int> poolTitles(const Game* game) {
     std::map<std::string, int> titles;
-    for (const QuestionBtn& q : game->mQuestionBtns) {
+    for (const QuestionBtn& q : screenView(game).questionBtns()) {
         if (q.button->isVisible())
             ++titles[q.button->getTitleForState(Control::State::NORMAL)];
     }
@@ -50,9 +51,9 @@ std::map<std::string, int> poolTitles(const Game* game) {
 
 std::string boxes(PuzzleFixture& f) {
     std::string typed;
-    for (size_t i = 0; i < f.game()->mSolutionBtns.size(); ++i) {
-        if (f.game()->mSolutionBtns[i].isBox())
-            typed += f.boxText(static_cast<int>(i)) + "|";
+    for (int i = 0; i < f.probe().answerLength(); ++i) {
+        if (f.probe().box(i))
+            typed += f.boxText(i) + "|";
     }
     return typed;
 }
@@ -79,9 +80,9 @@ TEST(PuzzleLetters, EachCharacterIsOneBoxOnePoolLetterAndOnePlaceInTheJudging) {
         SCOPED_TRACE(answer.text);
         PuzzleFixture f(catalogueOf(answer));
         Game* game = f.open(1, 1);
-        ASSERT_EQ(game->mSolutionBtns.size(), answer.characters);
+        ASSERT_EQ(screenView(game).solutionBtns().size(), answer.characters);
         int realBoxes = 0;
-        for (const SolutionBtn& s : game->mSolutionBtns)
+        for (const SolutionBtn& s : screenView(game).solutionBtns())
             realBoxes += s.isBox() ? 1 : 0;
         EXPECT_EQ(realBoxes, static_cast<int>(answer.letters.size()));
         // Twenty real tiles: one character each, the answer's letters among them, the rest A-Z.
@@ -102,7 +103,7 @@ TEST(PuzzleLetters, EachCharacterIsOneBoxOnePoolLetterAndOnePlaceInTheJudging) {
         }
         ASSERT_TRUE(f.type(PuzzleRules::lettersOf(answer.text)));
         EXPECT_EQ(boxes(f), joined(answer.letters));
-        EXPECT_TRUE(game->mIsWinShown);
+        EXPECT_TRUE(screenView(game).isWinShown());
     }
 }
 
@@ -114,26 +115,26 @@ TEST(PuzzleLetters, RevealRemoveAndSolveWorkLetterByLetter) {
             PuzzleFixture f(catalogueOf(answer));
             Game* game = f.open(1, 1);
             for (int tap = 0; tap < 20; ++tap) {
-                f.tapNode(game->mRemoveBtn);
+                f.tapNode(screenView(game).removeBtn());
                 f.session().advance(0.4f);
             }
             std::map<std::string, int> titles = poolTitles(game);
             for (const std::string& letter : answer.letters)
                 EXPECT_GE(--titles[letter], 0) << letter;
-            EXPECT_FALSE(game->mRemoveBtn->isEnabled()) << "nothing is left to remove";
+            EXPECT_FALSE(screenView(game).removeBtn()->isEnabled()) << "nothing is left to remove";
             // Reveal places the first letter, a wrong one typed first goes home.
             ASSERT_TRUE(f.type(answer.letters.back()));
-            f.tapNode(game->mRevealBtn);
+            f.tapNode(screenView(game).revealBtn());
             f.session().advance(0.8f);
             EXPECT_EQ(f.boxText(0), answer.letters.front());
         }
         {
             PuzzleFixture f(catalogueOf(answer));
             Game* game = f.open(1, 1);
-            f.tapNode(game->mSolveBtn);
+            f.tapNode(screenView(game).solveBtn());
             f.session().advance(4.0f);
             EXPECT_EQ(boxes(f), joined(answer.letters));
-            EXPECT_TRUE(game->mIsWinShown);
+            EXPECT_TRUE(screenView(game).isWinShown());
             EXPECT_EQ(mTotalCoinCount, 500 - 40 + 5) << "the solve, then the first win's reward";
         }
     }
@@ -149,8 +150,8 @@ TEST(PuzzleLetters, TheDumpStaysValidUtf8AndJsonWhateverALabelHolds) {
     const char* const bad[] = {"\xc3",         "A\x80Z",           "\xc0\xaf",
                                "\xed\xa0\x80", "\xf4\x90\x80\x80", "\x01\x1f\"\\"};
     for (const char* text : bad) {
-        game->mIndexLabel->setString(text);
-        game->mQuestionBtns[0].button->setTitleForState(text, Control::State::NORMAL);
+        screenView(game).indexLabel()->setString(text);
+        screenView(game).questionBtns()[0].button->setTitleForState(text, Control::State::NORMAL);
         f.store().setStringForKey(text, text);
         const std::string dump = f.session().dump();
         EXPECT_TRUE(validJson(dump, why)) << why;

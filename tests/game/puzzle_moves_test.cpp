@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/SilentAudioEngine.h"
+#include "host/automation/ScreenView.h"
 #include "puzzle_fixture.h"
 
 using namespace engine;
@@ -21,8 +22,8 @@ TEST(PuzzleMoves, RepeatedLettersFillTheBoxesInOrderAndWin) {
     PuzzleFixture fixture({.catalogue = "TOOTH:pz_tooth,CAT:pz_cat"});
     Game* game = fixture.open(1, 1);
     ASSERT_NE(game, nullptr);
-    EXPECT_FALSE(game->mIsBusy);
-    ASSERT_EQ(game->mSolutionBtns.size(), 5u);
+    EXPECT_FALSE(screenView(game).isBusy());
+    ASSERT_EQ(screenView(game).solutionBtns().size(), 5u);
 
     // Each letter flies into the first empty box; either O fits either O box.
     ASSERT_TRUE(fixture.tapLetter('T'));
@@ -30,23 +31,24 @@ TEST(PuzzleMoves, RepeatedLettersFillTheBoxesInOrderAndWin) {
     EXPECT_EQ(fixture.boxText(1), "");
     ASSERT_TRUE(fixture.type("OOT"));
     EXPECT_EQ(fixture.boxText(3), "T");
-    EXPECT_FALSE(game->mIsWinShown);
+    EXPECT_FALSE(screenView(game).isWinShown());
     // The letters in boxes are hidden where they landed, remembered by both records.
-    const SolutionBtn& first = game->mSolutionBtns[0];
+    const SolutionBtn& first = screenView(game).solutionBtns()[0];
     ASSERT_NE(first.letterButton, nullptr);
     EXPECT_FALSE(first.letterButton->isVisible());
-    const QuestionBtn& home = game->mQuestionBtns[first.letterButton->getTag() - kFirstLetterTag];
+    const QuestionBtn& home =
+        screenView(game).questionBtns()[first.letterButton->getTag() - kFirstLetterTag];
     EXPECT_EQ(home.boxButton, first.boxButton);
     EXPECT_FLOAT_EQ(first.letterX, home.homeX);
     EXPECT_EQ(plays("push_letter.wav"), 4);
 
     ASSERT_TRUE(fixture.tapLetter('H'));
-    EXPECT_TRUE(game->mIsWinShown);
-    EXPECT_TRUE(game->mWinLayer->isVisible());
+    EXPECT_TRUE(screenView(game).isWinShown());
+    EXPECT_TRUE(screenView(game).winLayer()->isVisible());
     EXPECT_EQ(plays("stage_win.wav"), 1);
     // A letter tap while the overlay is up does nothing.
     ControlButton* spare = nullptr;
-    for (const QuestionBtn& q : game->mQuestionBtns) {
+    for (const QuestionBtn& q : screenView(game).questionBtns()) {
         if (q.button->isVisible())
             spare = q.button;
     }
@@ -61,10 +63,10 @@ TEST(PuzzleMoves, AWrongFullAnswerTurnsRedShakesAndRecovers) {
     PuzzleFixture fixture({.catalogue = "CAT:pz_cat,DOG:pz_dog"});
     Game* game = fixture.open(1, 1);
     ASSERT_TRUE(fixture.type("CA"));
-    const Vec2 rowAt = game->mAnswerRow->getPosition();
+    const Vec2 rowAt = screenView(game).answerRow()->getPosition();
     // Any third letter but T: the pool always has fillers besides C, A and T.
     char wrong = 0;
-    for (char c : game->mLetterPoolText) {
+    for (char c : screenView(game).letterPoolText()) {
         if (c != 'T' && c != 'C' && c != 'A' && fixture.poolLetter(c))
             wrong = c;
     }
@@ -73,8 +75,8 @@ TEST(PuzzleMoves, AWrongFullAnswerTurnsRedShakesAndRecovers) {
     fixture.tapNode(letter);
     fixture.session().advance(0.2f);  // the letter lands and the shake starts
     fixture.session().frame();
-    EXPECT_TRUE(game->mIsBusy);
-    EXPECT_FALSE(game->mIsWinShown);
+    EXPECT_TRUE(screenView(game).isBusy());
+    EXPECT_FALSE(screenView(game).isWinShown());
     EXPECT_EQ(plays("fail.wav"), 1);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(fixture.boxLabel(i)->getColor(), Color3B::RED) << i;
@@ -82,13 +84,13 @@ TEST(PuzzleMoves, AWrongFullAnswerTurnsRedShakesAndRecovers) {
     fixture.tapBox(0);
     EXPECT_EQ(fixture.boxText(0), "C");
     for (int frame = 0; frame < 30; ++frame) {
-        Vec2 p = game->mAnswerRow->getPosition();
+        Vec2 p = screenView(game).answerRow()->getPosition();
         EXPECT_LE(std::fabs(p.x - rowAt.x), 6.0f);
         EXPECT_LE(std::fabs(p.y - rowAt.y), 6.0f);
         fixture.session().frame();
     }
-    EXPECT_EQ(game->mAnswerRow->getPosition(), rowAt);
-    EXPECT_FALSE(game->mIsBusy);
+    EXPECT_EQ(screenView(game).answerRow()->getPosition(), rowAt);
+    EXPECT_FALSE(screenView(game).isBusy());
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(fixture.boxLabel(i)->getColor(), Color3B::WHITE) << i;
 
@@ -97,10 +99,10 @@ TEST(PuzzleMoves, AWrongFullAnswerTurnsRedShakesAndRecovers) {
     EXPECT_EQ(fixture.boxText(2), "");
     EXPECT_TRUE(letter->isVisible());
     EXPECT_TRUE(letter->getPosition().equals(
-        {game->mQuestionBtns[letter->getTag() - kFirstLetterTag].homeX,
-         game->mQuestionBtns[letter->getTag() - kFirstLetterTag].homeY}));
+        {screenView(game).questionBtns()[letter->getTag() - kFirstLetterTag].homeX,
+         screenView(game).questionBtns()[letter->getTag() - kFirstLetterTag].homeY}));
     ASSERT_TRUE(fixture.tapLetter('T'));
-    EXPECT_TRUE(game->mIsWinShown);
+    EXPECT_TRUE(screenView(game).isWinShown());
 }
 
 TEST(PuzzleMoves, ALetterTakenOutOfTheMiddleBoxIsRefilledThere) {
@@ -110,7 +112,7 @@ TEST(PuzzleMoves, ALetterTakenOutOfTheMiddleBoxIsRefilledThere) {
     fixture.tapBox(1);
     EXPECT_EQ(fixture.boxText(1), "");
     EXPECT_EQ(plays("pop_letter.wav"), 1);
-    EXPECT_FALSE(game->mIsBusy);
+    EXPECT_FALSE(screenView(game).isBusy());
     // The next letter goes into the emptied middle box, not the last one.
     ASSERT_TRUE(fixture.tapLetter('H'));
     EXPECT_EQ(fixture.boxText(1), "H");
@@ -120,7 +122,7 @@ TEST(PuzzleMoves, ALetterTakenOutOfTheMiddleBoxIsRefilledThere) {
     EXPECT_EQ(plays("pop_letter.wav"), 1);
     fixture.tapBox(1);
     ASSERT_TRUE(fixture.type("IH"));
-    EXPECT_TRUE(game->mIsWinShown);
+    EXPECT_TRUE(screenView(game).isWinShown());
 }
 
 TEST(PuzzleMoves, TapsAreRefusedWhileBusyOrCapturingAndWhenEveryBoxIsFull) {
@@ -131,7 +133,7 @@ TEST(PuzzleMoves, TapsAreRefusedWhileBusyOrCapturingAndWhenEveryBoxIsFull) {
     ControlButton* c = fixture.poolLetter('C');
     ControlButton* a = fixture.poolLetter('A');
     fixture.tapNode(c);
-    EXPECT_TRUE(game->mIsBusy);
+    EXPECT_TRUE(screenView(game).isBusy());
     fixture.tapNode(a);
     fixture.session().advance(0.3f);
     EXPECT_EQ(fixture.boxText(0), "C");
@@ -139,17 +141,20 @@ TEST(PuzzleMoves, TapsAreRefusedWhileBusyOrCapturingAndWhenEveryBoxIsFull) {
     EXPECT_TRUE(a->isVisible());
 
     // While the help picture is being taken, letters and boxes ignore taps.
-    game->mIsCapturing = true;
+    game->saveScreenshot("capture.png", [](const std::string&) {});
+    ASSERT_TRUE(screenView(game).isCapturing());
     fixture.tapNode(a);
     fixture.session().advance(0.3f);
     fixture.tapBox(0);
     EXPECT_EQ(fixture.boxText(1), "");
     EXPECT_EQ(fixture.boxText(0), "C");
-    game->mIsCapturing = false;
+    // Closing the help dialog ends the capture.
+    game->onCloseHelp();
+    ASSERT_FALSE(screenView(game).isCapturing());
 
     // A wrong but full row: a further letter tap finds no box and leaves the screen usable.
     char filler = 0;
-    for (char ch : game->mLetterPoolText) {
+    for (char ch : screenView(game).letterPoolText()) {
         if (ch != 'T' && ch != 'C' && ch != 'A' && fixture.poolLetter(ch))
             filler = ch;
     }
@@ -161,7 +166,7 @@ TEST(PuzzleMoves, TapsAreRefusedWhileBusyOrCapturingAndWhenEveryBoxIsFull) {
     fixture.tapNode(t);
     fixture.session().advance(0.3f);
     EXPECT_TRUE(t->isVisible());
-    EXPECT_FALSE(game->mIsBusy);
+    EXPECT_FALSE(screenView(game).isBusy());
     fixture.tapBox(2);
     EXPECT_EQ(fixture.boxText(2), "");
 }

@@ -10,7 +10,9 @@
 #include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
 #include "engine/runtime/Director.h"
+#include "host/automation/ScreenView.h"
 #include "puzzle_fixture.h"
+#include "shell/Protocol.h"
 #include "ui/VisibleRect.h"
 
 using namespace engine;
@@ -40,11 +42,12 @@ TEST(PuzzlePicture, LookupTriesPngThenJpgThenWebp) {
     EXPECT_EQ(Game::puzzleImageFile(""), "");
 
     Game* game = fixture.open(1, 2);
-    auto* picture = dynamic_cast<Sprite*>(game->mPictureFrame->getChildByTag(100));
+    auto* picture = dynamic_cast<Sprite*>(
+        screenView(game).pictureFrame()->getChildByTag(protocol::kPictureTag));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->getFileName(), "pic_webp.webp");
     // Square, as high as the frame, grown to full size.
-    const Rect frame = game->mPictureFrame->getBoundingBox();
+    const Rect frame = screenView(game).pictureFrame()->getBoundingBox();
     EXPECT_EQ(picture->getContentSize(), Size(frame.size.height, frame.size.height));
     const float d = 1 - frame.size.height * 0.0016666667f;
     EXPECT_TRUE(picture->getAnchorPoint().equals({d, d}));
@@ -55,15 +58,15 @@ TEST(PuzzlePicture, LookupTriesPngThenJpgThenWebp) {
 TEST(PuzzlePicture, ContinueSwapsThePictureAndPopsInBoxesThenLetters) {
     PuzzleFixture fixture({.catalogue = "CAT:pz_cat,OWL:pz_owl"});
     Game* game = fixture.open(1, 1);
-    Node* oldPicture = game->mPictureFrame->getChildByTag(100);
+    Node* oldPicture = screenView(game).pictureFrame()->getChildByTag(protocol::kPictureTag);
     ASSERT_NE(oldPicture, nullptr);
     ASSERT_TRUE(fixture.type("CAT"));
     // The firework bursts where the win is celebrated, with the stars.
-    ASSERT_NE(game->mFirework.get(), nullptr);
+    ASSERT_NE(screenView(game).firework().get(), nullptr);
     const Vec2 center = VisibleRect::center();
-    EXPECT_TRUE(game->mFirework->getPosition().equals({center.x, center.y - 340}));
-    EXPECT_FLOAT_EQ(game->mFirework->getDuration(), 0.5f);
-    EXPECT_TRUE(game->mFirework->isActive());
+    EXPECT_TRUE(screenView(game).firework()->getPosition().equals({center.x, center.y - 340}));
+    EXPECT_FLOAT_EQ(screenView(game).firework()->getDuration(), 0.5f);
+    EXPECT_TRUE(screenView(game).firework()->isActive());
     fixture.session().advance(1.0f);
     fixture.tapContinue();
     fixture.session().advance(0.5f);  // the overlay buttons leave
@@ -71,46 +74,49 @@ TEST(PuzzlePicture, ContinueSwapsThePictureAndPopsInBoxesThenLetters) {
     // Right after the change both pictures are in the frame: the old one shrinking.
     Director* director = Director::getInstance();
     int frames = 0;
-    while (game->mAnswer != "OWL" && frames++ < 60)
+    while (screenView(game).answer() != "OWL" && frames++ < 60)
         fixture.session().frame();
-    ASSERT_EQ(game->mAnswer, "OWL");
-    EXPECT_EQ(game->mPictureFrame->getChildrenCount(), 2u);
-    EXPECT_TRUE(game->mIsBusy);
+    ASSERT_EQ(screenView(game).answer(), "OWL");
+    EXPECT_EQ(screenView(game).pictureFrame()->getChildrenCount(), 2u);
+    EXPECT_TRUE(screenView(game).isBusy());
     fixture.session().advance(0.3f);
-    EXPECT_EQ(game->mPictureFrame->getChildrenCount(), 1u);
-    auto* picture = dynamic_cast<Sprite*>(game->mPictureFrame->getChildByTag(100));
+    EXPECT_EQ(screenView(game).pictureFrame()->getChildrenCount(), 1u);
+    auto* picture = dynamic_cast<Sprite*>(
+        screenView(game).pictureFrame()->getChildByTag(protocol::kPictureTag));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->getFileName(), "pz_owl.webp");
 
     // Boxes first, then letters, one after another; taps wait until the last letter starts.
     int lettersShownWhileBoxesHidden = 0;
-    for (int frame = 0; frame < 120 && game->mIsBusy; ++frame) {
+    for (int frame = 0; frame < 120 && screenView(game).isBusy(); ++frame) {
         bool anyBoxHidden = false;
-        for (const SolutionBtn& record : game->mSolutionBtns) {
+        for (const SolutionBtn& record : screenView(game).solutionBtns()) {
             if (record.boxButton && record.boxButton->getScale() < 0.5f)
                 anyBoxHidden = true;
         }
-        for (const QuestionBtn& q : game->mQuestionBtns) {
+        for (const QuestionBtn& q : screenView(game).questionBtns()) {
             const std::string title = q.button->getTitleForState(Control::State::NORMAL);
             if (anyBoxHidden &&
-                title == std::string(1, game->mLetterPoolText[q.button->getTag() - 11]) &&
+                title ==
+                    std::string(1, screenView(game).letterPoolText()[q.button->getTag() - 11]) &&
                 q.button->getScale() > 1.2f) {
                 ++lettersShownWhileBoxesHidden;
             }
         }
         fixture.session().frame();
     }
-    EXPECT_FALSE(game->mIsBusy);
+    EXPECT_FALSE(screenView(game).isBusy());
     EXPECT_EQ(lettersShownWhileBoxesHidden, 0);
     fixture.session().advance(0.2f);
     for (int i = 0; i < 20; ++i) {
-        EXPECT_EQ(game->mQuestionBtns[i].button->getTitleForState(Control::State::NORMAL),
-                  std::string(1, game->mLetterPoolText[i]));
-        EXPECT_NEAR(game->mQuestionBtns[i].button->getScale(), 1.0f, 0.01f);
+        EXPECT_EQ(
+            screenView(game).questionBtns()[i].button->getTitleForState(Control::State::NORMAL),
+            std::string(1, screenView(game).letterPoolText()[i]));
+        EXPECT_NEAR(screenView(game).questionBtns()[i].button->getScale(), 1.0f, 0.01f);
     }
     (void)director;
     ASSERT_TRUE(fixture.type("OWL"));
-    EXPECT_TRUE(game->mIsWinShown);
+    EXPECT_TRUE(screenView(game).isWinShown());
 }
 
 TEST(PuzzlePicture, TheSwappedOutPictureLeavesTheTextureCacheUnlessStillShown) {
@@ -124,7 +130,8 @@ TEST(PuzzlePicture, TheSwappedOutPictureLeavesTheTextureCacheUnlessStillShown) {
         SCOPED_TRACE(c.catalogue);
         PuzzleFixture fixture({.catalogue = c.catalogue});
         Game* game = fixture.open(1, 1);
-        auto* first = dynamic_cast<Sprite*>(game->mPictureFrame->getChildByTag(100));
+        auto* first = dynamic_cast<Sprite*>(
+            screenView(game).pictureFrame()->getChildByTag(protocol::kPictureTag));
         ASSERT_NE(first, nullptr);
         const std::string firstKey = first->getTexture()->getName();
         TextureCache* cache = TextureCache::getInstance();
@@ -133,8 +140,9 @@ TEST(PuzzlePicture, TheSwappedOutPictureLeavesTheTextureCacheUnlessStillShown) {
         fixture.session().advance(1.0f);
         fixture.tapContinue();
         fixture.session().advance(2.0f);
-        ASSERT_EQ(game->mPictureFrame->getChildrenCount(), 1u);
-        auto* shown = dynamic_cast<Sprite*>(game->mPictureFrame->getChildByTag(100));
+        ASSERT_EQ(screenView(game).pictureFrame()->getChildrenCount(), 1u);
+        auto* shown = dynamic_cast<Sprite*>(
+            screenView(game).pictureFrame()->getChildByTag(protocol::kPictureTag));
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->getFileName(), c.nextPicture);
         EXPECT_EQ(cache->getTextureForKey(shown->getTexture()->getName()), shown->getTexture());
@@ -150,15 +158,15 @@ TEST(PuzzlePicture, HelpCapturesBackgroundPicturePoolAndBoxesOnly) {
 
     // Refused while a letter flies.
     fixture.tapNode(fixture.poolLetter('A'));
-    fixture.tapNode(game->mHelpBtn);
+    fixture.tapNode(screenView(game).helpBtn());
     EXPECT_FALSE(std::filesystem::exists(path));
     fixture.session().advance(0.5f);
 
-    fixture.tapNode(game->mHelpBtn);
+    fixture.tapNode(screenView(game).helpBtn());
     fixture.session().frame();
     ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_FALSE(game->mIsCapturing);
-    EXPECT_TRUE(game->mWinButtons->isVisible());
+    EXPECT_FALSE(screenView(game).isCapturing());
+    EXPECT_TRUE(screenView(game).winButtons()->isVisible());
     EXPECT_TRUE(fixture.session().log().contains("Help picture ready: " + path));
 
     RefPtr<Texture> shot = readPicture(path);
@@ -171,19 +179,19 @@ TEST(PuzzlePicture, HelpCapturesBackgroundPicturePoolAndBoxesOnly) {
         return t.pixelAt(static_cast<int>(design.x), 1024 - static_cast<int>(design.y));
     };
     // The top bar and the hint buttons are not in the picture: the background shows there.
-    const Vec2 topBar = game->mIndexLabel->getParent()->getPosition();
+    const Vec2 topBar = screenView(game).indexLabel()->getParent()->getPosition();
     EXPECT_EQ(pixelAt(*shot, topBar), pixelAt(*background, topBar));
-    const Vec2 help = game->mHelpBtn->getPosition();
+    const Vec2 help = screenView(game).helpBtn()->getPosition();
     EXPECT_EQ(pixelAt(*shot, help), pixelAt(*background, help));
     // The pool, the filled box and the picture are.
-    for (Node* shown :
-         {static_cast<Node*>(game->mQuestionBtns[0].button), static_cast<Node*>(fixture.box(0))}) {
+    for (Node* shown : {static_cast<Node*>(screenView(game).questionBtns()[0].button),
+                        static_cast<Node*>(fixture.box(0))}) {
         Rect box = SceneDump::worldBounds(shown);
         Vec2 inside(box.getMidX(), box.getMinY() + 4);
         EXPECT_NE(pixelAt(*shot, inside), pixelAt(*background, inside));
     }
     int pictureDiffers = 0;
-    Rect frame = SceneDump::worldBounds(game->mPictureFrame);
+    Rect frame = SceneDump::worldBounds(screenView(game).pictureFrame());
     for (float x = frame.getMinX() + 10; x < frame.getMaxX(); x += 40) {
         Vec2 p(x, frame.getMidY());
         if (pixelAt(*shot, p) != pixelAt(*background, p))
@@ -195,7 +203,7 @@ TEST(PuzzlePicture, HelpCapturesBackgroundPicturePoolAndBoxesOnly) {
     // the same path.
     fixture.session().pressBack();
     fixture.session().advance(0.6f);
-    fixture.tapNode(game->mHelpBtn);
+    fixture.tapNode(screenView(game).helpBtn());
     fixture.session().frame();
     int ready = 0;
     for (const auto& line : fixture.session().log().lines()) {
@@ -212,20 +220,22 @@ TEST(PuzzlePicture, CaptureRefusesOtherNamesAndTheWinOverlayBlocksHelp) {
     for (const char* name : {"shot.bmp", "shot", "shot.png.txt"}) {
         game->saveScreenshot(name, [&](const std::string&) { called = true; });
         fixture.session().advance(0.1f);
-        EXPECT_FALSE(game->mIsCapturing) << name;
+        EXPECT_FALSE(screenView(game).isCapturing()) << name;
     }
     EXPECT_FALSE(called);
     std::string delivered;
     game->saveScreenshot("shot.jpg", [&](const std::string& path) { delivered = path; });
-    EXPECT_TRUE(game->mIsCapturing);
+    EXPECT_TRUE(screenView(game).isCapturing());
     fixture.session().frame();
     EXPECT_EQ(delivered, FileService::getInstance().getWritablePath() + "shot.jpg");
     EXPECT_TRUE(std::filesystem::exists(delivered));
-    game->mIsCapturing = false;
+    // Closing the help dialog ends the capture.
+    game->onCloseHelp();
+    EXPECT_FALSE(screenView(game).isCapturing());
 
     ASSERT_TRUE(fixture.type("CAT"));
     fixture.session().advance(1.0f);
     game->onOpenHelp();
-    EXPECT_TRUE(game->mWinButtons->isVisible());
-    EXPECT_FALSE(game->mIsCapturing);
+    EXPECT_TRUE(screenView(game).winButtons()->isVisible());
+    EXPECT_FALSE(screenView(game).isCapturing());
 }

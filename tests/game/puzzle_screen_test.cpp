@@ -7,7 +7,9 @@
 #include "engine/audio/SilentAudioEngine.h"
 #include "engine/runtime/Director.h"
 #include "engine/scene/Scene.h"
+#include "host/automation/ScreenView.h"
 #include "puzzle_fixture.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 #include "ui/QZXNodeAnimator.h"
 #include "ui/VisibleRect.h"
@@ -19,24 +21,27 @@ TEST(PuzzleScreen, TheSceneHoldsTheScreenAndHiddenDialogLayers) {
     Game* game = fixture.open(1, 1);
     ASSERT_NE(game, nullptr);
     Scene* scene = Director::getInstance()->getRunningScene();
-    EXPECT_EQ(scene->getTag(), 300);
+    EXPECT_EQ(scene->getTag(), protocol::kPuzzleScene);
     EXPECT_EQ(game->getLocalZOrder(), 0);
     struct Slot {
         int tag, z;
     };
-    for (Slot slot : {Slot{555, 1}, Slot{666, 2}, Slot{777, 3}, Slot{888, 4}}) {
+    for (Slot slot : {Slot{protocol::kShopTag, protocol::kPuzzleShopZ},
+                      Slot{protocol::kHelpTag, protocol::kPuzzleHelpZ},
+                      Slot{protocol::kBonusTag, protocol::kPuzzleBonusZ},
+                      Slot{protocol::kExtraTag, protocol::kPuzzleExtraZ}}) {
         Node* layer = scene->getChildByTag(slot.tag);
         ASSERT_NE(layer, nullptr) << slot.tag;
         EXPECT_EQ(layer->getLocalZOrder(), slot.z);
         EXPECT_FALSE(layer->isVisible());
     }
     auto codes = fixture.session().host().codes();
-    EXPECT_NE(std::find(codes.begin(), codes.end(), 300), codes.end());
+    EXPECT_NE(std::find(codes.begin(), codes.end(), protocol::kPuzzleShownRequest), codes.end());
     EXPECT_FALSE(game->isAnyDialogLayerVisible());
     // The message dialogs do not count; the others and the win overlay do.
-    scene->getChildByTag(888)->setVisible(true);
+    scene->getChildByTag(protocol::kExtraTag)->setVisible(true);
     EXPECT_FALSE(game->isAnyDialogLayerVisible());
-    scene->getChildByTag(777)->setVisible(true);
+    scene->getChildByTag(protocol::kBonusTag)->setVisible(true);
     EXPECT_TRUE(game->isAnyDialogLayerVisible());
 }
 
@@ -44,25 +49,26 @@ TEST(PuzzleScreen, HintButtonsSpreadFromTheSecondSlotToTheirPlaces) {
     PuzzleFixture fixture;
     Game* game = fixture.open(1, 1);
     const Vec2 center = VisibleRect::center();
-    const Size solve = game->mSolveBtn->getContentSize();
+    const Size solve = screenView(game).solveBtn()->getContentSize();
     const float base = VisibleRect::left().x + (768 - (3 * solve.width + 15)) * 0.5f;
-    EXPECT_TRUE(
-        game->mHintBtnPos[0].equals({base + solve.width / 2, center.y + 30 - solve.height}));
-    EXPECT_TRUE(game->mHintBtnPos[3].equals({center.x, center.y + 40}));
-    ControlButton* buttons[] = {game->mSolveBtn, game->mRevealBtn, game->mRemoveBtn,
-                                game->mFreeBtn,  game->mSkipBtn,   game->mHelpBtn};
+    EXPECT_TRUE(screenView(game).hintBtnPos()[0].equals(
+        {base + solve.width / 2, center.y + 30 - solve.height}));
+    EXPECT_TRUE(screenView(game).hintBtnPos()[3].equals({center.x, center.y + 40}));
+    ControlButton* buttons[] = {screenView(game).solveBtn(),  screenView(game).revealBtn(),
+                                screenView(game).removeBtn(), screenView(game).freeBtn(),
+                                screenView(game).skipBtn(),   screenView(game).helpBtn()};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_TRUE(buttons[i]->getPosition().equals(game->mHintBtnPos[i], 0.01f)) << i;
+        EXPECT_TRUE(buttons[i]->getPosition().equals(screenView(game).hintBtnPos()[i], 0.01f)) << i;
     }
-    EXPECT_EQ(game->mSolveBtn->getTitleForState(Control::State::NORMAL), "40");
-    EXPECT_EQ(game->mSkipBtn->getTitleForState(Control::State::NORMAL), "20");
-    EXPECT_EQ(game->mHelpBtn->getTitleForState(Control::State::NORMAL), "     Help");
+    EXPECT_EQ(screenView(game).solveBtn()->getTitleForState(Control::State::NORMAL), "40");
+    EXPECT_EQ(screenView(game).skipBtn()->getTitleForState(Control::State::NORMAL), "20");
+    EXPECT_EQ(screenView(game).helpBtn()->getTitleForState(Control::State::NORMAL), "     Help");
     // Every four seconds Help, Free! and Skip swell one after another.
     fixture.session().advance(0.25f);
-    EXPECT_GT(game->mHelpBtn->getScale(), 1.2f);
-    EXPECT_FLOAT_EQ(game->mFreeBtn->getScale(), 1.0f);
+    EXPECT_GT(screenView(game).helpBtn()->getScale(), 1.2f);
+    EXPECT_FLOAT_EQ(screenView(game).freeBtn()->getScale(), 1.0f);
     fixture.session().advance(0.5f);
-    EXPECT_GT(game->mFreeBtn->getScale(), 1.2f);
+    EXPECT_GT(screenView(game).freeBtn()->getScale(), 1.2f);
 }
 
 TEST(PuzzleScreen, ScaleAndBadgeSlotFollowTheFrameAndThePuzzle) {
@@ -79,10 +85,10 @@ TEST(PuzzleScreen, ScaleAndBadgeSlotFollowTheFrameAndThePuzzle) {
         const float visible = Director::getInstance()->getVisibleSize().width;
         const float expected = static_cast<int>(c.frame.width) % 768 == 0 ? 1.0f : visible / 768;
         // The level badge's number is drawn at the layout scale.
-        EXPECT_FLOAT_EQ(game->mLevelLabel->getScale(), expected) << c.frame.width;
-        EXPECT_EQ(game->mStatusBadge->getPosition(),
-                  c.left ? game->mBadgePosLeft : game->mBadgePosRight);
-        EXPECT_EQ(game->mIndexLabel->getString(), std::to_string(c.index));
+        EXPECT_FLOAT_EQ(screenView(game).levelLabel()->getScale(), expected) << c.frame.width;
+        EXPECT_EQ(screenView(game).statusBadge()->getPosition(),
+                  c.left ? screenView(game).badgePosLeft() : screenView(game).badgePosRight());
+        EXPECT_EQ(screenView(game).indexLabel()->getString(), std::to_string(c.index));
     }
 }
 
@@ -99,7 +105,7 @@ TEST(PuzzleScreen, FreeIsDisabledOnlyWhenEveryOfferIsDone) {
     };
     for (bool rateOffer : {true, false}) {
         PuzzleFixture fixture({.stored = allDone(rateOffer)});
-        EXPECT_EQ(fixture.open(1, 1)->mFreeBtn->isEnabled(), !rateOffer);
+        EXPECT_EQ(screenView(fixture.open(1, 1)).freeBtn()->isEnabled(), !rateOffer);
     }
 }
 
@@ -108,23 +114,23 @@ TEST(PuzzleScreen, BackLeavesTheScreenUnlessBusyOrADialogIsOpen) {
     Game* game = fixture.open(1, 1);
     Scene* scene = Director::getInstance()->getRunningScene();
     // The back key closes the open coin shop first and stays on the screen.
-    scene->getChildByTag(555)->setVisible(true);
+    scene->getChildByTag(protocol::kShopTag)->setVisible(true);
     fixture.session().pressBack();
     // The shop closes with its 0.5 s zoom-out.
     fixture.session().advance(0.6f);
-    EXPECT_FALSE(scene->getChildByTag(555)->isVisible());
-    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), 300);
+    EXPECT_FALSE(scene->getChildByTag(protocol::kShopTag)->isVisible());
+    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), protocol::kPuzzleScene);
     // The win overlay keeps the screen too.
-    game->mWinLayer->setVisible(true);
+    screenView(game).winLayer()->setVisible(true);
     fixture.session().pressBack();
     fixture.session().frame();
-    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), 300);
-    game->mWinLayer->setVisible(false);
+    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), protocol::kPuzzleScene);
+    screenView(game).winLayer()->setVisible(false);
     // Busy with a letter: the back key does nothing.
-    fixture.tapNode(fixture.poolLetter(game->mAnswer[0]));
+    fixture.tapNode(fixture.poolLetter(screenView(game).answer()[0]));
     fixture.session().pressBack();
     fixture.session().frame();
-    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), 300);
+    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), protocol::kPuzzleScene);
     fixture.session().advance(0.5f);
     // Now it pops the screen, and only the screen, even for two back keys in one frame; the
     // screen's animator group goes with it.
@@ -150,12 +156,12 @@ TEST(PuzzleScreen, AnswerBoxesTakeTheWordOrTheLinedLayout) {
         PuzzleFixture fixture({.catalogue = std::string(c.answer) + ":pz_cat,CAT:pz_cat"});
         Game* game = fixture.open(1, 1);
         const std::string answer = c.answer;
-        ASSERT_EQ(game->mSolutionBtns.size(), answer.size());
+        ASSERT_EQ(screenView(game).solutionBtns().size(), answer.size());
         EXPECT_EQ(fixture.session().log().contains("onSetBlankBoxForSolutionLined"), c.lined);
         const float rowHeight = fixture.box(0)->getContentSize().height;
         auto layout = PuzzleRules::layoutAnswer(answer, 768, VisibleRect::center(), rowHeight);
         for (size_t i = 0; i < answer.size(); ++i) {
-            const SolutionBtn& record = game->mSolutionBtns[i];
+            const SolutionBtn& record = screenView(game).solutionBtns()[i];
             if (PuzzleRules::isGap(answer[i])) {
                 EXPECT_EQ(record.tag, 0);
                 EXPECT_EQ(record.boxButton, nullptr);
@@ -168,7 +174,7 @@ TEST(PuzzleScreen, AnswerBoxesTakeTheWordOrTheLinedLayout) {
             EXPECT_FLOAT_EQ(record.boxButton->getScale(), 1.0f);  // popped in
         }
         ASSERT_TRUE(fixture.type(PuzzleRules::lettersOf(answer)));
-        EXPECT_TRUE(game->mIsWinShown);
+        EXPECT_TRUE(screenView(game).isWinShown());
     }
 }
 
@@ -179,17 +185,17 @@ TEST(PuzzleScreen, StaysSoundOnFaultyCataloguesAndProgress) {
         {.catalogue = "ABCDEFGHIJKLMNOPQRSTUVWXY:pz_cat,CAT:no_such_picture,:pz_dog,DOG:pz_dog"});
     ASSERT_EQ(GameState::puzzleCount(1), 2);
     Game* missing = fixture.open(1, 1);
-    EXPECT_EQ(missing->mAnswer, "CAT");
-    EXPECT_EQ(missing->mPictureFrame->getChildByTag(100), nullptr);
+    EXPECT_EQ(screenView(missing).answer(), "CAT");
+    EXPECT_EQ(screenView(missing).pictureFrame()->getChildByTag(protocol::kPictureTag), nullptr);
     EXPECT_TRUE(fixture.session().log().contains("no_such_picture"));
     ASSERT_TRUE(fixture.type("CAT"));
-    EXPECT_TRUE(missing->mIsWinShown);
+    EXPECT_TRUE(screenView(missing).isWinShown());
 
     // Stored progress outside the catalogue starts at its first puzzle.
     Game* outside = fixture.open(7, 40);
     EXPECT_EQ(mCurrentPuzzleLevel, 1);
     EXPECT_EQ(mCurrentPuzzleIndex, 1);
-    EXPECT_EQ(outside->mAnswer, "CAT");
+    EXPECT_EQ(screenView(outside).answer(), "CAT");
 }
 
 TEST(PuzzleScreen, AnEmptyCatalogueGivesAScreenWithoutBoxes) {
@@ -198,9 +204,9 @@ TEST(PuzzleScreen, AnEmptyCatalogueGivesAScreenWithoutBoxes) {
     }});
     Game* game = fixture.open(1, 1);
     ASSERT_NE(game, nullptr);
-    EXPECT_TRUE(game->mAnswer.empty());
-    EXPECT_TRUE(game->mSolutionBtns.empty());
-    fixture.tapNode(game->mQuestionBtns[3].button);
+    EXPECT_TRUE(screenView(game).answer().empty());
+    EXPECT_TRUE(screenView(game).solutionBtns().empty());
+    fixture.tapNode(screenView(game).questionBtns()[3].button);
     fixture.session().advance(0.3f);
-    EXPECT_FALSE(game->mIsBusy);
+    EXPECT_FALSE(screenView(game).isBusy());
 }

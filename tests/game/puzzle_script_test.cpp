@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "shell/Protocol.h"
 #include "support/ScriptHarness.h"
 #include "support/TempDir.h"
 
@@ -26,7 +27,8 @@ TEST(PuzzleScript, SolvesTheFirstThreePuzzlesOfLevelOne) {
     std::vector<int> stack;
     for (const auto& tag : dump["stack"].GetArray())
         stack.push_back(tag.GetInt());
-    EXPECT_EQ(stack, (std::vector<int>{100, 200, 300}));
+    EXPECT_EQ(stack, (std::vector<int>{protocol::kMainMenuScene, protocol::kLevelScene,
+                                       protocol::kPuzzleScene}));
     for (const char* shot :
          {"puzzle_before.png", "puzzle_during.png", "puzzle_won.png", "puzzle_after.png"}) {
         EXPECT_TRUE(std::filesystem::exists(out.path() + shot)) << shot;

@@ -6,6 +6,7 @@
 
 #include "engine/audio/SilentAudioEngine.h"
 #include "engine/scene/Sprite.h"
+#include "host/automation/ScreenView.h"
 #include "puzzle_fixture.h"
 #include "state/GameState.h"
 #include "ui/VisibleRect.h"
@@ -64,18 +65,19 @@ TEST(PuzzleWin, EveryKindPaysOnceStoresTheProgressAndShowsItsOverlay) {
         Game* game = fixture.open(c.level, c.index);
         ASSERT_NE(game, nullptr);
         fixture.session().host().clear();
-        ASSERT_TRUE(fixture.type(PuzzleRules::lettersOf(game->mAnswer)));
+        ASSERT_TRUE(fixture.type(PuzzleRules::lettersOf(screenView(game).answer())));
 
-        EXPECT_TRUE(game->mIsWinShown);
-        EXPECT_TRUE(game->mWinLayer->isVisible());
-        EXPECT_EQ(game->mWinLayer->getLocalZOrder(), c.overlayZ);
-        EXPECT_EQ(game->mBadgeSprite->isVisible(), c.badge);
-        EXPECT_EQ(game->mCongratsSprite->isVisible(), c.congrats);
+        EXPECT_TRUE(screenView(game).isWinShown());
+        EXPECT_TRUE(screenView(game).winLayer()->isVisible());
+        EXPECT_EQ(screenView(game).winLayer()->getLocalZOrder(), c.overlayZ);
+        EXPECT_EQ(screenView(game).badgeSprite()->isVisible(), c.badge);
+        EXPECT_EQ(screenView(game).congratsSprite()->isVisible(), c.congrats);
         if (c.badge) {
-            EXPECT_EQ(game->mBadgeLabel->getString(),
+            EXPECT_EQ(screenView(game).badgeLabel()->getString(),
                       "LEVEL " + std::to_string(c.level) + "\nCOMPLETE");
         }
-        EXPECT_EQ(game->mContinueBtn->getTitleForState(Control::State::NORMAL), c.title);
+        EXPECT_EQ(screenView(game).continueBtn()->getTitleForState(Control::State::NORMAL),
+                  c.title);
         EXPECT_TRUE(fixture.session().log().contains(c.logLine));
         EXPECT_EQ(fixture.session().host().codes(), std::vector<int>{24});
         EXPECT_FALSE(fixture.storedBool(keys::SAW_VIDEO_AD));
@@ -84,8 +86,10 @@ TEST(PuzzleWin, EveryKindPaysOnceStoresTheProgressAndShowsItsOverlay) {
 
         // The overlay buttons come in, then the reward and the progress.
         fixture.session().advance(1.0f);
-        EXPECT_TRUE(game->mContinueBtn->getPosition().equals({VisibleRect::center().x, 175}, 0.5f));
-        EXPECT_TRUE(game->mRateUsBtn->getPosition().equals({VisibleRect::center().x, 270}, 0.5f));
+        EXPECT_TRUE(screenView(game).continueBtn()->getPosition().equals(
+            {VisibleRect::center().x, 175}, 0.5f));
+        EXPECT_TRUE(screenView(game).rateUsBtn()->getPosition().equals(
+            {VisibleRect::center().x, 270}, 0.5f));
         EXPECT_EQ(fixture.storedInt(keys::TOTAL_COIN_COUNT), c.coins);
         EXPECT_EQ(mTotalCoinCount, c.coins);
         EXPECT_EQ(fixture.storedInt(keys::CURRENT_PUZZLE_LEVEL), c.nextLevel);
@@ -95,50 +99,51 @@ TEST(PuzzleWin, EveryKindPaysOnceStoresTheProgressAndShowsItsOverlay) {
         EXPECT_EQ(fixture.storedBool(keys::numbered(keys::LEVEL_COMPLETE_PREFIX, c.level)),
                   c.levelDoneBefore || c.nextLevel != c.level);
         const bool paid = !c.levelDoneBefore;
-        EXPECT_EQ(game->mRewardFly->isVisible(), paid);
+        EXPECT_EQ(screenView(game).rewardFly()->isVisible(), paid);
         if (paid) {
-            auto* amount = dynamic_cast<Label*>(game->mRewardFly->getChildren().front());
+            auto* amount =
+                dynamic_cast<Label*>(screenView(game).rewardFly()->getChildren().front());
             ASSERT_NE(amount, nullptr);
             EXPECT_EQ(amount->getString(), "+" + std::to_string(c.coins - 100));
         }
         // The reward reaches the coin counter, which then shows the new balance.
         fixture.session().advance(1.5f);
-        EXPECT_FALSE(game->mRewardFly->isVisible());
-        EXPECT_EQ(game->mCoinLabel->getString(), std::to_string(c.coins));
+        EXPECT_FALSE(screenView(game).rewardFly()->isVisible());
+        EXPECT_EQ(screenView(game).coinLabel()->getString(), std::to_string(c.coins));
     }
 }
 
 TEST(PuzzleWin, ContinueBuildsTheNextPuzzleAndMovesTheBadge) {
     PuzzleFixture fixture({.catalogue = kCatalogue});
     Game* game = fixture.open(1, 1);
-    ASSERT_EQ(game->mStatusBadge->getPosition(), game->mBadgePosLeft);
+    ASSERT_EQ(screenView(game).statusBadge()->getPosition(), screenView(game).badgePosLeft());
     ASSERT_TRUE(fixture.type("CAT"));
     fixture.session().advance(1.0f);
     fixture.tapContinue();
     fixture.session().advance(2.0f);
 
-    EXPECT_FALSE(game->mWinLayer->isVisible());
-    EXPECT_FALSE(game->mIsContinuing);
-    EXPECT_FALSE(game->mIsBusy);
-    EXPECT_EQ(game->mAnswer, "DOG");
-    EXPECT_EQ(game->mIndexLabel->getString(), "2");
-    EXPECT_EQ(game->mLevelLabel->getString(), "1");
-    EXPECT_TRUE(game->mStatusBadge->getPosition().equals(game->mBadgePosRight));
-    EXPECT_EQ(game->mStatusBadge->getTag(), 2);
+    EXPECT_FALSE(screenView(game).winLayer()->isVisible());
+    EXPECT_FALSE(screenView(game).isContinuing());
+    EXPECT_FALSE(screenView(game).isBusy());
+    EXPECT_EQ(screenView(game).answer(), "DOG");
+    EXPECT_EQ(screenView(game).indexLabel()->getString(), "2");
+    EXPECT_EQ(screenView(game).levelLabel()->getString(), "1");
+    EXPECT_TRUE(
+        screenView(game).statusBadge()->getPosition().equals(screenView(game).badgePosRight()));
+    EXPECT_EQ(screenView(game).statusBadge()->getTag(), 2);
     EXPECT_EQ(fixture.storedInt("LEVEL_1"), 1);
     // Every letter is home and visible again, showing the new pool.
+    ASSERT_EQ(fixture.probe().poolSize(), 20);
     for (int i = 0; i < 20; ++i) {
-        const QuestionBtn& q = game->mQuestionBtns[i];
-        EXPECT_TRUE(q.button->isVisible());
-        EXPECT_TRUE(q.button->getPosition().equals({q.homeX, q.homeY}));
-        EXPECT_EQ(q.button->getTitleForState(Control::State::NORMAL),
-                  std::string(1, game->mLetterPoolText[i]));
+        EXPECT_TRUE(fixture.probe().inSlot(i)) << i;
+        EXPECT_EQ(fixture.probe().poolLetter(i),
+                  std::string(1, screenView(game).letterPoolText()[i]));
     }
-    ASSERT_EQ(game->mSolutionBtns.size(), 3u);
+    ASSERT_EQ(screenView(game).solutionBtns().size(), 3u);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(fixture.boxText(i), "");
     ASSERT_TRUE(fixture.type("DOG"));
-    EXPECT_TRUE(game->mIsWinShown);
+    EXPECT_TRUE(screenView(game).isWinShown());
 }
 
 TEST(PuzzleWin, TheLastPuzzleOfTheLastLevelRestartsAtTheFirst) {
@@ -146,12 +151,12 @@ TEST(PuzzleWin, TheLastPuzzleOfTheLastLevelRestartsAtTheFirst) {
     Game* game = fixture.open(3, 2);
     ASSERT_TRUE(fixture.type("EGG"));
     fixture.session().advance(1.0f);
-    EXPECT_EQ(game->mContinueBtn->getTitleForState(Control::State::NORMAL), "Restart");
+    EXPECT_EQ(screenView(game).continueBtn()->getTitleForState(Control::State::NORMAL), "Restart");
     fixture.tapContinue();
     fixture.session().advance(2.0f);
-    EXPECT_EQ(game->mAnswer, "CAT");
-    EXPECT_EQ(game->mLevelLabel->getString(), "1");
-    EXPECT_EQ(game->mIndexLabel->getString(), "1");
+    EXPECT_EQ(screenView(game).answer(), "CAT");
+    EXPECT_EQ(screenView(game).levelLabel()->getString(), "1");
+    EXPECT_EQ(screenView(game).indexLabel()->getString(), "1");
     EXPECT_EQ(mCurrentPuzzleLevel, 1);
     EXPECT_EQ(mCurrentPuzzleIndex, 1);
     EXPECT_EQ(fixture.storedInt("LEVEL_1"), 0);
@@ -166,7 +171,7 @@ TEST(PuzzleWin, TwoQuickContinueTapsCloseTheOverlayOnce) {
     const int builds = countLines(fixture.session().log(), "onSetBlankBoxForSolutionLined");
     SilentAudioEngine::current()->clear();
     fixture.tapContinue();
-    EXPECT_TRUE(game->mIsContinuing);
+    EXPECT_TRUE(screenView(game).isContinuing());
     fixture.tapContinue();
     fixture.session().advance(2.0f);
     int clicks = 0;
@@ -176,7 +181,7 @@ TEST(PuzzleWin, TwoQuickContinueTapsCloseTheOverlayOnce) {
     }
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(countLines(fixture.session().log(), "onSetBlankBoxForSolutionLined"), builds + 1);
-    EXPECT_EQ(game->mAnswer, "DOG");
+    EXPECT_EQ(screenView(game).answer(), "DOG");
     EXPECT_EQ(fixture.storedInt(keys::CURRENT_PUZZLE_INDEX), 2);
 }
 
@@ -196,26 +201,26 @@ TEST(PuzzleWin, OverlayButtonsFollowTheRatingAndItsOffer) {
         Game* game = fixture.open(1, 1);
         // The Rate button pulses only while the overlay is up.
         fixture.session().advance(1.0f);
-        EXPECT_FLOAT_EQ(game->mRateUsBtn->getScale(), 1.0f);
+        EXPECT_FLOAT_EQ(screenView(game).rateUsBtn()->getScale(), 1.0f);
         ASSERT_TRUE(fixture.type("CAT"));
         fixture.session().advance(1.0f);
-        EXPECT_EQ(game->mRateUsCoin->isVisible(), c.coinShown);
-        EXPECT_EQ(game->mRateUsRewardLabel->isVisible(), c.coinShown);
-        EXPECT_EQ(game->mVideoAdBtn->isVisible(), c.videoShown);
+        EXPECT_EQ(screenView(game).rateUsCoin()->isVisible(), c.coinShown);
+        EXPECT_EQ(screenView(game).rateUsRewardLabel()->isVisible(), c.coinShown);
+        EXPECT_EQ(screenView(game).videoAdBtn()->isVisible(), c.videoShown);
         const float x = VisibleRect::center().x;
         if (c.rateGiven) {
-            EXPECT_TRUE(game->mContinueBtn->getPosition().equals({x, 270}, 0.5f));
-            EXPECT_TRUE(game->mRateUsBtn->getPosition().equals(
-                {x - game->mRateUsBtn->getContentSize().width * 0.5f, 175}, 0.5f));
-            EXPECT_TRUE(game->mVideoAdBtn->getPosition().equals(
-                {x + game->mVideoAdBtn->getContentSize().width * 0.5f, 175}, 0.5f));
-            EXPECT_FLOAT_EQ(game->mRateUsBtn->getScale(), 0.8f);
-            EXPECT_FLOAT_EQ(game->mContinueBtn->getScale(), 1.0f);
+            EXPECT_TRUE(screenView(game).continueBtn()->getPosition().equals({x, 270}, 0.5f));
+            EXPECT_TRUE(screenView(game).rateUsBtn()->getPosition().equals(
+                {x - screenView(game).rateUsBtn()->getContentSize().width * 0.5f, 175}, 0.5f));
+            EXPECT_TRUE(screenView(game).videoAdBtn()->getPosition().equals(
+                {x + screenView(game).videoAdBtn()->getContentSize().width * 0.5f, 175}, 0.5f));
+            EXPECT_FLOAT_EQ(screenView(game).rateUsBtn()->getScale(), 0.8f);
+            EXPECT_FLOAT_EQ(screenView(game).continueBtn()->getScale(), 1.0f);
         } else {
             bool pulsed = false;
             for (int frame = 0; frame < 90; ++frame) {
                 fixture.session().frame();
-                pulsed = pulsed || game->mRateUsBtn->getScale() < 0.95f;
+                pulsed = pulsed || screenView(game).rateUsBtn()->getScale() < 0.95f;
             }
             EXPECT_TRUE(pulsed);
         }
@@ -243,25 +248,26 @@ TEST(PuzzleWin, ContinueOrAnOfferAnsweredBeforeTheButtonsAreInLeavesTheNextPuzzl
         std::function<void(PuzzleFixture&, Game*)> act;
     };
     const Case cases[] = {
-        {"Continue", false, [](PuzzleFixture& f, Game* g) { tapMoving(f, g->mContinueBtn); }},
+        {"Continue", false,
+         [](PuzzleFixture& f, Game* g) { tapMoving(f, screenView(g).continueBtn()); }},
         {"rate for coins", false,
          [](PuzzleFixture& f, Game* g) {
-             tapMoving(f, g->mRateUsBtn);
+             tapMoving(f, screenView(g).rateUsBtn());
              HostApplication::answerBonus(1);
          }},
         {"rate given", true,
          [](PuzzleFixture& f, Game* g) {
-             tapMoving(f, g->mRateUsBtn);
+             tapMoving(f, screenView(g).rateUsBtn());
              HostApplication::answerBonus(1);
          }},
         {"video watched", true,
          [](PuzzleFixture& f, Game* g) {
-             tapMoving(f, g->mVideoAdBtn);
+             tapMoving(f, screenView(g).videoAdBtn());
              HostApplication::answerBonus(1);
          }},
         {"video declined", true,
          [](PuzzleFixture& f, Game* g) {
-             tapMoving(f, g->mVideoAdBtn);
+             tapMoving(f, screenView(g).videoAdBtn());
              HostApplication::answerBonus(0);
          }},
     };
@@ -277,32 +283,33 @@ TEST(PuzzleWin, ContinueOrAnOfferAnsweredBeforeTheButtonsAreInLeavesTheNextPuzzl
             Game* game = f.open(1, 1);
             ASSERT_TRUE(f.type("CA"));
             f.tapNode(f.poolLetter('T'));
-            while (!game->mIsWinShown)
+            while (!screenView(game).isWinShown())
                 f.session().frame();
             for (int k = 0; k < frame; ++k)
                 f.session().frame();
             c.act(f, game);
             f.session().advance(1.5f);
             // Nothing closed the overlay (the tap missed a moving button): the player continues.
-            if (game->mIsWinShown) {
+            if (screenView(game).isWinShown()) {
                 f.tapContinue();
                 f.session().advance(0.2f);
             }
             f.session().advance(2.5f);
-            ASSERT_FALSE(game->mIsWinShown);
+            ASSERT_FALSE(screenView(game).isWinShown());
             EXPECT_EQ(mCurrentPuzzleIndex, 2);
-            EXPECT_EQ(game->mAnswer, "DOG");
-            EXPECT_EQ(game->mIndexLabel->getString(), "2");
-            EXPECT_EQ(game->mLevelLabel->getString(), "1");
-            EXPECT_EQ(game->mStatusBadge->getTag(), 2);
-            EXPECT_TRUE(game->mStatusBadge->getPosition().equals(game->mBadgePosRight));
+            EXPECT_EQ(screenView(game).answer(), "DOG");
+            EXPECT_EQ(screenView(game).indexLabel()->getString(), "2");
+            EXPECT_EQ(screenView(game).levelLabel()->getString(), "1");
+            EXPECT_EQ(screenView(game).statusBadge()->getTag(), 2);
+            EXPECT_TRUE(screenView(game).statusBadge()->getPosition().equals(
+                screenView(game).badgePosRight()));
             EXPECT_EQ(f.storedInt(keys::CURRENT_PUZZLE_INDEX), 2);
             const bool ratedForCoins = !c.rateGiven && f.storedBool(keys::GAME_RATE_GIVEN);
             const int video = f.storedInt(keys::VIDEO_AD_SUCCESS) == 1 ? 5 : 0;
             EXPECT_EQ(mTotalCoinCount, 105 + (ratedForCoins ? 50 : 0) + video);
             EXPECT_EQ(f.storedInt(keys::TOTAL_COIN_COUNT), mTotalCoinCount);
-            EXPECT_EQ(game->mCoinLabel->getString(), std::to_string(mTotalCoinCount));
-            EXPECT_FALSE(game->mIsBusy || game->mIsSettingUp);
+            EXPECT_EQ(screenView(game).coinLabel()->getString(), std::to_string(mTotalCoinCount));
+            EXPECT_FALSE(screenView(game).isBusy() || screenView(game).isSettingUp());
         }
     }
 }

@@ -19,7 +19,9 @@
 #include "engine/widgets/ControlButton.h"
 #include "host/automation/GameSession.h"
 #include "host/automation/SceneDump.h"
+#include "host/automation/ScreenView.h"
 #include "menus/MainMenu.h"
+#include "shell/Protocol.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "support/ContentServer.h"
@@ -35,7 +37,7 @@ namespace {
 
 const std::string kPacks = std::string(QUIZ_SOURCE_DIR) + "/server/packs";
 
-// Stands in the message dialog's place (tag 888) and records what the menu asks of it.
+// Stands in the message dialog's place (protocol::kExtraTag) and records what the menu asks of it.
 class RecordingDialog : public Layer, public DownloadProgressDialog {
 public:
     static RecordingDialog* create() { return makeRef<RecordingDialog>(); }
@@ -72,10 +74,10 @@ protected:
         mSession->frame();
         if (recording) {
             Scene* scene = Director::getInstance()->getRunningScene();
-            scene->removeChildByTag(888);
+            scene->removeChildByTag(protocol::kExtraTag);
             mDialog = RecordingDialog::create();
             mDialog->setVisible(false);
-            scene->addChild(mDialog, 5, 888);
+            scene->addChild(mDialog, protocol::kMenuExtraZ, protocol::kExtraTag);
         }
         // Pack downloads stalled below 1 byte/s are given up after 1 s.
         menu()->getAssetsManager()->setLimits({.lowSpeedTime = 1, .packLowSpeedTime = 1});
@@ -87,7 +89,7 @@ protected:
     }
     // Taps the middle of the Update button, as a finger would.
     void tapUpdate(bool wait = true) {
-        Node* button = menu()->mUpdateButton;
+        Node* button = screenView(menu()).updateButton();
         ASSERT_NE(button, nullptr);
         Rect box = SceneDump::worldBounds(button);
         mButtonAt = Vec2(box.getMidX(), box.getMidY());
@@ -98,7 +100,7 @@ protected:
     }
     MainMenu* menu() {
         return static_cast<MainMenu*>(
-            Director::getInstance()->getRunningScene()->getChildByTag(111));
+            Director::getInstance()->getRunningScene()->getChildByTag(protocol::kMainMenuLayer));
     }
     SettingsStore& store() { return mSession->store(); }
     // The game's data folder, one level inside the test's own: what a hostile pack writes above
@@ -122,7 +124,7 @@ TEST_F(UpdateMenu, TheSettingsArriveAfterTwoSecondsAndDropTheSwingingRope) {
     QZXAssetsManager::waitForWorkers();
     mSession->frame();
     EXPECT_FALSE(store().hasKey("REVEAL_COST_VALUE"));
-    EXPECT_FALSE(menu()->mUpdateRope->isVisible());
+    EXPECT_FALSE(screenView(menu()).updateRope()->isVisible());
 
     awaitSettings();
     EXPECT_EQ(store().getIntegerForKey("REVEAL_COST_VALUE"), 8);
@@ -132,14 +134,14 @@ TEST_F(UpdateMenu, TheSettingsArriveAfterTwoSecondsAndDropTheSwingingRope) {
               server.url() + "/packs/pack1.zip");
     EXPECT_EQ(store().getStringForKey(keys::RESOURCE_DOWNLOAD_MESSAGE),
               "Downloading new puzzles, please wait...");
-    Sprite* rope = menu()->mUpdateRope;
+    Sprite* rope = screenView(menu()).updateRope();
     EXPECT_TRUE(rope->isVisible());
-    Vec2 dropped = menu()->mRopeHiddenPos + menu()->mRopeDropBy;
+    Vec2 dropped = screenView(menu()).ropeHiddenPos() + screenView(menu()).ropeDropBy();
     mSession->advance(2.1f);
     EXPECT_NEAR(rope->getPosition().x, dropped.x, 0.01f);
     EXPECT_NEAR(rope->getPosition().y, dropped.y, 0.01f);
     // The button hangs inside the visible area once the rope is down.
-    Rect box = SceneDump::worldBounds(menu()->mUpdateButton);
+    Rect box = SceneDump::worldBounds(screenView(menu()).updateButton());
     Rect visible = Director::getInstance()->getVisibleRect();
     EXPECT_TRUE(visible.containsPoint(box.origin) &&
                 visible.containsPoint(Vec2(box.getMaxX(), box.getMaxY())));
@@ -179,20 +181,20 @@ TEST_F(UpdateMenu, UpdateInstallsThePackAndItsCatalogueReplacesThePackagedOne) {
     EXPECT_FALSE(files.isFileExist(dataDir() + QZXAssetsManager::kTempPackageName));
 
     // The rope went away with the tap: where its button hung, a tap opens nothing.
-    EXPECT_FALSE(menu()->mUpdateRope->isVisible());
-    EXPECT_EQ(menu()->mUpdateRope->getPosition(), menu()->mRopeHiddenPos);
+    EXPECT_FALSE(screenView(menu()).updateRope()->isVisible());
+    EXPECT_EQ(screenView(menu()).updateRope()->getPosition(), screenView(menu()).ropeHiddenPos());
     mSession->tap(mButtonAt);
     mSession->advance(1.1f);
     EXPECT_EQ(mDialog->opened, 1);
     EXPECT_FALSE(menu()->getAssetsManager()->isDownloading());
-    EXPECT_FALSE(menu()->mUpdateRope->isVisible());
+    EXPECT_FALSE(screenView(menu()).updateRope()->isVisible());
 
     // The next start asks for version 3, which the server does not have: no rope.
     mSession.reset();
     start(server);
     awaitSettings();
     mSession->advance(2.5f);
-    EXPECT_FALSE(menu()->mUpdateRope->isVisible());
+    EXPECT_FALSE(screenView(menu()).updateRope()->isVisible());
     EXPECT_EQ(GameState::levelCount(), packagedLevels + 3);
 }
 
@@ -210,8 +212,10 @@ TEST_F(UpdateMenu, AfterAnInstallTheLevelListOpensAtTheFirstNewLevel) {
 
     auto rowShown = [&](int level) {
         Node* list = nullptr;
-        for (Node* child :
-             Director::getInstance()->getRunningScene()->getChildByTag(222)->getChildren()) {
+        for (Node* child : Director::getInstance()
+                               ->getRunningScene()
+                               ->getChildByTag(protocol::kLevelLayer)
+                               ->getChildren()) {
             if (std::string(child->getTypeName()) == "ListView")
                 list = child;
         }
@@ -224,7 +228,7 @@ TEST_F(UpdateMenu, AfterAnInstallTheLevelListOpensAtTheFirstNewLevel) {
     const int firstNew = packagedLevels + 1;
     ASSERT_TRUE(mSession->tapText("Play"));
     mSession->advance(1.0f);
-    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), 200);
+    EXPECT_EQ(Director::getInstance()->getRunningScene()->getTag(), protocol::kLevelScene);
     EXPECT_TRUE(rowShown(firstNew)) << "the first new level is in view";
     EXPECT_FALSE(rowShown(1));
 
@@ -251,7 +255,7 @@ TEST_F(UpdateMenu, AFailedDownloadShowsTheFailureAndChangesNothingUntilTheNextTr
     EXPECT_EQ(GameState::levelCount(), packagedLevels);
     // The rope went up at the tap and drops in again after the failure.
     mSession->advance(2.5f);
-    EXPECT_TRUE(menu()->mUpdateRope->isVisible());
+    EXPECT_TRUE(screenView(menu()).updateRope()->isVisible());
 
     // With the dialog still open the button does nothing; once it is closed, it downloads again.
     tapUpdate(false);
@@ -274,7 +278,7 @@ TEST_F(UpdateMenu, TheProgressDialogShowsAFailureAndItsCloseButtonThenClosesAtTh
     mSession->advance(2.5f);
     tapUpdate();
     mSession->advance(1.0f);
-    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(888));
+    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(protocol::kExtraTag));
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
     ASSERT_NE(dialog->percentLabel(), nullptr);
@@ -303,7 +307,7 @@ TEST_F(UpdateMenu, AResizeDuringTheDownloadKeepsTheProgressDialogAndTheDownload)
     mSession->advance(2.5f);
     tapUpdate(false);
     mSession->advance(0.6f);
-    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(888));
+    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(protocol::kExtraTag));
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
     ASSERT_TRUE(menu()->getAssetsManager()->isDownloading()) << "still coming";
@@ -350,7 +354,7 @@ TEST_F(UpdateMenu, AHostilePackIsRefusedAndThePackagedCatalogueStaysInUse) {
         EXPECT_EQ(entry.path().filename(), "data");
     // Update is offered again.
     mSession->advance(2.5f);
-    EXPECT_TRUE(menu()->mUpdateRope->isVisible());
+    EXPECT_TRUE(screenView(menu()).updateRope()->isVisible());
 }
 
 TEST_F(UpdateMenu, UpdateDuringADownloadOpensNoSecondDialog) {
@@ -422,9 +426,9 @@ TEST_F(UpdateMenu, TheRopeNeedsALinkOfMoreThanOneCharacterAndSurvivesBadAnswers)
         session.start();
         session.advance(2.1f);
         session.waitForNetwork();
-        auto* layer =
-            static_cast<MainMenu*>(Director::getInstance()->getRunningScene()->getChildByTag(111));
-        EXPECT_EQ(layer->mUpdateRope->isVisible(), c.rope);
+        auto* layer = static_cast<MainMenu*>(
+            Director::getInstance()->getRunningScene()->getChildByTag(protocol::kMainMenuLayer));
+        EXPECT_EQ(screenView(layer).updateRope()->isVisible(), c.rope);
         EXPECT_EQ(session.store().getStringForKey(keys::RESOURCE_DOWNLOAD_LINK), c.link);
     }
 }
@@ -438,7 +442,7 @@ TEST_F(UpdateMenu, CancelEndsTheDownloadAtOnceAndLeavesTheMenuUsable) {
     mSession->advance(2.5f);
     tapUpdate(false);
     mSession->advance(0.5f);
-    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(888));
+    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(protocol::kExtraTag));
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isVisible());
     Node* cancel = dialog->cancelButton();
@@ -459,7 +463,7 @@ TEST_F(UpdateMenu, CancelEndsTheDownloadAtOnceAndLeavesTheMenuUsable) {
     EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 1);
     // The rope is offered again, and the menu's buttons answer.
     mSession->advance(2.5f);
-    EXPECT_TRUE(menu()->mUpdateRope->isVisible());
+    EXPECT_TRUE(screenView(menu()).updateRope()->isVisible());
     tapUpdate(false);
     mSession->advance(0.5f);
     EXPECT_TRUE(dialog->isVisible());
@@ -478,7 +482,7 @@ TEST_F(UpdateMenu, ALongDownloadMessageIsCutAndWrappedInsideThePanel) {
     store().setStringForKey(keys::RESOURCE_DOWNLOAD_MESSAGE, longText);
     tapUpdate(false);
     mSession->advance(0.5f);
-    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(888));
+    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(protocol::kExtraTag));
     ASSERT_NE(dialog, nullptr);
     ControlButton* plate = nullptr;
     for (Node* child : dialog->panel()->getChildren()) {
