@@ -1,5 +1,8 @@
 // quizgame --headless --tap-storm RUNS: the tap storm's seeded runs one after another, a line
-// per run and per violation, and a last line in JSON that tools read.
+// per run and per violation for people, and for tools a RECORD line per run and a last one:
+//   RECORD tap-storm-run seed=S steps=N violations=V requests=R wins=W credited=C charged=D
+//          rating_requests=X help_requests=Y settled=A paid=P
+//   RECORD tap-storm-runs runs=N steps=S violations=V seeds=S1,S2|-
 #include <stdlib.h>
 
 #include <cinttypes>
@@ -40,11 +43,17 @@ int runTapStormCommand(Options& options) {
                     "%lld coins credited, %lld charged\n",
                     seed, result.steps, result.violations.size(), result.requests, result.wins,
                     result.credited, result.charged);
+        std::printf("RECORD tap-storm-run seed=%" PRIu64
+                    " steps=%d violations=%zu requests=%d wins=%d credited=%lld charged=%lld "
+                    "rating_requests=%d help_requests=%d settled=%d paid=%d\n",
+                    seed, result.steps, result.violations.size(), result.requests, result.wins,
+                    result.credited, result.charged, result.ratingRequests, result.helpRequests,
+                    result.settled, result.paid);
         std::fflush(stdout);
     }
     std::error_code ignored;
     std::filesystem::remove_all(pattern, ignored);
-    std::printf("{\"runs\": %d, \"steps\": %lld, \"violations\": %lld, \"seeds\": [%s]}\n",
-                options.tapStorm, steps, violations, failing.c_str());
+    std::printf("RECORD tap-storm-runs runs=%d steps=%lld violations=%lld seeds=%s\n",
+                options.tapStorm, steps, violations, failing.empty() ? "-" : failing.c_str());
     return violations == 0 ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // Start-up: from process start to the first composited frame of the main menu, headless, with the
 // packaged catalogue and a fresh writable folder, beside the build before (a second program, when
-// given: bench_startup [PROGRAM [BEFORE]]), runs of the two alternating; then where the time goes:
+// given: bench_startup [PROGRAM [BEFORE]]), runs of the two alternating. The first frame is drawn
+// when the program answers its script's first command (one frame's wait); the time to its exit
+// (the store closed, the process torn down) is given beside it. Then where the time goes:
 // the start of the process and its shared libraries (the program asked only for its usage),
 // settings store, catalogue, pictures and fonts, the first frame, measured in-process.
 #include <sys/wait.h>
@@ -79,25 +81,45 @@ int libraryCount(const std::string& program) {
     return count;
 }
 
-// The whole program: launched, one frame drawn, quit.
-double processRun(const std::string& program) {
+struct ProcessTimes {
+    double firstFrame = -1, exit = -1;
+};
+
+// The whole program: launched, one frame drawn (its answer to the first command read from its
+// standard output), quit.
+ProcessTimes processRun(const std::string& program) {
     fs::path folder = freshFolder("process");
     fs::path script = folder / "script.txt";
     std::ofstream(script) << "wait 0.016\nquit\n";
+    int answers[2];
+    if (pipe(answers) != 0)
+        return {};
     Clock::time_point start = Clock::now();
     pid_t child = fork();
     if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
+        dup2(answers[1], STDOUT_FILENO);
+        close(answers[0]);
+        close(answers[1]);
         std::freopen("/dev/null", "w", stderr);
         std::string data = (folder / "data").string(), file = script.string();
         execl(program.c_str(), program.c_str(), "--headless", "--data", data.c_str(), "--script",
               file.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(answers[1]);
+    ProcessTimes times;
+    char c = 0;
+    while (read(answers[0], &c, 1) == 1) {
+        if (c == '\n' && times.firstFrame < 0)
+            times.firstFrame = msSince(start);
+    }
+    close(answers[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    double ms = msSince(start);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+    times.exit = msSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return times;
 }
 
 struct Breakdown {
@@ -143,11 +165,16 @@ int main(int argc, char** argv) {
     std::string before = argc > 2 ? argv[2] : "";
     const int runs = 15;
     std::vector<double> process, previous, bare, bareBefore, cold, warm, frame, store, catalogue;
+    std::vector<double> exits, exitsBefore;
     for (int i = 0; i < runs; ++i) {
-        process.push_back(processRun(program));
+        ProcessTimes ours = processRun(program);
+        process.push_back(ours.firstFrame);
+        exits.push_back(ours.exit);
         bare.push_back(bareRun(program));
         if (!before.empty()) {
-            previous.push_back(processRun(before));
+            ProcessTimes theirs = processRun(before);
+            previous.push_back(theirs.firstFrame);
+            exitsBefore.push_back(theirs.exit);
             bareBefore.push_back(bareRun(before));
         }
         Breakdown c = sessionRun(true);
@@ -163,8 +190,10 @@ int main(int argc, char** argv) {
     double load[1] = {0};
     getloadavg(load, 1);
     std::printf("median of %d runs, milliseconds (load average %.1f)\n", runs, load[0]);
-    std::printf("  process start to first frame, then exit:  %7.2f  %s\n", processMs,
+    std::printf("  process start to its first frame:          %7.2f  %s\n", processMs,
                 range(process).c_str());
+    std::printf("  process start to its exit after that frame: %7.2f  %s\n", median(exits),
+                range(exits).c_str());
     std::printf("    start of the process, %d libraries:       %7.2f\n", libraryCount(program),
                 median(bare));
     std::printf("  in-process launch + first frame (cold):    %7.2f\n", coldMs);
@@ -175,21 +204,24 @@ int main(int argc, char** argv) {
     std::printf("  in-process launch + first frame (warm):    %7.2f\n", warmMs);
     std::string peer = "-";
     if (!before.empty()) {
-        std::printf("  the build before: %s, its start %.2f ms with %d libraries\n",
-                    range(previous).c_str(), median(bareBefore), libraryCount(before));
-        peer = "the build before " + range(previous) +
-               bench::format(" (start of the process %.1f ms, ", median(bareBefore)) +
+        std::printf(
+            "  the build before: %s to its first frame, %s to its exit, its start %.2f ms "
+            "with %d libraries\n",
+            range(previous).c_str(), range(exitsBefore).c_str(), median(bareBefore),
+            libraryCount(before));
+        peer = "the build before " + range(previous) + " (to its exit " + range(exitsBefore) +
+               bench::format(", start of the process %.1f ms, ", median(bareBefore)) +
                std::to_string(libraryCount(before)) + " libraries)" +
                bench::format(": %.2f x ours", median(previous) / processMs);
     }
-    bench::reportResult("process start to the main menu's first frame, headless",
-                        range(process) + " (process and its " +
-                            std::to_string(libraryCount(program)) +
-                            bench::format(" libraries %.1f", median(bare)) +
-                            bench::format(", store %.1f", median(store)) +
-                            bench::format(", catalogue %.1f", median(catalogue)) +
-                            bench::format(", pictures %.1f", coldMs - warmMs) +
-                            bench::format(", frame %.1f)", median(frame)),
-                        peer, "under 40 ms", processMs > 0 && processMs < 40);
+    bench::reportResult(
+        "process start to the main menu's first frame, headless",
+        range(process) + " (process and its " + std::to_string(libraryCount(program)) +
+            bench::format(" libraries %.1f", median(bare)) +
+            bench::format(", store %.1f", median(store)) +
+            bench::format(", catalogue %.1f", median(catalogue)) +
+            bench::format(", pictures %.1f", coldMs - warmMs) +
+            bench::format(", frame %.1f;", median(frame)) + " to its exit " + range(exits) + ")",
+        peer, "under 40 ms", processMs > 0 && processMs < 40);
     return 0;
 }

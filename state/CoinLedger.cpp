@@ -46,6 +46,7 @@ int CoinLedger::credit(int amount, std::string_view reason, Refresh refresh) {
         engine::log("coin credit of %d for %s kept to %d: the balance is full", amount,
                     text(reason).c_str(), credited);
     gTotals.credited += credited;
+    ++gTotals.credits;
     store(after, refresh);
     engine::log("coins +%d for %s: %lld", credited, text(reason).c_str(), after);
     return credited;

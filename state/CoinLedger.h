@@ -14,10 +14,12 @@ class CoinLedger {
 public:
     static constexpr int kMaxCoins = GameState::kMaxCoins;
 
-    // Coins credited and charged since the game state was last loaded.
+    // Coins credited and charged since the game state was last loaded, and how many credits
+    // were made (one per reward paid, also when the full balance kept it to 0).
     struct Totals {
         long long credited = 0;
         long long charged = 0;
+        long long credits = 0;
     };
 
     // When the screen's coin label shows the new balance: at once, or when a coin flying to it

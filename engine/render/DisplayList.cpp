@@ -44,9 +44,19 @@ bool sameDrawing(const DisplayEntry& a, const DisplayList& as, const DisplayEntr
         }
         return true;
     }
+    // A quad's region and its origin are its box, and its alignment follows from the map. The
+    // corners of a turned quad decide its edges, and a one-colour rectangle's map does not hold
+    // its size: they are compared too.
     const QuadMapping &m = a.map, &n = b.map;
-    return m.aligned == n.aligned && m.region == n.region && m.originX == n.originX &&
-           m.originY == n.originY && sameHomography(m.toFrame, n.toFrame);
+    if (!sameHomography(m.toFrame, n.toFrame))
+        return false;
+    if (m.aligned)
+        return true;
+    for (int i = 0; i < 4; ++i) {
+        if (!(m.corners[i] == n.corners[i]))
+            return false;
+    }
+    return true;
 }
 
 // --- the damaged region -------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "engine/render/BandWorkers.h"
@@ -41,6 +42,27 @@ Vec2 applyTo(const Homography& m, double x, double y) {
     double w = weightOf(m, x, y);
     return {float((m.h[0] * x + m.h[1] * y + m.h[2]) / w),
             float((m.h[3] * x + m.h[4] * y + m.h[5]) / w)};
+}
+
+// The corners (0, 0), (w, 0), (w, h), (0, h) of a source under an affine map: the sums the map
+// makes, without its products by zero.
+void placeCorners(const Homography& m, double w, double h, Vec2 out[4]) {
+    const double* k = m.h;
+    double ux = k[0] * w, uy = k[3] * w, vx = k[1] * h, vy = k[4] * h;
+    out[0] = {float(k[2]), float(k[5])};
+    out[1] = {float(ux + k[2]), float(uy + k[5])};
+    out[2] = {float(ux + vx + k[2]), float(uy + vy + k[5])};
+    out[3] = {float(vx + k[2]), float(vy + k[5])};
+}
+
+// std::lround of a float, without the library call: exact for every float in int's range, as a
+// double holds the float plus one half without rounding. Beyond that range (and for NaN) the
+// nearest end of it.
+int roundToInt(float v) {
+    double d = double(v);
+    if (!(d > -2e9 && d < 2e9))
+        return d > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+    return int(d + (d < 0 ? -0.5 : 0.5));
 }
 
 // Pixel centres decide coverage: pixel i is covered by [a, b) when a <= i + 0.5 < b, so quads
@@ -185,6 +207,42 @@ Homography makeHomography(double a, double b, double c, double d, double e, doub
 }
 }  // namespace
 
+// The map from source pixels to frame pixels: the source onto the rectangle, the node's transform,
+// the design mapping. False when a corner lies at or behind the eye. A planar transform keeps the
+// last row (0, 0, 1), so every corner lies in front of the eye with a weight of exactly 1; its map
+// is the products the general composition makes, without that composition's terms of zero.
+bool Renderer::sourceToFrame(const Rect& rect, float sourceWidth, float sourceHeight, bool flipX,
+                             bool flipY, const Mat4& transform, bool planar,
+                             Homography& toFrame) const {
+    double kx = rect.size.width / sourceWidth, ky = rect.size.height / sourceHeight;
+    double sx = flipX ? -kx : kx, ox = flipX ? rect.getMaxX() : rect.getMinX();
+    double sy = flipY ? ky : -ky, oy = flipY ? rect.getMinY() : rect.getMaxY();
+    double frameY = getFrameHeight() - mOffset.y;
+    if (planar) {
+        AffineTransform a = transform.toAffine();
+        double m0 = a.a * sx, m1 = a.c * sy, m2 = a.a * ox + a.c * oy + a.tx;
+        double m3 = a.b * sx, m4 = a.d * sy, m5 = a.b * ox + a.d * oy + a.ty;
+        double fx = mScale.x, fy = -mScale.y;
+        toFrame = makeHomography(fx * m0, fx * m1, fx * m2 + mOffset.x, fy * m3, fy * m4,
+                                 fy * m5 + frameY, 0, 0, 1);
+        return true;
+    }
+    Homography source = makeHomography(sx, 0, ox, 0, sy, oy, 0, 0, 1);
+    Rect visible = getVisibleRect();
+    Homography world = Homography::project(transform, Vec2(visible.getMidX(), visible.getMidY()),
+                                           float(visible.size.height * EYE_DISTANCE_PER_HEIGHT));
+    Homography nodeFromSource = compose(world, source);
+    const double cu[4] = {0, sourceWidth, sourceWidth, 0},
+                 cv[4] = {0, 0, sourceHeight, sourceHeight};
+    for (int i = 0; i < 4; ++i) {
+        if (!(weightOf(nodeFromSource, cu[i], cv[i]) > 1e-9))
+            return false;
+    }
+    Homography frame = makeHomography(mScale.x, 0, mOffset.x, 0, -mScale.y, frameY, 0, 0, 1);
+    toFrame = compose(frame, nodeFromSource);
+    return true;
+}
+
 // Maps a rectangle of the node's space, shown as a source of sourceWidth x sourceHeight pixels,
 // onto the frame. False when nothing of it can show: empty, a corner at or behind the eye,
 // or outside the frame and the clip.
@@ -194,33 +252,21 @@ bool Renderer::mapQuad(const Rect& rect, float sourceWidth, float sourceHeight, 
         !(sourceHeight > 0)) {
         return false;
     }
-    double kx = rect.size.width / sourceWidth, ky = rect.size.height / sourceHeight;
-    Homography source =
-        makeHomography(flipX ? -kx : kx, 0, flipX ? rect.getMaxX() : rect.getMinX(), 0,
-                       flipY ? ky : -ky, flipY ? rect.getMinY() : rect.getMaxY(), 0, 0, 1);
-    Homography world;
-    if (transform.isPlanar()) {
-        AffineTransform a = transform.toAffine();
-        world = makeHomography(a.a, a.c, a.tx, a.b, a.d, a.ty, 0, 0, 1);
-    } else {
-        Rect visible = getVisibleRect();
-        world = Homography::project(transform, Vec2(visible.getMidX(), visible.getMidY()),
-                                    float(visible.size.height * EYE_DISTANCE_PER_HEIGHT));
+    bool planar = transform.isPlanar();
+    if (!sourceToFrame(rect, sourceWidth, sourceHeight, flipX, flipY, transform, planar,
+                       out.toFrame)) {
+        return false;
     }
-    Homography nodeFromSource = compose(world, source);
     const double cu[4] = {0, sourceWidth, sourceWidth, 0},
                  cv[4] = {0, 0, sourceHeight, sourceHeight};
-    for (int i = 0; i < 4; ++i) {
-        if (!(weightOf(nodeFromSource, cu[i], cv[i]) > 1e-9))
-            return false;
+    if (planar) {
+        placeCorners(out.toFrame, sourceWidth, sourceHeight, out.corners);
+    } else {
+        for (int i = 0; i < 4; ++i)
+            out.corners[i] = applyTo(out.toFrame, cu[i], cv[i]);
     }
-    Homography frame =
-        makeHomography(mScale.x, 0, mOffset.x, 0, -mScale.y, getFrameHeight() - mOffset.y, 0, 0, 1);
-    out.toFrame = compose(frame, nodeFromSource);
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-    for (int i = 0; i < 4; ++i) {
-        Vec2 c = applyTo(out.toFrame, cu[i], cv[i]);
-        out.corners[i] = c;
+    for (const Vec2& c : out.corners) {
         minX = std::min(minX, double(c.x));
         maxX = std::max(maxX, double(c.x));
         minY = std::min(minY, double(c.y));
@@ -532,14 +578,15 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
     PixelRect src = whole;
     if (!(quad.source.size == Size())) {
         const Rect& s = quad.source;
-        src = PixelRect{int(std::lround(s.getMinX())), int(std::lround(s.getMinY())),
-                        int(std::lround(s.getMaxX())), int(std::lround(s.getMaxY()))}
+        src = PixelRect{roundToInt(s.getMinX()), roundToInt(s.getMinY()),
+                        roundToInt(s.getMaxX()), roundToInt(s.getMaxY())}
                   .intersection(whole);
     }
-    DisplayEntry entry;
+    DisplayEntry& entry = newEntry();
     Mapping& map = entry.map;
     if (src.isEmpty() || !mapQuad(quad.rect, float(src.x1 - src.x0), float(src.y1 - src.y0),
                                   quad.flipX, quad.flipY, transform, map)) {
+        dropEntry();
         ++mStats.quadsSkipped;
         return;
     }
@@ -554,13 +601,13 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
     entry.box = map.region;
     int sw = src.x1 - src.x0, sh = src.y1 - src.y0;
     Texture::Coverage cover = quad.texture->coverage(src.x0, src.y0, sw, sh);
-    std::uint32_t tintMask = Texture::premultiply(Color4B(quad.color, quad.opacity));
     ++mStats.quadsDrawn;
     if (cover.uniform) {
         // Sampling one colour gives that colour: no need to sample.
+        std::uint32_t tintMask = Texture::premultiply(Color4B(quad.color, quad.opacity));
         entry.kind = DisplayEntry::Kind::Flat;
         entry.color = tintPixel(cover.color, tintMask);
-        submit(entry);
+        commitEntry();
         return;
     }
     entry.drawn = quad.texture;
@@ -574,14 +621,15 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
     }
     entry.opacity = quad.opacity;
     entry.opaque = cover.opaque;
-    submit(entry);
+    commitEntry();
 }
 
 void Renderer::drawSolidRect(const Rect& rect, const Mat4& transform, Color4B color,
                              BlendMode blend) {
-    DisplayEntry entry;
+    DisplayEntry& entry = newEntry();
     if (color.a == 0 ||
         !mapQuad(rect, rect.size.width, rect.size.height, false, false, transform, entry.map)) {
+        dropEntry();
         ++mStats.quadsSkipped;
         return;
     }
@@ -591,7 +639,7 @@ void Renderer::drawSolidRect(const Rect& rect, const Mat4& transform, Color4B co
     entry.clip = mClips.back();
     entry.box = entry.map.region;
     ++mStats.quadsDrawn;
-    submit(entry);
+    commitEntry();
 }
 
 // --- clipping -----------------------------------------------------------------------------------

@@ -130,6 +130,8 @@ public:
 
 private:
     using Mapping = QuadMapping;
+    bool sourceToFrame(const Rect& rect, float sourceWidth, float sourceHeight, bool flipX,
+                       bool flipY, const Mat4& transform, bool planar, Homography& toFrame) const;
     bool mapQuad(const Rect& rect, float sourceWidth, float sourceHeight, bool flipX, bool flipY,
                  const Mat4& transform, Mapping& out) const;
     bool setSourceTransform(pixman_image_t* source, const Mapping& map, int& sourceX, int& sourceY,
@@ -146,6 +148,9 @@ private:
     void drawFlat(const Mapping& map, std::uint32_t premultiplied, BlendMode blend);
     // Recorded into the frame's list while a scene is visited, composited at once otherwise.
     void submit(const DisplayEntry& entry);
+    DisplayEntry& newEntry();
+    void dropEntry();
+    void commitEntry();
     void paint(const DisplayEntry& entry, const DisplayList& list, const PixelRect& area);
     void paintPart(const PixelRect& part, bool fromLayer);
     bool keepLayer(std::size_t head, const DamageRegion& damage);

@@ -210,6 +210,26 @@ void Renderer::submit(const DisplayEntry& entry) {
     mDirect.clear();
 }
 
+// The entry a draw fills in place (in the frame's list while a scene is visited), then commits
+// or drops: an entry is the size of a few cache lines, and a frame records thousands.
+DisplayEntry& Renderer::newEntry() {
+    DisplayList& list = mRecording ? mList : mDirect;
+    return list.entries.emplace_back();
+}
+
+void Renderer::dropEntry() {
+    DisplayList& list = mRecording ? mList : mDirect;
+    list.entries.pop_back();
+}
+
+void Renderer::commitEntry() {
+    if (mRecording)
+        return;
+    mHaveList = false;
+    paint(mDirect.entries.back(), mDirect, frameRect());
+    mDirect.clear();
+}
+
 // Composites the part of the entry inside the area.
 void Renderer::paint(const DisplayEntry& entry, const DisplayList& list, const PixelRect& area) {
     PixelRect part = entry.box.intersection(area);

@@ -120,7 +120,7 @@ void Texture::fill(std::uint32_t argb) {
 }
 
 Texture::SubRect& Texture::subRect(int x, int y, int width, int height) const {
-    auto key = std::make_tuple(x, y, width, height);
+    SubRectKey key{x, y, width, height};
     // Rectangles that keep changing (a bar filling up) would otherwise pile up views.
     if (mSubRects.size() >= MAX_SUB_RECTS && mSubRects.find(key) == mSubRects.end()) {
         for (auto& [rect, sub] : mSubRects) {

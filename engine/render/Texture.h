@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
@@ -138,7 +139,19 @@ private:
     static std::uint64_t nextSerial();
     static constexpr std::size_t MAX_SUB_RECTS = 4096;
     SubRect& subRect(int x, int y, int width, int height) const;
-    mutable std::map<std::tuple<int, int, int, int>, SubRect> mSubRects;
+    struct SubRectKey {
+        int x, y, width, height;
+        bool operator==(const SubRectKey&) const = default;
+    };
+    // Every glyph of a font page is a rectangle of its own, looked up for each quad drawn.
+    struct SubRectHash {
+        std::size_t operator()(const SubRectKey& k) const {
+            std::uint64_t a = std::uint64_t(std::uint32_t(k.x)) << 32 | std::uint32_t(k.y);
+            std::uint64_t b = std::uint64_t(std::uint32_t(k.width)) << 32 | std::uint32_t(k.height);
+            return std::size_t((a * 0x9e3779b97f4a7c15ull) ^ (b * 0xc2b2ae3d27d4eb4full));
+        }
+    };
+    mutable std::unordered_map<SubRectKey, SubRect, SubRectHash> mSubRects;
 };
 
 }  // namespace engine

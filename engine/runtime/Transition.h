@@ -59,6 +59,8 @@ public:
     ~TransitionCrossFade() override;
     const char* getTypeName() const override { return "TransitionCrossFade"; }
     void visit(Renderer& renderer, const Mat4& parentTransform) override;
+    // How far the fade has come, 0 to 1: the outgoing picture is drawn at 1 - progress.
+    float getProgress() const { return mProgress; }
 
 protected:
     void progress(float t) override;

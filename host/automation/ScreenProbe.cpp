@@ -1,12 +1,12 @@
 #include "host/automation/ScreenProbe.h"
 
 #include "dialogs/DialogKit.h"
+#include "engine/base/Log.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/Transition.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/widgets/ControlButton.h"
-#include "host/automation/GameSession.h"
 #include "host/automation/SceneDump.h"
 #include "host/automation/ScreenView.h"
 #include "shell/Protocol.h"
@@ -192,8 +192,13 @@ bool ScreenProbe::settled() const {
 }
 
 void ScreenProbe::tap(const Node* node) {
+    if (!node || !mTouch) {
+        log("ScreenProbe: %s",
+            node ? "no way to touch the game; the tap is dropped" : "no node to tap");
+        return;
+    }
     Rect box = SceneDump::worldBounds(node);
-    mSession.tap(Vec2(box.getMidX(), box.getMidY()));
+    mTouch(Vec2(box.getMidX(), box.getMidY()));
 }
 
 bool ScreenProbe::tapPoolLetter(const std::string& letter) {

@@ -127,7 +127,6 @@ public:
     decltype(auto) priceLabels() const { return (mScreen->mPriceLabels); }
     decltype(auto) offerBadges() const { return (mScreen->mOfferBadges); }
     decltype(auto) offerLabels() const { return (mScreen->mOfferLabels); }
-    decltype(auto) isClosing() const { return (mScreen->mIsClosing); }
 
 private:
     const ShopLayer* mScreen;

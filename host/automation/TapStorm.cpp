@@ -3,6 +3,7 @@
 //   2. the player: what can be tapped, and one random step
 //   3. the host: answers drawn for every request, given at once, late, twice or never
 //   4. the checks after every step
+//   5. the check after every answer: a reward on record is paid exactly once
 #include "host/automation/TapStorm.h"
 
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 #include <map>
 #include <random>
 
+#include "dialogs/HelpLayer.h"
 #include "engine/base/Random.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/runtime/Director.h"
@@ -30,9 +32,11 @@
 #include "host/automation/ScreenView.h"
 #include "puzzle/Game.h"
 #include "puzzle/PuzzleRules.h"
+#include "shell/JniURL.h"
 #include "shell/Protocol.h"
 #include "state/CoinLedger.h"
 #include "state/GameState.h"
+#include "state/PurchaseInFlight.h"
 #include "state/SettingsKeys.h"
 
 using namespace engine;
@@ -91,6 +95,10 @@ public:
         result.violations = std::move(mViolations);
         result.requests = mRequests;
         result.wins = mWins;
+        result.ratingRequests = mRatingRequests;
+        result.helpRequests = mHelpRequests;
+        result.settled = mSettled;
+        result.paid = mPaid;
         result.credited = CoinLedger::totals().credited;
         result.charged = CoinLedger::totals().charged;
         return result;
@@ -231,7 +239,9 @@ private:
         int value;
     };
 
-    static void give(const Answer& answer) {
+    // Gives the answer through its entry point, and checks what it settled and paid.
+    void give(const Answer& answer) {
+        const Ledger before = ledger();
         switch (answer.entry) {
             case 0:
                 HostApplication::answerPurchase(answer.value);
@@ -246,14 +256,20 @@ private:
                 HostApplication::answerAlert(answer.value);
                 break;
         }
+        if (!mSession.ended())
+            checkAnswer(before, answer);
     }
 
-    // The entry point a host answers a request through.
-    static int entryFor(int code) {
+    // The entry point a host answers a request through: the rating and help requests through
+    // either status entry point.
+    int entryFor(int code) {
         if (code == protocol::kPurchaseRequest)
             return 0;
         if (code == protocol::kExitRequest)
             return 2;
+        if (code == protocol::kRateWithRewardRequest || code == protocol::kRateRequest ||
+            code == protocol::kHelpRequest)
+            return draw(0, 1);
         return 1;
     }
 
@@ -266,17 +282,20 @@ private:
             if (!HostQuestions::isQuestion(code))
                 continue;
             ++mRequests;
+            mRatingRequests += code == protocol::kRateWithRewardRequest;
+            mHelpRequests += code == protocol::kHelpRequest;
             // Leaving is answered "stay" but rarely, which ends the run.
             const int value =
                 code == protocol::kExitRequest ? (chance(0.05) ? 1 : 0) : (chance(0.6) ? 1 : 0);
             const int mode = draw(0, 9);
+            const int entry = entryFor(code);
             if (mode <= 4) {
-                mAnswers.push_back({mStep, entryFor(code), value});
+                mAnswers.push_back({mStep, entry, value});
             } else if (mode <= 6) {
-                mAnswers.push_back({mStep + draw(1, 20), entryFor(code), value});
+                mAnswers.push_back({mStep + draw(1, 20), entry, value});
             } else if (mode <= 8) {
-                mAnswers.push_back({mStep, entryFor(code), value});
-                mAnswers.push_back({mStep + draw(0, 5), entryFor(code), value});
+                mAnswers.push_back({mStep, entry, value});
+                mAnswers.push_back({mStep + draw(0, 5), entry, draw(0, 1)});
             }
         }
         mCodesSeen = codes.size();
@@ -415,6 +434,128 @@ private:
         }
     }
 
+    // --- 5. a reward on record is paid exactly once ----------------------------------------------
+
+    using Kind = PurchaseInFlight::Kind;
+    static constexpr int kKinds = std::size(PurchaseInFlight::kKinds);
+
+    // What an answer may change: the records in flight, what decides whether a settled one pays,
+    // the request the bridge holds, and the ledger.
+    struct Ledger {
+        PurchaseInFlight records[kKinds];
+        bool rateGiven = false;
+        bool helpAsked = false;  // the flag of the help record's network
+        int pending = 0;
+        int balance = 0;
+        CoinLedger::Totals totals;
+    };
+
+    static Ledger ledger() {
+        Ledger l;
+        SettingsStore& store = SettingsStore::getInstance();
+        for (int k = 0; k < kKinds; ++k)
+            l.records[k] = PurchaseInFlight::load(PurchaseInFlight::kKinds[k]);
+        l.rateGiven = store.getBoolForKey(keys::GAME_RATE_GIVEN, false);
+        const char* asked = HelpLayer::askedKeyForItem(l.records[index(Kind::Help)].item);
+        l.helpAsked = asked && store.getBoolForKey(asked, false);
+        l.pending = staticPointer ? staticPointer->type : 0;
+        l.balance = CoinLedger::balance();
+        l.totals = CoinLedger::totals();
+        return l;
+    }
+
+    static int index(Kind kind) { return static_cast<int>(kind); }
+    static const char* nameOf(Kind kind) {
+        static const char* const kNames[] = {"pack", "offer", "rating", "help"};
+        return kNames[index(kind)];
+    }
+    // The kind of record a request code keeps; -1 for a request without one.
+    static int kindOfCode(int code) {
+        switch (code) {
+            case protocol::kPurchaseRequest:
+                return index(Kind::Pack);
+            case protocol::kOfferRequest:
+                return index(Kind::Offer);
+            case protocol::kRateWithRewardRequest:
+                return index(Kind::Rating);
+            case protocol::kHelpRequest:
+                return index(Kind::Help);
+            default:
+                return -1;
+        }
+    }
+
+    // The records the bridge may route an answer to, in its order: the pending request when it
+    // is of the entry point's kind or one either entry point answers; otherwise the entry point's
+    // own kind, a rating or help request, and last the pending one.
+    static std::vector<int> routes(const Ledger& l, int entry) {
+        const int own = entry == 0 ? protocol::kPurchaseRequest : protocol::kOfferRequest;
+        const bool hears = l.pending == own || l.pending == protocol::kRateWithRewardRequest ||
+                           l.pending == protocol::kRateRequest ||
+                           l.pending == protocol::kHelpRequest;
+        if (hears)
+            return {kindOfCode(l.pending)};
+        return {kindOfCode(own), index(Kind::Rating), index(Kind::Help), kindOfCode(l.pending)};
+    }
+
+    void checkAnswer(const Ledger& before, const Answer& answer) {
+        const Ledger after = ledger();
+        const long long paid = after.totals.credits - before.totals.credits;
+        std::vector<int> settled;
+        for (int k = 0; k < kKinds; ++k) {
+            if (before.records[k].inFlight() && !after.records[k].inFlight())
+                settled.push_back(k);
+        }
+        const std::string what = "answer " + std::to_string(answer.value) + " through entry " +
+                                 std::to_string(answer.entry) + " (pending " +
+                                 std::to_string(before.pending) + ")";
+        const bool status = answer.entry <= 1 && (answer.value == protocol::kStatusFailed ||
+                                                  answer.value == protocol::kStatusDone);
+        if (settled.size() > 1)
+            violation(what + " settled " + std::to_string(settled.size()) + " records");
+        if (settled.empty()) {
+            if (paid != 0)
+                violation(what + " settled nothing and paid " + std::to_string(paid) + " times");
+            // The first record in flight among its routes should have heard it.
+            for (int k : status ? routes(before, answer.entry) : std::vector<int>{}) {
+                if (k >= 0 && before.records[k].inFlight()) {
+                    violation(what + " left the " + nameOf(PurchaseInFlight::kKinds[k]) +
+                              " in flight unsettled");
+                    break;
+                }
+            }
+            return;
+        }
+        ++mSettled;
+        const Kind kind = PurchaseInFlight::kKinds[settled.front()];
+        if (!status)
+            violation(what + " settled the " + nameOf(kind));
+        const bool pays = (kind == Kind::Rating || answer.value == protocol::kStatusDone) &&
+                          !(kind == Kind::Rating && before.rateGiven) &&
+                          !(kind == Kind::Help && before.helpAsked);
+        if (paid != (pays ? 1 : 0))
+            violation(what + " settled the " + nameOf(kind) + " and paid " + std::to_string(paid) +
+                      " times, not " + (pays ? "once" : "never"));
+        const long long room = GameState::kMaxCoins - before.balance;
+        const long long amount = std::min<long long>(before.records[settled.front()].amount, room);
+        if (paid == 1 && after.totals.credited - before.totals.credited != amount)
+            violation(
+                what + " paid " + std::to_string(after.totals.credited - before.totals.credited) +
+                " coins for the " + nameOf(kind) + ", its record says " + std::to_string(amount));
+        mPaid += paid == 1;
+        // The first record in flight among the routes is the one that hears the answer.
+        for (int k : routes(before, answer.entry)) {
+            if (k >= 0 && before.records[k].inFlight()) {
+                const bool either = (k == index(Kind::Rating) || k == index(Kind::Help)) &&
+                                    (kind == Kind::Rating || kind == Kind::Help);
+                if (k != settled.front() && !either)
+                    violation(what + " settled the " + nameOf(kind) + ", not the " +
+                              nameOf(PurchaseInFlight::kKinds[k]));
+                break;
+            }
+        }
+    }
+
     std::uint64_t mSeed;
     StormOptions mOptions;
     std::mt19937_64 mRandom;
@@ -426,6 +567,7 @@ private:
     int mHighestLevel = 1;
     std::size_t mCodesSeen = 0;
     int mRequests = 0, mWins = 0;
+    int mRatingRequests = 0, mHelpRequests = 0, mSettled = 0, mPaid = 0;
     bool mWinCounted = false;
     bool mKeen = false;
     std::vector<Answer> mAnswers;

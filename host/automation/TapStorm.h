@@ -6,7 +6,11 @@
 // must never lose: the balance stays within 0..1,000,000,000 and equal to the stored one (and to
 // the start plus every credit minus every charge), the highest unlocked level never goes down,
 // the puzzle screen shows one picture once its pictures stand still, and a puzzle ready for play
-// can be solved from its pool letters and boxes. The same seed replays the same run.
+// can be solved from its pool letters and boxes. After every answer it checks that a request whose
+// reward is on record (a pack, an offer, the rating for coins, a help request) is paid exactly
+// once: an answer settles at most one record, the one the bridge routes it to, pays it once with
+// the recorded amount when the answer pays, and an answer that settles nothing pays nothing. The
+// same seed replays the same run.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +34,12 @@ struct StormResult {
     // and the coins the ledger credited and charged.
     int requests = 0;
     int wins = 0;
+    // Of the requests, the ratings for coins (144) and the help requests (388); the answers given
+    // that settled a record, and those that paid.
+    int ratingRequests = 0;
+    int helpRequests = 0;
+    int settled = 0;
+    int paid = 0;
     long long credited = 0;
     long long charged = 0;
 };

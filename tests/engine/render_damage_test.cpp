@@ -242,6 +242,18 @@ TEST_F(DamageTest, SeveralChangedRectanglesGiveExactlyThePixelsOfAWholeRedraw) {
              };
          },
          3, 3},
+        {"a turned one-colour rectangle growing by a fraction of a pixel",
+         [this] {
+             Layout* panel = Layout::create();
+             panel->setBackGroundColorType(Layout::BackGroundColorType::SOLID);
+             panel->setBackGroundColor(Color3B{250, 200, 40});
+             panel->setContentSize(Size(30, 12));
+             panel->setPosition(Vec2(30, 50));
+             panel->setRotation(25);
+             root->addChild(panel);
+             return [=](int i) { panel->setContentSize(Size(30 + 0.03f * float(i), 12)); };
+         },
+         1, 1},
         {"a large change over the cached layer and a small one far from it",
          [this] {
              Sprite* panel = sprite(root, 20, 20, 1, {30, 40});

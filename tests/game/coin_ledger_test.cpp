@@ -50,6 +50,8 @@ TEST_F(CoinLedgerTest, CreditsStayInsideTheRangeAndReachTheFileAtOnce) {
         EXPECT_EQ(CoinLedger::credit(c.amount, "test"), c.credited);
         EXPECT_EQ(mTotalCoinCount, c.balance);
         EXPECT_EQ(CoinLedger::totals().credited, c.credited);
+        // A reward paid counts once, also when the full balance keeps it to 0; a refused one not.
+        EXPECT_EQ(CoinLedger::totals().credits, c.amount > 0 ? 1 : 0);
         if (c.amount > 0) {
             EXPECT_EQ(onDisk(), c.balance);
         }

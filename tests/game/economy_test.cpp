@@ -398,7 +398,8 @@ TEST(Economy, TheRowTheHostsQuestionAndTheCreditNameOneAmountWhenTheSettingsArri
                 e.game().waitForNetwork();
                 ASSERT_EQ(e.game().store().getIntegerForKey("Coin1_Amount", 0), 120);
                 if (ShopLayer* open = shop(e); open && open->isVisible() && shown == 0) {
-                    EXPECT_EQ(screenView(open).amountLabels()[0]->getString(), "120") << "shown at once";
+                    EXPECT_EQ(screenView(open).amountLabels()[0]->getString(), "120")
+                        << "shown at once";
                 }
             }
             steps[i].run(e);

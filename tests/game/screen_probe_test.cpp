@@ -23,6 +23,15 @@ TEST(ScreenProbe, NamesTheScreenAndTheDialogOnTopAndSettlesOnlyOnceNothingIsUnde
     s.game().advance(1.0f);
     EXPECT_TRUE(probe.settled());
 
+    // A probe with no way to touch the game answers the same, and drops a tap with a log line.
+    ScreenProbe questionsOnly;
+    EXPECT_EQ(questionsOnly.screen(), protocol::kMainMenuScene);
+    questionsOnly.tap(screenView(probe.menu()).storeButton());
+    questionsOnly.tap(nullptr);
+    s.game().advance(0.6f);
+    EXPECT_EQ(probe.dialog(), 0);
+    EXPECT_TRUE(s.game().log().contains("no way to touch the game"));
+
     // The shop zooms in: it is on top at once, and the game settles when the zoom has ended.
     probe.tap(screenView(probe.menu()).storeButton());
     EXPECT_EQ(probe.dialog(), protocol::kShopTag);
@@ -108,6 +117,18 @@ TEST(ScreenProbe, ReadsThePoolAndTheBoxesThroughATapInFlightAndLanded) {
     EXPECT_TRUE(probe.settled());
     EXPECT_EQ(probe.boxText(0), "");
     EXPECT_TRUE(probe.inSlot(slot));
+
+    // Help: the picture is taken in the next frame, then the dialog zooms in and the game settles
+    // with it on top; the back key closes it.
+    probe.tap(screenView(game).helpBtn());
+    EXPECT_FALSE(probe.settled());
+    f.session().advance(0.7f);
+    EXPECT_EQ(probe.dialog(), protocol::kHelpTag);
+    EXPECT_TRUE(probe.settled());
+    f.session().pressBack();
+    f.session().advance(0.7f);
+    EXPECT_EQ(probe.dialog(), 0);
+    EXPECT_TRUE(probe.settled());
 
     // The whole answer: the win overlay is up and settles once its buttons are in.
     ASSERT_TRUE(f.type("ICECREAM"));

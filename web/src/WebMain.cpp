@@ -25,6 +25,7 @@
 #include "engine/widgets/ControlButton.h"
 #include "host/HostApplication.h"
 #include "host/automation/SceneDump.h"
+#include "host/automation/ScreenProbe.h"
 #include "host/web/WebHost.h"
 #include "puzzle/Game.h"
 #include "shell/AppDelegate.h"
@@ -128,18 +129,11 @@ std::string framePoint(const Rect& box) {
 
 // A pool letter of the puzzle screen that shows `letter` and stands in its slot.
 std::string locateLetter(const std::string& letter) {
-    auto* game = dynamic_cast<::Game*>(Utils::layerWithTag(::Game::kLayerTag));
-    if (!game)
+    ScreenProbe probe;
+    if (!probe.puzzle())
         return "error: the puzzle screen is not shown";
-    for (const QuestionBtn& q : game->mQuestionBtns) {
-        ControlButton* button = q.button;
-        if (!button || !button->isVisible() || button->getScale() < 0.99f ||
-            button->getTitleForState(Control::State::NORMAL) != letter ||
-            !button->getPosition().equals(Vec2(q.homeX, q.homeY))) {
-            continue;
-        }
+    if (ControlButton* button = probe.poolLetterInSlot(letter))
         return framePoint(SceneDump::worldBounds(button));
-    }
     return "error: no pool letter shows " + letter;
 }
 
@@ -151,7 +145,8 @@ std::string stats() {
         << ",\"frameWidth\":" << d->frameSize().width
         << ",\"frameHeight\":" << d->frameSize().height << ",\"pixelRatio\":" << d->pixelRatio()
         << ",\"framesDrawn\":" << d->renderer().getFramesDrawn()
-        << ",\"persisted\":" << WebStorage::persistedCount() << "}";
+        << ",\"persisted\":" << WebStorage::persistedCount()
+        << ",\"storageWriting\":" << (WebStorage::writing() ? "true" : "false") << "}";
     return out.str();
 }
 

@@ -2,16 +2,20 @@
 // pixel ratio 3, touch), played through touch events only, with the content server serving the
 // page, the settings and the example pack on 127.0.0.1.
 //
-//   node web/test/browser-test.mjs --site build/web/site [--shots DIR]
+//   node web/test/browser-test.mjs --site build/web/site [--shots DIR] [--native QUIZGAME]
 //
 // With --shots the pictures are kept in DIR; without, they go to a temporary folder removed at
-// the end. Prints one line per step and "N passed, N failed" at the end; exits 1 on a failure.
+// the end. With --native, the native game (headless) draws the level list at the canvas's size
+// and the page's pixels are compared with its. Prints one line per step and "N passed, N failed"
+// at the end; exits 1 on a failure.
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { GamePage, argument, launch, phone, startServer } from "./browser.mjs";
 
 const site = path.resolve(argument("--site", "build/web/site"));
+const native = argument("--native", "");
 const keep = argument("--shots", "");
 const shots = keep ? path.resolve(keep) : fs.mkdtempSync(path.join(os.tmpdir(), "quiz-web-"));
 fs.mkdirSync(shots, { recursive: true });
@@ -26,6 +30,50 @@ function shownTexts(node, out = []) {
 
 // The host's notice that a puzzle was solved (request 24).
 const isSolvedNotice = (call) => call.method === "onSetTypeCall" && call.arg === 24;
+
+// The game's canvas as RGBA bytes, reduced to a digest (FNV-1a over the pixels).
+const canvasDigest = (page) => page.evaluate(() => {
+  const c = document.getElementById("canvas");
+  const words = new Uint32Array(c.getContext("2d").getImageData(0, 0, c.width, c.height).data.buffer);
+  let h = 2166136261;
+  for (let i = 0; i < words.length; ++i) h = Math.imul(h ^ words[i], 16777619) >>> 0;
+  return h;
+});
+
+// How far the game's canvas is from a PNG of the same size: the largest channel difference and
+// the pixels more than 2 away.
+function canvasAgainst(page, png) {
+  return page.evaluate(async (b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const picture = await createImageBitmap(new Blob([bytes], { type: "image/png" }),
+                                            { colorSpaceConversion: "none", premultiplyAlpha: "none" });
+    const game = document.getElementById("canvas");
+    const w = game.width, h = game.height;
+    if (picture.width !== w || picture.height !== h) return { size: picture.width + "x" + picture.height };
+    const other = new OffscreenCanvas(w, h).getContext("2d");
+    other.drawImage(picture, 0, 0);
+    const a = other.getImageData(0, 0, w, h).data;
+    const b = game.getContext("2d").getImageData(0, 0, w, h).data;
+    let max = 0, over = 0;
+    for (let i = 0; i < a.length; i += 4) {
+      const d = Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2]));
+      if (d > max) max = d;
+      if (d > 2) over++;
+    }
+    return { max, over };
+  }, fs.readFileSync(png).toString("base64"));
+}
+
+// The native game, headless at a frame size, through an automation script; the screenshot's path
+// or null (with the reason printed).
+function nativeShot(program, frame, commands, png) {
+  const run = spawnSync(program, ["--headless", "--frame", frame, "--script", "-"],
+                        { input: [...commands, "screenshot " + png, "quit"].join("\n") + "\n",
+                          encoding: "utf8", timeout: 120000 });
+  if (fs.existsSync(png)) return png;
+  console.log("the native game drew no screenshot: " + (run.error || run.stderr || run.stdout));
+  return null;
+}
 
 let passed = 0, failed = 0;
 function check(what, ok, detail = "") {
@@ -74,6 +122,14 @@ try {
         hiddenTo === hiddenFrom && shownTo > hiddenTo,
         (hiddenTo - hiddenFrom) + " frames hidden, " + (shownTo - hiddenTo) + " shown");
 
+  // The cross-fade into the level list is shown by the page: the menu's picture on the overlay
+  // canvas, its opacity falling frame by frame, the overlay gone once the fade is over.
+  await page.evaluate(() => {
+    window.__fade = [];
+    const overlay = document.getElementById("fade");
+    new MutationObserver(() => window.__fade.push(overlay.style.display === "none" ? -1 : Number(overlay.style.opacity)))
+      .observe(overlay, { attributes: true, attributeFilter: ["style"] });
+  });
   await game.tapText("Play");
   await game.until("the level list", () => game.dump(), (d) => d.scene === 200);
   // A level list at rest draws nothing: no frame reaches the canvas.
@@ -83,6 +139,26 @@ try {
   const after = await game.stats();
   check("a frame in which nothing changed draws nothing", after.framesShown === before.framesShown,
         (after.framesShown - before.framesShown) + " frames shown in 0.5 s");
+  const fade = await page.evaluate(() => window.__fade);
+  const shown = fade.filter((o) => o >= 0);
+  check("the page fades the menu out over the level list and then hides the fade",
+        shown.filter((o) => o > 0 && o < 1).length >= 3 &&
+        shown.every((o, i) => o >= 0 && o <= 1 && (i === 0 || o <= shown[i - 1])) &&
+        fade[fade.length - 1] === -1, fade.map((o) => o.toFixed(2)).join(" "));
+  const settled = await canvasDigest(page);
+  await game.command("redraw");
+  await page.waitForTimeout(300);
+  check("after the fade the canvas holds the pixels of a whole redraw",
+        (await canvasDigest(page)) === settled);
+  if (native) {
+    // The same screen drawn by the native renderer: the program built for the browser (with
+    // its vector paths) composites the same pixels.
+    const png = nativeShot(native, "780x1688", ["tap-text Play", "wait 2"],
+                           path.join(shots, "native_level_list.png"));
+    const diff = png ? await canvasAgainst(page, png) : { size: "none" };
+    check("the level list has the native renderer's pixels (every channel within 2)",
+          diff.max !== undefined && diff.max <= 2 && diff.over === 0, JSON.stringify(diff));
+  }
 
   // The browser's back gesture is the phone's back key: the level list goes back to the menu.
   await page.goBack();
@@ -154,6 +230,8 @@ try {
   await game.until("the Update button", () => game.command("locate Update!!!"),
                    (a) => !a.startsWith("error"), 15000);
   await page.waitForTimeout(2500);
+  // Each reading of the catalogue counts as an opening of the game, the one after an install too.
+  const opensBefore = (await game.settings()).USER_APP_OPEN_COUNTER;
   await game.tapText("Update!!!");
   const progress = await game.until("the progress dialog moving", () => game.dump(),
                                     (d) => shownTexts(d.tree).some((t) => /^\d+ ?%$/.test(t)),
@@ -162,8 +240,10 @@ try {
   await page.waitForTimeout(700);
   await shot("web_pack_progress.png");
   check("the pack's progress dialog shows its percentage", progress !== null);
-  const installed = await game.until("the pack installed", () => game.settings(),
-                                     (s) => s.DOWNLOADED_PLIST_FILE_DIR === "pack1", 30000).catch(() => null);
+  const installed = await game.until("the pack installed and its catalogue read",
+                                     () => game.settings(),
+                                     (s) => s.DOWNLOADED_PLIST_FILE_DIR === "pack1" &&
+                                            s.USER_APP_OPEN_COUNTER > opensBefore, 30000).catch(() => null);
   check("the example pack is installed", installed !== null,
         installed ? installed.DOWNLOADED_FOLDER_COUNT + " folders" : "");
 
@@ -182,6 +262,16 @@ try {
   await page.waitForTimeout(1200);
   await shot("web_pack_win.png");
   check("a puzzle of the pack (" + packPuzzle.answer + ") is played to its win", packWon !== null);
+
+  // --- the pack kept by the page's storage --------------------------------------------------------
+  // Once the storage has written out, a reload finds the pack recorded and its catalogue in use.
+  await game.until("the storage written out", () => game.stats(), (s) => !s.storageWriting, 15000);
+  await page.reload();
+  await game.firstFrame();
+  const packKept = (await game.settings()).DOWNLOADED_PLIST_FILE_DIR === "pack1" &&
+                   (await game.command("open-puzzle 13 1")) === "ok" &&
+                   (await game.json("puzzle")).answer === packPuzzle.answer;
+  check("a reload keeps the installed pack and its catalogue", packKept);
 
   // --- a turn of the phone: the canvas follows ---------------------------------------------------
   await page.setViewportSize({ width: 844, height: 390 });
@@ -207,6 +297,24 @@ try {
   const offlineFrame = await new GamePage(visit).firstFrame(30000).catch(() => null);
   check("the page opens offline after its first visit", offlineFrame !== null);
   await offline.close();
+
+  // --- a browser without WebAssembly's vectors ---------------------------------------------------
+  // It is told that it is too old, and the program is not fetched (it could not compile).
+  const old = await browser.newContext(phone);
+  const oldPage = await old.newPage();
+  await oldPage.addInitScript(() => {
+    const validate = WebAssembly.validate;
+    WebAssembly.validate = (bytes) => (bytes.length < 40 ? false : validate(bytes));
+  });
+  const fetched = [];
+  oldPage.on("request", (r) => fetched.push(new URL(r.url()).pathname));
+  await oldPage.goto(server.url + "?no-offline");
+  await oldPage.waitForTimeout(1000);
+  const told = await oldPage.textContent("#loading-text");
+  check("a browser without WebAssembly vectors is told to update, and no program is fetched",
+        /too old/.test(told) && !fetched.some((p) => p.endsWith(".wasm") || p.endsWith("quiz.js")),
+        told);
+  await old.close();
 } catch (e) {
   check("the test ran to its end", false, e.stack || String(e));
 } finally {

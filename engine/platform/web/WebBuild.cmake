@@ -41,10 +41,11 @@ target_link_libraries(game PUBLIC engine)
 collect_sources(PLATFORM_WEB_SOURCES engine/platform/web)
 add_library(platform_web STATIC ${PLATFORM_WEB_SOURCES})
 target_link_libraries(platform_web PUBLIC engine)
-# The host seen from the game, and the automation's dump (the rest of it drives the headless
-# platform, which the page does not have).
+# The host seen from the game, and the automation's dump and screen probe (the rest of it drives
+# the headless platform, which the page does not have).
 file(GLOB HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.cpp)
-add_library(host STATIC ${HOST_SOURCES} ${CMAKE_SOURCE_DIR}/host/automation/SceneDump.cpp)
+add_library(host STATIC ${HOST_SOURCES} ${CMAKE_SOURCE_DIR}/host/automation/SceneDump.cpp
+                        ${CMAKE_SOURCE_DIR}/host/automation/ScreenProbe.cpp)
 target_link_libraries(host PUBLIC game)
 collect_sources(HOST_WEB_SOURCES host/web)
 add_library(host_web STATIC ${HOST_WEB_SOURCES})
@@ -59,7 +60,9 @@ target_link_options(quiz PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sFETCH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
     -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,FS,addRunDependency,removeRunDependency
+    --pre-js ${CMAKE_CURRENT_LIST_DIR}/pre.js
 )
+set_property(TARGET quiz APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/pre.js)
 
 # The assets reach the page in one of two ways, chosen by the page (?assets=files for the second):
 # one preloaded package (quiz-assets.data with its loader quiz-assets.js), or each file fetched on

@@ -35,15 +35,16 @@ EM_JS(void, quiz_canvas_set_size, (int width, int height), {
         c.height = height;
     }
 });
-// Copies w x h RGBA pixels (rows packed) to the canvas at (x, y).
-EM_JS(void, quiz_canvas_put, (const void* rgba, int x, int y, int w, int h), {
-    var c = Module.canvas;
+// Copies w x h RGBA pixels (rows packed) to the game's canvas (0) or the fade's overlay (1) at
+// (x, y).
+EM_JS(void, quiz_canvas_put, (int target, const void* rgba, int x, int y, int w, int h), {
+    var c = target == 0 ? Module.canvas : document.getElementById("fade");
     if (!c)
         return;
-    if (!Module.quizContext)
-        Module.quizContext = c.getContext("2d", {alpha : false});
+    if (!c.quizContext)
+        c.quizContext = c.getContext("2d", {alpha : false});
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4);
-    Module.quizContext.putImageData(new ImageData(bytes, w, h), x, y);
+    c.quizContext.putImageData(new ImageData(bytes, w, h), x, y);
 });
 EM_JS(void, quiz_title, (const char* title), { document.title = UTF8ToString(title); });
 EM_JS(void, quiz_first_frame, (), {
@@ -111,7 +112,12 @@ bool WebDriver::open() {
         Director* director = Director::getInstance();
         float scale = director->getFrameScale();
         mRenderer->setDesignMapping(scale, director->getVisibleOrigin() * -scale);
-        if (mRenderer->renderScene(scene))
+        // During a cross-fade the frame shows the incoming scene; the page fades the other.
+        bool frameLost = false;
+        Scene* drawn = mFade.frameScene(scene, mRenderer, frameLost);
+        if (frameLost)
+            mShowWhole = true;
+        if (mRenderer->renderScene(drawn))
             mUnshown.add(mRenderer->lastDamage());
     });
     return true;
@@ -147,6 +153,7 @@ bool WebDriver::resizeFrame(int width, int height) {
     }
     // A resized canvas has lost its pixels: the whole frame goes to it next time.
     mShowWhole = true;
+    mFade.pageLost();
     return true;
 }
 
@@ -201,10 +208,12 @@ void WebDriver::present() {
     parts.clipTo(shown);
     mShowWhole = false;
     mUnshown.clear();
+    // The overlay's opacity moves in every frame of a fade, even when no pixel changes.
+    mFade.present([this](const Texture& picture, const PixelRect& part) { put(picture, part, 1); });
     if (parts.isEmpty())
         return;
     for (const PixelRect& part : parts)
-        put(*frame, part);
+        put(*frame, part, 0);
     ++mShown;
     if (!mFirstShown) {
         mFirstShown = true;
@@ -214,8 +223,8 @@ void WebDriver::present() {
     }
 }
 
-// One rectangle of the frame to the canvas, through one putImageData.
-void WebDriver::put(const Texture& frame, const PixelRect& part) {
+// One rectangle of a frame to a canvas (0: the game's, 1: the fade's), through one putImageData.
+void WebDriver::put(const Texture& frame, const PixelRect& part, int canvas) {
     const int w = part.x1 - part.x0, h = part.y1 - part.y0;
     const int stride = frame.getStride() / 4;
     gStaging.resize(static_cast<std::size_t>(w) * h);
@@ -228,7 +237,7 @@ void WebDriver::put(const Texture& frame, const PixelRect& part) {
             *out++ = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
         }
     }
-    quiz_canvas_put(gStaging.data(), part.x0, part.y0, w, h);
+    quiz_canvas_put(canvas, gStaging.data(), part.x0, part.y0, w, h);
     mPixelsShown += static_cast<std::uint64_t>(w) * h;
 }
 
@@ -292,6 +301,7 @@ void WebDriver::visibility(bool visible) {
     } else {
         // The page's pixels may be gone, and the time away is not game time.
         mShowWhole = true;
+        mFade.pageLost();
         mLastTime = -1;
         if (onEnterForeground)
             onEnterForeground();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
+#include "engine/platform/web/PageFade.h"
 #include "engine/render/DamageRegion.h"
 #include "engine/render/RenderTypes.h"
 
@@ -87,9 +88,10 @@ private:
     bool open();
     bool resizeFrame(int width, int height);
     void present();
-    void put(const Texture& frame, const PixelRect& part);
+    void put(const Texture& frame, const PixelRect& part, int canvas);
 
     std::unique_ptr<Renderer> mRenderer;
+    PageFade mFade;
     std::string mTitle;
     // The frame pixels composited since the canvas was last given the frame.
     DamageRegion mUnshown;
