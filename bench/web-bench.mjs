@@ -5,8 +5,10 @@
 //   2. the bytes of the page as served (gzip, as the server sends them) and unpacked;
 //   3. the cost of each frame of a changing puzzle screen (letters flying to their boxes and
 //      back) with DevTools' CPU throttling at 4x, against the 16.7 ms of 60 frames a second;
-//   4. the longest gap between frames while a pack downloads and unpacks, throttled the same way
-//      (target: no frame over 50 ms).
+//   4. the longest gap between frames while a pack downloads, unpacks and installs and the
+//      catalogue is read again, throttled the same way (target: no frame over 50 ms), each long
+//      gap named by the game's spans that ran in it and the browser's trace; with --baseline the
+//      baseline build's installs alternate with this one's.
 // Medians are given with their range over the runs; the load average is printed with them.
 // With --variants, the frame costs of this build are first measured side by side with two
 // variants of itself chosen by the page's address: pixman's plain C paths in place of its vector
@@ -17,7 +19,7 @@
 // letters flying to their boxes.
 //
 //   node bench/web-bench.mjs --site build/web/site [--runs N] [--variants] [--baseline SITE]
-//                            [--only-compare]
+//                            [--only-compare] [--only install]
 //                                                                  (tools/web bench)
 import os from "node:os";
 import path from "node:path";
@@ -28,6 +30,8 @@ const runs = Number(argument("--runs", "5"));
 const baseline = argument("--baseline", "");
 const variants = process.argv.includes("--variants");
 const onlyCompare = process.argv.includes("--only-compare");
+// "--only install" measures the pack's install alone.
+const only = argument("--only", "");
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -118,28 +122,158 @@ async function throttled(browser, url) {
   const gaps = await stopWatching(page);
   const frames = await game.json("frames");
   await game.command("frames stop");
+  await context.close();
+  return { frames, gaps };
+}
 
-  // The pack: settings offered at start, the rope's Update, the download and the unpack. The
-  // puzzle screens opened above go back to the menu first.
-  for (let i = 0; i < 10; ++i) {
-    const d = await game.dump();
-    if (d.scene === 100 && d.stack.length === 1) break;
-    await game.command("key back");
-    await page.waitForTimeout(1500);
-  }
+// The pack in a fresh page: settings offered at start, the rope's Update, the download, the
+// unpack, the install and the catalogue's reload, throttled 4x. Each frame is kept with the time
+// it began, and the game's own spans (performance.measure, "quiz: ...") are read back, so that
+// each long gap is named by the work that ran in it.
+async function installRun(browser, url) {
+  const context = await browser.newContext(phone);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await page.goto(url + "?no-offline");
+  const game = new GamePage(page);
+  await game.firstFrame();
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
   // The rope drops the Update button in and swings; it is touched once it hangs still.
   await game.until("the Update button", () => game.command("locate Update!!!"),
                    (a) => !a.startsWith("error"), 20000);
   await page.waitForTimeout(3000);
-  await game.tapText("Update!!!");
-  await watchFrames(page);
+  await page.evaluate(() => {
+    window.__frameTimes = [];
+    const tick = (now) => {
+      window.__frameTimes.push(now);
+      if (window.__watching) requestAnimationFrame(tick);
+    };
+    window.__watching = true;
+    requestAnimationFrame(tick);
+  });
+  // A trace of the page's main thread: the browser's own tasks (frames, timers, requests, the
+  // collector) beside the game's spans, on one clock.
+  const events = [];
+  cdp.on("Tracing.dataCollected", (data) => events.push(...data.value));
+  const traced = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
+  await cdp.send("Tracing.start", { transferMode: "ReportEvents",
+                                    traceConfig: { includedCategories: ["devtools.timeline", "blink.user_timing", "v8"] } });
+  const origin = await page.evaluate(() => { performance.mark("quiz-bench-origin"); return performance.now(); });
+  // QUIZ_BENCH_PROFILE: the functions that ran in the game's longest spans, from the sampling
+  // profiler (a build linked with --profiling-funcs names the program's own).
+  const profiling = !!process.env.QUIZ_BENCH_PROFILE;
+  if (profiling) {
+    await cdp.send("Profiler.enable");
+    await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+    await cdp.send("Profiler.start");
+  }
   await game.command("frames start");
+  await game.tapText("Update!!!");
   await game.until("the pack installed", () => game.settings(),
                    (s) => s.DOWNLOADED_PLIST_FILE_DIR === "pack1", 60000);
-  const installGaps = await stopWatching(page);
-  const installFrames = await game.json("frames");
+  // The dialog closes and the menu settles after the install.
+  await page.waitForTimeout(1500);
+  const { times, spans } = await page.evaluate(() => {
+    window.__watching = false;
+    return { times: window.__frameTimes,
+             spans: performance.getEntriesByType("measure")
+                        .filter((m) => m.name.startsWith("quiz"))
+                        .map((m) => [m.name, m.startTime, m.duration]) };
+  });
+  const frames = await game.json("frames");
+  const profile = profiling ? (await cdp.send("Profiler.stop")).profile : null;
+  await cdp.send("Tracing.end");
+  await traced;
   await context.close();
-  return { frames, gaps, installGaps, installFrames };
+  const gaps = [];
+  for (let i = 1; i < times.length; ++i) gaps.push([times[i - 1], times[i] - times[i - 1]]);
+  const tasks = browserTasks(events, origin);
+  if (profile) profileSpans(profile, events, origin, [...spans, ...tasks.filter((t) => t[2] > 25)]);
+  return { gaps, spans, frames, tasks };
+}
+
+// Prints, for each of the game's spans over 10 ms, the functions most often on the stack in it.
+function profileSpans(profile, events, origin, spans) {
+  const mark = events.find((e) => e.name === "quiz-bench-origin");
+  if (!mark) return;
+  const nodes = new Map(profile.nodes.map((n) => [n.id, n]));
+  const parent = new Map();
+  for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n.id);
+  let t = profile.startTime;
+  const samples = profile.samples.map((id, i) => { t += profile.timeDeltas[i]; return [id, (t - mark.ts) / 1000 + origin]; });
+  for (const [name, start, d] of spans.filter((sp) => sp[2] > 10)) {
+    const counts = new Map();
+    let total = 0;
+    for (const [id, at] of samples) {
+      if (at < start || at > start + d) continue;
+      ++total;
+      const seen = new Set();
+      for (let n = id; n !== undefined; n = parent.get(n)) {
+        const f = nodes.get(n).callFrame.functionName || "(anonymous)";
+        if (!seen.has(f)) { seen.add(f); counts.set(f, (counts.get(f) || 0) + 1); }
+      }
+    }
+    const top = [...counts].sort((a, b) => b[1] - a[1]).slice(0, 14)
+                           .map(([f, c]) => f + " " + Math.round(100 * c / total) + "%").join(", ");
+    console.log("  profile of " + name + " (" + d.toFixed(1) + " ms, " + total + " samples): " + top);
+  }
+}
+
+// The browser's work on the page's main thread longer than 8 ms, as [name, start, duration] on
+// the page's clock (performance.now): an animation frame (the game's drawing), a timer (the
+// unpack's slices), a request's event, the garbage collector; only the outermost of nested ones.
+function browserTasks(events, origin) {
+  const mark = events.find((e) => e.name === "quiz-bench-origin");
+  if (!mark) return [];
+  const kinds = ["FireAnimationFrame", "TimerFire", "FunctionCall", "XHRReadyStateChange", "XHRLoad",
+                 "EventDispatch", "MajorGC", "MinorGC", "Paint", "Layout", "UpdateLayoutTree",
+                 "EvaluateScript", "PrePaint", "Layerize"];
+  const main = events.filter((e) => e.pid === mark.pid && e.tid === mark.tid && e.ph === "X" &&
+                                    kinds.includes(e.name) && e.dur > 8000);
+  const outer = main.filter((e) => !main.some((o) => o !== e && o.ts <= e.ts &&
+                                                     o.ts + o.dur >= e.ts + e.dur && o.dur > e.dur));
+  return outer.map((e) => [e.name, (e.ts - mark.ts) / 1000 + origin, e.dur / 1000]);
+}
+
+// The spans that ran inside the gap [start, start + length], longest first.
+function causes(spans, start, length) {
+  const inside = spans.filter(([, s, d]) => s < start + length && s + d > start);
+  inside.sort((a, b) => b[2] - a[2]);
+  const named = new Map();
+  for (const [name, , d] of inside) named.set(name, (named.get(name) || 0) + d);
+  return [...named].map(([name, d]) => name.replace(/^quiz: /, "") + " " + d.toFixed(1)).join(", ") ||
+         "no span of the game's (drawing, or the browser's own work)";
+}
+
+function reportInstall(name, results) {
+  const worst = results.map((r) => Math.max(...r.gaps.map((g) => g[1])));
+  const all = results.flatMap((r) => r.gaps.map((g) => g[1]));
+  console.log(name + ": pack download, unpack and install, CPU throttled 4x, " + results.length +
+              " fresh pages: worst gap between frames median " + median(worst).toFixed(1) + " ms " +
+              range(worst) + " (target: none over 50); gaps median " + median(all).toFixed(1));
+  const costs = results.flatMap((r) => r.frames.map((f) => f[0] + f[1]));
+  const heavy = results.flatMap((r) => r.frames.filter((f) => f[0] + f[1] > 50));
+  console.log("  frame cost (tick + copy), ms: max " + Math.max(...costs).toFixed(2) + "; " +
+              heavy.length + " frames over 50 ms, pixels copied in them: median " +
+              (heavy.length ? median(heavy.map((f) => f[2])) : 0) + " (the whole canvas " +
+              780 * 1688 + ")");
+  if (process.env.QUIZ_BENCH_FRAMES)
+    for (const r of results) console.log("  frames [tick, copy, pixels]: " + JSON.stringify(r.frames.map((f) => [Math.round(f[0]), Math.round(f[1]), f[2]])));
+  results.forEach((r, n) => {
+    const long = r.gaps.filter((g) => g[1] > 50);
+    console.log("  run " + (n + 1) + ": " + r.gaps.length + " frames, " + long.length + " over 50 ms" +
+                (long.length ? ":" : ""));
+    for (const [start, gap] of long) {
+      const tasks = r.tasks.filter(([, s, d]) => s < start + gap && s + d > start)
+                           .map(([n, , d]) => d.toFixed(1) + " (" + n + ")").join("; ");
+      console.log("    " + gap.toFixed(1) + " ms at " + start.toFixed(0) + ": " + causes(r.spans, start, gap) +
+                  (tasks ? "; browser tasks: " + tasks : ""));
+    }
+    const spanMax = new Map();
+    for (const [name, , d] of r.spans) spanMax.set(name, Math.max(spanMax.get(name) || 0, d));
+    console.log("    longest spans: " + [...spanMax].map(([name, d]) => name.replace(/^quiz: /, "") +
+                " " + d.toFixed(1)).join(", "));
+  });
 }
 
 // The two ways of putting the frame on the page, side by side in the page: putImageData of the
@@ -339,11 +473,17 @@ async function allFigures(browser, server) {
               median(t.frames.filter((f) => f[2] > 0).map((f) => f[2])));
   console.log("  gaps between animation frames, ms: median " + median(t.gaps).toFixed(1) + ", p95 " +
               quantile(t.gaps, 0.95).toFixed(1) + ", max " + Math.max(...t.gaps).toFixed(1));
-  const installCost = t.installFrames.map((f) => f[0] + f[1]);
-  console.log("pack download and unpack, CPU throttled 4x: " + t.installGaps.length + " frames");
-  console.log("  gaps between animation frames, ms: median " + median(t.installGaps).toFixed(1) +
-              ", max " + Math.max(...t.installGaps).toFixed(1) + " (target: none over 50)");
-  console.log("  frame cost, ms: max " + Math.max(...installCost).toFixed(2));
+  await installFigures(browser, [{ name: "this", url: server.url }]);
+}
+
+// The pack's install in fresh pages, of each build in turn (alternating which goes first).
+async function installFigures(browser, builds) {
+  const results = builds.map(() => []);
+  for (let round = 0; round < runs; ++round) {
+    const order = round % 2 ? [...builds.keys()].reverse() : [...builds.keys()];
+    for (const b of order) results[b].push(await installRun(browser, builds[b].url));
+  }
+  builds.forEach((build, b) => reportInstall(build.name, results[b]));
 }
 
 const server = await startServer(site);
@@ -353,7 +493,7 @@ const load = () => os.loadavg().map((v) => v.toFixed(2)).join(" ");
 try {
   console.log("web benchmarks: chromium headless, phone 390x844 CSS px at ratio 3; load average " +
               load());
-  if (before || variants) {
+  if ((before || variants) && only !== "install") {
     const builds = [{ name: "this", url: server.url }];
     if (variants) {
       builds.push({ name: "pixman's C paths", url: server.url, query: "&pixman-disable=sse2" },
@@ -363,7 +503,13 @@ try {
     await compareBuilds(browser, builds);
     console.log("load average after the side-by-side runs: " + load());
   }
-  if (!onlyCompare) await allFigures(browser, server);
+  if (only === "install") {
+    const builds = [{ name: "this", url: server.url }];
+    if (before) builds.push({ name: "baseline", url: before.url });
+    await installFigures(browser, builds);
+  } else if (!onlyCompare) {
+    await allFigures(browser, server);
+  }
   console.log("load average at the end: " + load());
 } finally {
   await browser.close();

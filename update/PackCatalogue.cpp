@@ -1,5 +1,8 @@
 #include "update/PackCatalogue.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "puzzle/PuzzleRules.h"
 
 namespace PackCatalogue {
@@ -41,20 +44,29 @@ std::string problemWithPuzzle(const engine::Value& puzzle, const PictureLookup& 
 
 }  // namespace
 
-std::string problemWithLevel(const engine::ValueVector& levels, std::size_t l,
-                             const PictureLookup& pictureExists) {
+std::string problemWithPuzzles(const engine::ValueVector& levels, std::size_t l, std::size_t first,
+                               std::size_t count, const PictureLookup& pictureExists, bool& done) {
+    done = true;
     const std::string where = "level " + std::to_string(l + 1);
     if (levels[l].getType() != engine::Value::Type::Vector)
         return where + " is not a list of puzzles";
     const engine::ValueVector& puzzles = levels[l].asValueVector();
     if (puzzles.empty())
         return where + " is empty";
-    for (std::size_t p = 0; p < puzzles.size(); ++p) {
+    const std::size_t end = std::min(puzzles.size(), first + std::min(count, puzzles.size()));
+    for (std::size_t p = first; p < end; ++p) {
         std::string problem = problemWithPuzzle(puzzles[p], pictureExists);
         if (!problem.empty())
             return where + ", puzzle " + std::to_string(p + 1) + " " + problem;
     }
+    done = end == puzzles.size();
     return "";
+}
+
+std::string problemWithLevel(const engine::ValueVector& levels, std::size_t l,
+                             const PictureLookup& pictureExists) {
+    bool done = false;
+    return problemWithPuzzles(levels, l, 0, SIZE_MAX, pictureExists, done);
 }
 
 std::string problemWith(const engine::ValueVector& levels, const PictureLookup& pictureExists) {

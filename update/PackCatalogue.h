@@ -17,5 +17,11 @@ std::string problemWith(const engine::ValueVector& levels, const PictureLookup& 
 // The same check for one level (0-based), so that it can be spread over steps.
 std::string problemWithLevel(const engine::ValueVector& levels, std::size_t level,
                              const PictureLookup& pictureExists);
+// The check of `count` puzzles of a level from puzzle `first` (0-based; from 0 the level's own
+// form is checked too), so that a long level can be spread over steps as well. Sets `done` when
+// the level's last puzzle was checked.
+std::string problemWithPuzzles(const engine::ValueVector& levels, std::size_t level,
+                               std::size_t first, std::size_t count,
+                               const PictureLookup& pictureExists, bool& done);
 
 }  // namespace PackCatalogue

@@ -1,5 +1,5 @@
 // The move into place and the recovery of a pack install. Sections: the journal; the moves and
-// their undoing; the keys; commit and recovery.
+// their undoing; the keys; commit and recovery; the commit in steps.
 #include "update/PackInstall.h"
 
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "update/PackArchive.h"
+#include "update/PackCommit.h"
 
 using engine::log;
 namespace fs = std::filesystem;
@@ -120,29 +121,55 @@ void undoMoves(const std::string& writable, const std::vector<Move>& moves) {
     syncFolder(writable);
 }
 
-// False at the first rename that fails (after undoing the ones made).
-bool makeMoves(const std::string& writable, const std::vector<Move>& moves) {
+// Moves one top-level name into place, what it replaces going aside first. False (after undoing
+// every move made) when a rename fails.
+bool makeMove(const std::string& writable, const std::vector<Move>& moves, const Move& move) {
     const std::string staging = stagingPath(writable);
+    const fs::path installed = writable + move.name;
     std::error_code error;
-    fs::create_directories(staging + "old", error);
-    for (const Move& move : moves) {
-        const fs::path installed = writable + move.name;
-        if (move.replaces) {
-            fs::rename(installed, staging + "old/" + move.name, error);
-            if (error) {
-                log("can not move %s aside: %s", installed.c_str(), error.message().c_str());
-                undoMoves(writable, moves);
-                return false;
-            }
-        }
-        fs::rename(stagedTreePath(writable) + move.name, installed, error);
+    if (move.replaces) {
+        fs::create_directories(staging + "old", error);
+        fs::rename(installed, staging + "old/" + move.name, error);
         if (error) {
-            log("can not move %s into place: %s", installed.c_str(), error.message().c_str());
+            log("can not move %s aside: %s", installed.c_str(), error.message().c_str());
             undoMoves(writable, moves);
             return false;
         }
     }
-    syncFolder(writable);
+    fs::rename(stagedTreePath(writable) + move.name, installed, error);
+    if (error) {
+        log("can not move %s into place: %s", installed.c_str(), error.message().c_str());
+        undoMoves(writable, moves);
+        return false;
+    }
+    return true;
+}
+
+// Removes up to `budget` entries under `path` (the files of a folder before the folder); true
+// once `path` is gone. `failed` is set when an entry cannot be removed.
+bool removeSome(const fs::path& path, int& budget, bool& failed) {
+    std::error_code error;
+    const fs::file_type type = fs::symlink_status(path, error).type();
+    if (type == fs::file_type::not_found)
+        return true;
+    if (type == fs::file_type::directory) {
+        std::vector<fs::path> children;
+        for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
+            children.push_back(it->path());
+        for (const fs::path& child : children) {
+            if (budget <= 0 || !removeSome(child, budget, failed) || failed)
+                return false;
+        }
+    }
+    if (budget <= 0)
+        return false;
+    --budget;
+    fs::remove(path, error);
+    if (error) {
+        log("can not remove %s: %s", path.c_str(), error.message().c_str());
+        failed = true;
+        return false;
+    }
     return true;
 }
 
@@ -250,31 +277,107 @@ bool recover(const std::string& writable) {
 }
 
 bool commit(const std::string& writable, const Plan& plan) {
-    auto& store = engine::SettingsStore::getInstance();
-    const Keys before = readKeys(store);
-    const Keys after = keysAfter(before, plan);
-    Journal journal{after.version, {}};
-    for (const std::string& name : plan.topLevel)
-        journal.moves.push_back({name, present(writable + name)});
-    if (!writeJournal(stagingPath(writable), journal)) {
-        log("can not write the install journal");
-        removeStaging(writable);
-        return false;
-    }
-    if (!makeMoves(writable, journal.moves)) {
-        removeStaging(writable);
-        return false;
-    }
-    writeKeys(store, after);
-    if (!store.flush()) {
-        log("can not record the pack; the packs installed before stay");
-        writeKeys(store, before);
-        undoMoves(writable, journal.moves);
-        removeStaging(writable);
-        return false;
-    }
-    removeStaging(writable);
-    return true;
+    PackCommit steps(writable, plan);
+    PackCommit::Step step = PackCommit::Step::More;
+    while (step == PackCommit::Step::More)
+        step = steps.step();
+    return step == PackCommit::Step::Done;
 }
 
 }  // namespace PackInstall
+
+// --- the commit in steps -------------------------------------------------------------------------
+
+namespace {
+// Entries the clean-up removes in one step: a few milliseconds of a phone browser's file system.
+constexpr int kRemovalsPerStep = 64;
+}  // namespace
+
+struct PackCommit::State {
+    std::string writable;
+    PackInstall::Plan plan;
+    PackInstall::Keys before, after;
+    PackInstall::Journal journal;
+    Next next = Next::Journal;
+    std::size_t nextMove = 0;
+    std::size_t steps = 0;
+    bool done = false;
+};
+
+PackCommit::PackCommit(const std::string& writable, const PackInstall::Plan& plan)
+    : mState(std::make_unique<State>()) {
+    mState->writable = writable;
+    mState->plan = plan;
+}
+
+PackCommit::~PackCommit() = default;
+
+PackCommit::Next PackCommit::next() const {
+    return mState->next;
+}
+
+std::size_t PackCommit::stepsTaken() const {
+    return mState->steps;
+}
+
+PackCommit::Step PackCommit::step() {
+    using namespace PackInstall;
+    State& s = *mState;
+    if (s.next == Next::Finished)
+        return s.done ? Step::Done : Step::Failed;
+    ++s.steps;
+    auto failed = [&s] {
+        removeStaging(s.writable);
+        s.next = Next::Finished;
+        return Step::Failed;
+    };
+    auto& store = engine::SettingsStore::getInstance();
+    switch (s.next) {
+        case Next::Journal:
+            s.before = readKeys(store);
+            s.after = keysAfter(s.before, s.plan);
+            s.journal = {s.after.version, {}};
+            for (const std::string& name : s.plan.topLevel)
+                s.journal.moves.push_back({name, present(s.writable + name)});
+            if (!writeJournal(stagingPath(s.writable), s.journal)) {
+                log("can not write the install journal");
+                return failed();
+            }
+            s.next = s.journal.moves.empty() ? Next::Keys : Next::Move;
+            return Step::More;
+        case Next::Move:
+            if (!makeMove(s.writable, s.journal.moves, s.journal.moves[s.nextMove]))
+                return failed();
+            if (++s.nextMove == s.journal.moves.size())
+                s.next = Next::Keys;
+            return Step::More;
+        case Next::Keys:
+            // The moves reach the disk before the keys that name them.
+            syncFolder(s.writable);
+            writeKeys(store, s.after);
+            if (!store.flush()) {
+                log("can not record the pack; the packs installed before stay");
+                writeKeys(store, s.before);
+                undoMoves(s.writable, s.journal.moves);
+                return failed();
+            }
+            s.next = Next::CleanUp;
+            return Step::More;
+        case Next::CleanUp: {
+            // The journal goes first: what is left of the staging folder is then plainly stale.
+            const std::string staging = stagingPath(s.writable);
+            std::error_code error;
+            fs::remove(staging + kJournalName, error);
+            int budget = kRemovalsPerStep;
+            bool removalFailed = false;
+            if (!removeSome(staging, budget, removalFailed) && !removalFailed)
+                return Step::More;
+            s.next = Next::Finished;
+            s.done = true;
+            return Step::Done;
+        }
+        case Next::Finished:
+            break;
+    }
+    return s.done ? Step::Done : Step::Failed;
+}

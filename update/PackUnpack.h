@@ -1,9 +1,9 @@
 #pragma once
 // The unpack of a downloaded pack into the staging folder, as a series of steps: the first checks
 // the whole archive (its first pass) and makes the staging folder, each later step writes one
-// entry, and the last checks the staged catalogue. The worker of the other platforms runs every
-// step at once (QZXAssetsManager::uncompress); the web, with one thread, runs a few between
-// frames so that the page keeps drawing.
+// entry, and the last ones read the staged catalogue and check it, a few puzzles a step. The worker
+// of the other platforms runs every step at once (QZXAssetsManager::uncompress); the web, with one
+// thread, runs a few between frames so that the page keeps drawing.
 //
 // A failed or abandoned unpack (destroyed before it is done) leaves nothing staged: what was
 // installed before is untouched, as PackInstall promises.

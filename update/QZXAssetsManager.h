@@ -99,6 +99,7 @@ public:
     bool installStaged();
     // What a platform that unpacks in steps of its own (PackUnpack) staged, for installStaged().
     void setStagedPlan(PackInstall::Plan plan) { mPlan = std::move(plan); }
+    const PackInstall::Plan& stagedPlan() const { return mPlan; }
     // Main thread: the storage path goes to the front of the search path list.
     void setSearchPath();
 

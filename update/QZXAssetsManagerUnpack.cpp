@@ -218,21 +218,23 @@ bool writeEntry(const Entry& entry, unzFile zip, const std::string& root) {
 }
 
 // A picture counts when the staged pack holds it in one of its folders or at its root, or when
-// the search paths find it outside the names the pack replaces.
-PackCatalogue::PictureLookup pictureLookup(const std::string& writable,
-                                           const PackInstall::Plan& plan) {
-    const std::string staged = PackInstall::stagedTreePath(writable);
-    return [staged, writable, plan](const std::string& file) {
-        auto& files = engine::FileService::getInstance();
-        struct stat info {};
-        if (stat((staged + file).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+// the search paths find it outside the names the pack replaces. What the pack holds is known from
+// its entries, each written as named, so no file is looked at for it.
+PackCatalogue::PictureLookup pictureLookup(const std::string& writable, const Contents& contents) {
+    std::set<std::string> staged;
+    for (const Entry& entry : contents.entries) {
+        if (!entry.name.empty() && entry.name.back() != '/')
+            staged.insert(entry.name);
+    }
+    const PackInstall::Plan& plan = contents.plan;
+    return [staged = std::move(staged), writable, plan](const std::string& file) {
+        if (staged.count(file))
             return true;
         for (const std::string& folder : plan.folders) {
-            std::string path = staged + folder + "/" + file;
-            if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            if (staged.count(folder + "/" + file))
                 return true;
         }
-        std::string found = files.fullPathForFilename(file);
+        std::string found = engine::FileService::getInstance().fullPathForFilename(file);
         if (found.empty())
             return false;
         for (const std::string& top : plan.topLevel) {
@@ -263,16 +265,21 @@ bool catalogueRefused(const std::string& problem) {
 
 // --- the steps -----------------------------------------------------------------------------------
 
+// The puzzles of the staged catalogue one step checks: a level of a large pack holds hundreds.
+constexpr std::size_t kPuzzlesPerStep = 8;
+
 struct PackUnpack::State {
     std::string storagePath;
     QZXAssetsManager::Limits limits;
     unzFile zip = nullptr;
     Contents contents;
     std::size_t next = 0;  // the entry the next step writes
-    // The staged catalogue, checked one level a step once the entries are written.
+    // The staged catalogue, checked a few puzzles a step once the entries are written.
     bool catalogueRead = false;
     engine::ValueVector levels;
+    PackCatalogue::PictureLookup pictureExists;
     std::size_t nextLevel = 0;
+    std::size_t nextPuzzle = 0;
     bool scanned = false;
     bool finished = false;  // Done or Failed
     bool done = false;
@@ -357,11 +364,15 @@ PackUnpack::Step PackUnpack::step() {
         s.levels = stagedCatalogue(s.storagePath, s.contents);
         if (catalogueRefused(s.levels.empty() ? "it holds no level" : ""))
             return fail();
+        s.pictureExists = pictureLookup(s.storagePath, s.contents);
         return Step::More;
     }
     if (checked && s.nextLevel < s.levels.size()) {
-        std::string problem = PackCatalogue::problemWithLevel(s.levels, s.nextLevel++,
-                                                              pictureLookup(s.storagePath, plan));
+        bool levelDone = false;
+        std::string problem = PackCatalogue::problemWithPuzzles(
+            s.levels, s.nextLevel, s.nextPuzzle, kPuzzlesPerStep, s.pictureExists, levelDone);
+        s.nextPuzzle = levelDone ? 0 : s.nextPuzzle + kPuzzlesPerStep;
+        s.nextLevel += levelDone ? 1 : 0;
         return catalogueRefused(problem) ? fail() : Step::More;
     }
     s.finished = s.done = true;

@@ -3,7 +3,8 @@
 // a time: their texel addresses and bilinear weights side by side, each pixel's two texel pairs
 // read with one load a row, weighted and summed lane by lane, the four tinted together and added
 // to (with saturation) or blended over the frame's pixels. Written with the compiler's vector
-// types, so it runs wherever the renderer does; on x86 a few lane steps use SSE2 directly.
+// types, so it runs wherever the renderer does; a few lane steps use SSE2 on x86 and
+// WebAssembly's vector instructions in the browser directly.
 //
 // Sections: the level's pairs - lanes - one span - the rows of a square.
 #include <algorithm>
@@ -14,6 +15,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace engine {
@@ -53,6 +56,8 @@ using U8x8 = std::uint8_t __attribute__((vector_size(8)));
 inline I32x4 pairSums(I16x8 a, I16x8 b) {
 #if defined(__SSE2__)
     return (I32x4)_mm_madd_epi16((__m128i)a, (__m128i)b);
+#elif defined(__wasm_simd128__)
+    return (I32x4)wasm_i32x4_dot_i16x8((v128_t)a, (v128_t)b);
 #else
     I32x4 wa = (I32x4)a, wb = (I32x4)b;
     return ((wa << 16) >> 16) * ((wb << 16) >> 16) + (wa >> 16) * (wb >> 16);
@@ -63,6 +68,8 @@ inline I32x4 pairSums(I16x8 a, I16x8 b) {
 inline U16x8 packPixels(I32x4 a, I32x4 b) {
 #if defined(__SSE2__)
     return (U16x8)_mm_packs_epi32((__m128i)a, (__m128i)b);
+#elif defined(__wasm_simd128__)
+    return (U16x8)wasm_i16x8_narrow_i32x4((v128_t)a, (v128_t)b);
 #else
     return __builtin_shufflevector((U16x8)a, (U16x8)b, 0, 2, 4, 6, 8, 10, 12, 14);
 #endif
@@ -72,6 +79,8 @@ inline U16x8 packPixels(I32x4 a, I32x4 b) {
 inline U8x16 packBytes(U16x8 a, U16x8 b) {
 #if defined(__SSE2__)
     return (U8x16)_mm_packus_epi16((__m128i)a, (__m128i)b);
+#elif defined(__wasm_simd128__)
+    return (U8x16)wasm_u8x16_narrow_i16x8((v128_t)a, (v128_t)b);
 #else
     return __builtin_shufflevector((U8x16)a, (U8x16)b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22,
                                    24, 26, 28, 30);
@@ -81,6 +90,8 @@ inline U8x16 packBytes(U16x8 a, U16x8 b) {
 inline U8x16 addSaturated(U8x16 a, U8x16 b) {
 #if defined(__SSE2__)
     return (U8x16)_mm_adds_epu8((__m128i)a, (__m128i)b);
+#elif defined(__wasm_simd128__)
+    return (U8x16)wasm_u8x16_add_sat((v128_t)a, (v128_t)b);
 #else
     U8x16 sum = a + b;
     return sum | (U8x16)(sum < a);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
@@ -16,6 +17,7 @@
 #include "support/UpdateRecorder.h"
 #include "support/ZipWriter.h"
 #include "update/PackArchive.h"
+#include "update/PackCommit.h"
 #include "update/PackInstall.h"
 #include "update/PackUnpack.h"
 #include "update/QZXAssetsManager.h"
@@ -441,4 +443,137 @@ TEST_F(Unpack, AnUnpackInStepsStagesTheSamePackAndAnAbandonedOneLeavesNothing) {
     EXPECT_EQ(store().getStringForKey(keys::DOWNLOADED_PLIST_FILE_DIR), "pack7");
     EXPECT_EQ(read("pack7/cat.png"), "png-cat");
     expectProgressIntact();
+}
+
+// A level of a large pack is checked a few puzzles a step, so that no step of the web's unpack
+// holds a frame for a whole level; a bad puzzle anywhere in it still refuses the pack.
+TEST_F(Unpack, ALongLevelIsCheckedOverSeveralStepsAndABadPuzzleLateInItRefusesThePack) {
+    struct Case {
+        int badPuzzle;  // 1-based; 0 for none
+        PackUnpack::Step result;
+        int steps;
+    };
+    // Twenty puzzles in one level: the archive's check, two entries, the catalogue's reading,
+    // then eight puzzles a step.
+    const std::vector<Case> cases = {{0, PackUnpack::Step::Done, 1 + 2 + 1 + 3 + 1},
+                                     {1, PackUnpack::Step::Failed, 1 + 2 + 1 + 1},
+                                     {19, PackUnpack::Step::Failed, 1 + 2 + 1 + 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.badPuzzle);
+        std::string level;
+        for (int n = 1; n <= 20; ++n)
+            level += std::string(n > 1 ? "," : "") + "CAT:" + (n == c.badPuzzle ? "owl" : "cat");
+        writeZip(storage() + QZXAssetsManager::kTempPackageName,
+                 {{.name = "pack8/puzzlelist.plist", .content = catalogueXml(level)},
+                  {.name = "pack8/cat.png", .content = "png-cat"}});
+        PackUnpack unpack(storage(), mManager->getLimits());
+        PackUnpack::Step step = PackUnpack::Step::More;
+        int steps = 0;
+        for (; step == PackUnpack::Step::More && steps < 100; ++steps)
+            step = unpack.step();
+        EXPECT_EQ(step, c.result);
+        EXPECT_EQ(steps, c.steps);
+        if (step == PackUnpack::Step::Failed) {
+            EXPECT_FALSE(fs::exists(PackInstall::stagingPath(storage())));
+        }
+    }
+}
+
+// The web moves a staged pack into place in steps between frames; a tab closed or reloaded after
+// any step is a kill there. After each, the next start's recovery leaves either the pack installed
+// before with its keys, or the new pack with its keys, never a mix, and the player's progress.
+TEST_F(Unpack, AnInstallKilledAfterAnyOfItsStepsIsRecoveredWhollyOldOrWhollyNew) {
+    // The installed pack7 holds enough pictures that its removal takes more than one step.
+    std::vector<ZipItem> oldPack =
+        withPictures("pack7", {{.name = "pack7/puzzlelist.plist", .content = kCatalogue}});
+    for (int n = 0; n < 80; ++n)
+        oldPack.push_back({.name = "pack7/filler" + std::to_string(n) + ".png", .content = "f"});
+    // Its update replaces pack7 and brings two more top-level names.
+    const std::vector<ZipItem> newPack = {
+        {.name = "pack7/puzzlelist.plist", .content = catalogueXml("CAT:cat|NEW:new")},
+        {.name = "pack7/cat.png", .content = "png-cat-2"},
+        {.name = "pack7/new.png", .content = "png-new"},
+        {.name = "extra/x.png", .content = "x"},
+        {.name = "notes.txt", .content = "notes"}};
+    const std::string staging = PackInstall::stagingPath(storage());
+    // Every file and folder the writable path holds, but the store's own files.
+    auto tree = [&] {
+        std::map<std::string, std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(storage())) {
+            std::string rel = fs::relative(entry.path(), storage()).string();
+            if (rel.rfind("settings.sqlite", 0) != 0)
+                found[rel] = entry.is_directory() ? "/" : read(rel);
+        }
+        return found;
+    };
+    // The old pack installed in a fresh writable path, the new one staged.
+    auto stageUpdate = [&] {
+        SettingsStore::getInstance().close();
+        fs::remove_all(storage());
+        fs::create_directories(storage());
+        openStore();
+        store().setIntegerForKey(keys::TOTAL_COIN_COUNT, 4321);
+        store().setIntegerForKey(keys::TOTAL_LEVEL_SOLVED, 3);
+        store().flush();
+        ASSERT_TRUE(install(oldPack));
+        writeZip(storage() + QZXAssetsManager::kTempPackageName, newPack);
+        ASSERT_TRUE(mManager->uncompress());
+        fs::remove(storage() + QZXAssetsManager::kTempPackageName);
+    };
+
+    stageUpdate();
+    const std::vector<SettingsEntry> keysBefore = store().allEntries();
+    std::map<std::string, std::string> treeBefore;
+    {
+        // The old tree is what the writable path held before the staging folder appeared.
+        auto all = tree();
+        for (const auto& [path, what] : all) {
+            if (path.rfind(PackArchive::kStagingFolder, 0) != 0)
+                treeBefore[path] = what;
+        }
+    }
+    ASSERT_TRUE(PackInstall::commit(storage(), mManager->stagedPlan()));
+    const std::vector<SettingsEntry> keysAfter = store().allEntries();
+    const std::map<std::string, std::string> treeAfter = tree();
+    ASSERT_EQ(treeAfter.at("pack7/cat.png"), "png-cat-2");
+
+    struct Kill {
+        std::size_t afterSteps;
+        const char* step;  // the last step run before the kill
+        bool newPack;      // what the recovery must leave
+    };
+    const std::vector<Kill> kills = {
+        {0, "nothing yet: only the staged pack", false},
+        {1, "the journal", false},
+        {2, "pack7 moved, the old one aside", false},
+        {3, "extra moved", false},
+        {4, "notes.txt moved", false},
+        {5, "the keys recorded", true},
+        {6, "the clean-up's first part", true},
+    };
+    for (const Kill& kill : kills) {
+        SCOPED_TRACE(kill.step);
+        stageUpdate();
+        {
+            PackCommit commit(storage(), mManager->stagedPlan());
+            for (std::size_t n = 0; n < kill.afterSteps; ++n)
+                ASSERT_EQ(commit.step(), PackCommit::Step::More);
+        }
+        // The next start: the store opened afresh, then the recovery before the catalogue.
+        SettingsStore::getInstance().close();
+        openStore();
+        ASSERT_TRUE(PackInstall::recover(storage()));
+        EXPECT_FALSE(fs::exists(staging));
+        EXPECT_EQ(tree(), kill.newPack ? treeAfter : treeBefore);
+        EXPECT_EQ(store().allEntries(), kill.newPack ? keysAfter : keysBefore);
+        expectProgressIntact();
+    }
+    // The steps the table names are all there are: the last one ends the install.
+    stageUpdate();
+    PackCommit commit(storage(), mManager->stagedPlan());
+    for (std::size_t n = 0; n < kills.back().afterSteps; ++n)
+        ASSERT_EQ(commit.step(), PackCommit::Step::More);
+    EXPECT_EQ(commit.step(), PackCommit::Step::Done);
+    EXPECT_EQ(tree(), treeAfter);
+    EXPECT_EQ(store().allEntries(), keysAfter);
 }

@@ -1,8 +1,8 @@
 // The downloader object of the web build: the same object as on the other platforms, with the
 // browser's fetch in place of libcurl and worker threads. Requests run asynchronously on the
 // page's one thread; their callbacks post to the main-thread queue as the workers do, so the
-// listeners see the same order of events. The unpack (QZXAssetsManagerUnpack.cpp, shared) runs in
-// slices between frames (WebUnpack.h).
+// listeners see the same order of events. The unpack (QZXAssetsManagerUnpack.cpp, shared) and the
+// install (PackCommit, shared) run in slices between frames (WebUnpack.h).
 //
 // Sections: requests and their watchdog; setters; the settings request; the pack download; the
 // install on the main thread.
@@ -20,6 +20,7 @@
 #include "engine/runtime/MainQueue.h"
 #include "update/QZXAssetsManager.h"
 #include "web/src/WebDigest.h"
+#include "web/src/WebMarks.h"
 #include "web/src/WebUnpack.h"
 
 using engine::log;
@@ -242,6 +243,7 @@ bool QZXAssetsManager::downLoad() {
     // end of the download, the unpack runs between frames, and the install follows on the main
     // thread as on the other platforms.
     auto unpack = [this](const std::vector<std::uint8_t>& archive) {
+        WebMarks::Span span("quiz: archive written");
         const std::string path = mStoragePath + kTempPackageName;
         if (!engine::FileService::getInstance().writeDataToFile(archive, path)) {
             log("can not create file %s", path.c_str());
@@ -260,17 +262,22 @@ bool QZXAssetsManager::downLoad() {
                 reportError(ErrorCode::UnpackError);
                 return;
             }
-            post([this] {
-                bool installed = installStaged();
-                if (installed) {
+            // The archive is of no more use (a download here always starts afresh), and the
+            // storage's write of the moved pack need not carry it.
+            engine::FileService::getInstance().removeFile(mStoragePath + kTempPackageName);
+            WebUnpack::install(this, [this](bool installed) {
+                if (installed)
                     setSearchPath();
-                    engine::FileService::getInstance().removeFile(mStoragePath + kTempPackageName);
-                }
-                mDownloading = false;
-                if (mDownloaderDelegate && installed)
-                    mDownloaderDelegate->onSuccess();
-                else if (mDownloaderDelegate)
-                    mDownloaderDelegate->onError(ErrorCode::UnpackError);
+                // The listeners hear of it in a frame of their own: the catalogue's reload and the
+                // menu's refresh do not share a frame with the install's last step.
+                post([this, installed] {
+                    WebMarks::Span span("quiz: catalogue reload");
+                    mDownloading = false;
+                    if (mDownloaderDelegate && installed)
+                        mDownloaderDelegate->onSuccess();
+                    else if (mDownloaderDelegate)
+                        mDownloaderDelegate->onError(ErrorCode::UnpackError);
+                });
             });
         });
     };

@@ -145,7 +145,8 @@ std::string stats() {
         << ",\"frameWidth\":" << d->frameSize().width
         << ",\"frameHeight\":" << d->frameSize().height << ",\"pixelRatio\":" << d->pixelRatio()
         << ",\"framesDrawn\":" << d->renderer().getFramesDrawn()
-        << ",\"persisted\":" << WebStorage::persistedCount() << "}";
+        << ",\"persisted\":" << WebStorage::persistedCount()
+        << ",\"storageWriting\":" << (WebStorage::writing() ? "true" : "false") << "}";
     return out.str();
 }
 

@@ -230,6 +230,8 @@ try {
   await game.until("the Update button", () => game.command("locate Update!!!"),
                    (a) => !a.startsWith("error"), 15000);
   await page.waitForTimeout(2500);
+  // Each reading of the catalogue counts as an opening of the game, the one after an install too.
+  const opensBefore = (await game.settings()).USER_APP_OPEN_COUNTER;
   await game.tapText("Update!!!");
   const progress = await game.until("the progress dialog moving", () => game.dump(),
                                     (d) => shownTexts(d.tree).some((t) => /^\d+ ?%$/.test(t)),
@@ -238,8 +240,10 @@ try {
   await page.waitForTimeout(700);
   await shot("web_pack_progress.png");
   check("the pack's progress dialog shows its percentage", progress !== null);
-  const installed = await game.until("the pack installed", () => game.settings(),
-                                     (s) => s.DOWNLOADED_PLIST_FILE_DIR === "pack1", 30000).catch(() => null);
+  const installed = await game.until("the pack installed and its catalogue read",
+                                     () => game.settings(),
+                                     (s) => s.DOWNLOADED_PLIST_FILE_DIR === "pack1" &&
+                                            s.USER_APP_OPEN_COUNTER > opensBefore, 30000).catch(() => null);
   check("the example pack is installed", installed !== null,
         installed ? installed.DOWNLOADED_FOLDER_COUNT + " folders" : "");
 
@@ -258,6 +262,16 @@ try {
   await page.waitForTimeout(1200);
   await shot("web_pack_win.png");
   check("a puzzle of the pack (" + packPuzzle.answer + ") is played to its win", packWon !== null);
+
+  // --- the pack kept by the page's storage --------------------------------------------------------
+  // Once the storage has written out, a reload finds the pack recorded and its catalogue in use.
+  await game.until("the storage written out", () => game.stats(), (s) => !s.storageWriting, 15000);
+  await page.reload();
+  await game.firstFrame();
+  const packKept = (await game.settings()).DOWNLOADED_PLIST_FILE_DIR === "pack1" &&
+                   (await game.command("open-puzzle 13 1")) === "ok" &&
+                   (await game.json("puzzle")).answer === packPuzzle.answer;
+  check("a reload keeps the installed pack and its catalogue", packKept);
 
   // --- a turn of the phone: the canvas follows ---------------------------------------------------
   await page.setViewportSize({ width: 844, height: 390 });

@@ -25,6 +25,8 @@ void mount(const std::string& folder, std::function<void()> ready);
 void persist();
 // The writes finished so far (tests and the benchmark read it).
 int persistedCount();
+// Whether a write to IndexedDB is under way (or asked for after the one under way).
+bool writing();
 
 // Copies `file` into the page's local storage now; false (with a log line) when it cannot.
 bool mirror(const std::string& file);
