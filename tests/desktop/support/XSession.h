@@ -26,8 +26,11 @@ public:
     // Xvfb picks a free display itself and names it on its standard output, which goes to the
     // log file.
     bool start(const std::string& logFile) {
-        if (!mServer.start({findProgram("Xvfb"), "-displayfd", "1", "-screen", "0", "800x1000x24",
-                            "-nolisten", "tcp"},
+        // -noreset: a display server resets when its last client leaves, and a client that
+        // comes during the reset is refused; the game's window library opens and closes a
+        // connection of its own before the window's, and every xdotool run is such a client.
+        if (!mServer.start({findProgram("Xvfb"), "-displayfd", "1", "-noreset", "-screen", "0",
+                            "800x1000x24", "-nolisten", "tcp"},
                            {}, logFile)) {
             return false;
         }
