@@ -578,8 +578,8 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
     PixelRect src = whole;
     if (!(quad.source.size == Size())) {
         const Rect& s = quad.source;
-        src = PixelRect{roundToInt(s.getMinX()), roundToInt(s.getMinY()),
-                        roundToInt(s.getMaxX()), roundToInt(s.getMaxY())}
+        src = PixelRect{roundToInt(s.getMinX()), roundToInt(s.getMinY()), roundToInt(s.getMaxX()),
+                        roundToInt(s.getMaxY())}
                   .intersection(whole);
     }
     DisplayEntry& entry = newEntry();
