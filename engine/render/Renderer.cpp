@@ -582,6 +582,11 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
                         roundToInt(s.getMaxY())}
                   .intersection(whole);
     }
+    QuadInput input = quadInput(quad, transform, mClips.back());
+    if (reuseQuad(quad, input)) {
+        ++mStats.quadsDrawn;
+        return;
+    }
     DisplayEntry& entry = newEntry();
     Mapping& map = entry.map;
     if (src.isEmpty() || !mapQuad(quad.rect, float(src.x1 - src.x0), float(src.y1 - src.y0),
@@ -589,6 +594,10 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
         dropEntry();
         ++mStats.quadsSkipped;
         return;
+    }
+    if (mRecording) {
+        mInputs.resize(mList.entries.size() - 1);
+        mInputs.push_back(input);
     }
     entry.textureSerial = quad.texture->getSerial();
     entry.textureVersion = quad.texture->getVersion();
