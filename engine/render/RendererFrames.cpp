@@ -237,9 +237,9 @@ void Renderer::commitEntry() {
 
 Renderer::QuadInput Renderer::quadInput(const Quad& quad, const Mat4& transform,
                                         const PixelRect& clip) {
-    static_assert(sizeof(QuadInput) == sizeof(Mat4) + 2 * sizeof(Rect) + 3 * 8 +
-                                           sizeof(PixelRect) + 2 * 4,
-                  "a quad's input has no padding");
+    static_assert(
+        sizeof(QuadInput) == sizeof(Mat4) + 2 * sizeof(Rect) + 3 * 8 + sizeof(PixelRect) + 2 * 4,
+        "a quad's input has no padding");
     QuadInput in;
     in.transform = transform;
     in.source = quad.source;
@@ -267,8 +267,8 @@ bool Renderer::reuseQuad(const Quad& quad, const QuadInput& input) {
     const DisplayEntry& last = mPrevious.entries[at];
     // The copy is looked up again, which also keeps it for the frames to come; a quad that had
     // none may get one now.
-    bool mayCopy = last.kind == DisplayEntry::Kind::Quad && quad.steadyTint &&
-                   quad.color != Color3B::WHITE;
+    bool mayCopy =
+        last.kind == DisplayEntry::Kind::Quad && quad.steadyTint && quad.color != Color3B::WHITE;
     if (mayCopy && (!last.usesCopy || tintedCopy(quad.texture, quad.color) != last.drawn))
         return false;
     mList.entries.push_back(last);
