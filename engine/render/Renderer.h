@@ -209,6 +209,9 @@ private:
     // What made each quad entry of the two lists (flags 0 for other entries), by index: a quad
     // drawn from the same input as the entry at its place last frame takes a copy of that entry.
     std::vector<QuadInput> mInputs, mPreviousInputs;
+    // How many first entries of this frame's list are such copies, each at its own place: the
+    // comparison with the last list starts after them.
+    std::size_t mCopiedHead = 0;
     bool mRecording = false;
     // mPrevious describes the frame's pixels.
     bool mHaveList = false;

@@ -21,6 +21,7 @@ bool Renderer::renderScene(Node* root) {
     resetClips();
     mList.clear();
     mInputs.clear();
+    mCopiedHead = 0;
     mRecording = true;
     if (root)
         root->visit(*this, Mat4::identity());
@@ -30,7 +31,7 @@ bool Renderer::renderScene(Node* root) {
     DamageRegion damage(whole);
     std::size_t head = 0;
     if (mHaveList && mDamageRegions) {
-        ListChange change = compareLists(mPrevious, mList);
+        ListChange change = compareLists(mPrevious, mList, mCopiedHead);
         damage = change.damage;
         damage.clipTo(whole);
         head = change.head;
@@ -274,6 +275,8 @@ bool Renderer::reuseQuad(const Quad& quad, const QuadInput& input) {
     mList.entries.push_back(last);
     mInputs.resize(at);
     mInputs.push_back(input);
+    if (mCopiedHead == at)
+        ++mCopiedHead;
     return true;
 }
 
