@@ -573,6 +573,11 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
         ++mStats.quadsSkipped;
         return;
     }
+    QuadInput input = quadInput(quad, transform, mClips.back());
+    if (reuseQuad(quad, input)) {
+        ++mStats.quadsDrawn;
+        return;
+    }
     int tw = quad.texture->getPixelsWide(), th = quad.texture->getPixelsHigh();
     PixelRect whole{0, 0, tw, th};
     PixelRect src = whole;
@@ -581,11 +586,6 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
         src = PixelRect{roundToInt(s.getMinX()), roundToInt(s.getMinY()), roundToInt(s.getMaxX()),
                         roundToInt(s.getMaxY())}
                   .intersection(whole);
-    }
-    QuadInput input = quadInput(quad, transform, mClips.back());
-    if (reuseQuad(quad, input)) {
-        ++mStats.quadsDrawn;
-        return;
     }
     DisplayEntry& entry = newEntry();
     Mapping& map = entry.map;
