@@ -173,7 +173,8 @@ void persist() {
         return;
     }
     gWriting = true;
-    quiz_storage_sync();
+    // The walk of the folder runs in a task of its own, not in the flush that asked for it.
+    emscripten_async_call([](void*) { quiz_storage_sync(); }, nullptr, 0);
 }
 
 int persistedCount() {
