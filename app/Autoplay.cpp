@@ -12,7 +12,6 @@
 #include <iostream>
 
 #include "app/Options.h"
-#include "engine/actions/ActionManager.h"
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
 #include "engine/render/TextureCache.h"
@@ -125,7 +124,8 @@ private:
         // Reveal without them opens the coin shop).
         int price = SettingsStore::getInstance().getIntegerForKey(keys::REVEAL_COST_VALUE,
                                                                   keys::kDefaultRevealCost);
-        ControlButton* reveal = screenView(game()).revealBtn();
+        Game* shown = game();
+        ControlButton* reveal = shown ? screenView(shown).revealBtn() : nullptr;
         if (mSolved % 3 == 2 && reveal && mTotalCoinCount >= price) {
             mProbe.tap(reveal);
             mSession.advance(1.0f);
@@ -146,9 +146,19 @@ private:
             if (!mProbe.tapPoolLetter(wanted))
                 return std::string("no pool letter ") + wanted + " for puzzle " + name;
             mSession.advance(0.3f);
-            until([this] { return !screenView(game()).isBusy(); }, 3);
+            until(
+                [this] {
+                    Game* g = game();
+                    return !g || !screenView(g).isBusy();
+                },
+                3);
         }
-        if (!until([this] { return screenView(game()).isWinShown(); }, 5))
+        if (!until(
+                [this] {
+                    Game* g = game();
+                    return g && screenView(g).isWinShown();
+                },
+                5))
             return "puzzle " + name + " was not won";
         mSession.advance(2.0f);
         ++mSolved;
@@ -167,11 +177,13 @@ private:
                          mSolved, resident, heap, textures);
         }
         shot("win-" + name);
+        if (!game())
+            return "the puzzle screen left before Continue on " + name;
         mProbe.tap(screenView(game()).continueBtn());
         if (!until(
                 [this] {
-                    ScreenView<Game> view(game());
-                    return !view.isWinShown() && !view.isContinuing();
+                    Game* g = game();
+                    return g && !screenView(g).isWinShown() && !screenView(g).isContinuing();
                 },
                 5)) {
             return "Continue did not close the win overlay of " + name;
@@ -197,38 +209,21 @@ private:
         return done();
     }
 
-    // The puzzle stands ready for letters: its boxes are those of the current answer, and no
-    // letter or box is still moving (popping in, flying back after a Continue).
+    // The puzzle stands ready for letters: the game has settled (no letter or box popping in or
+    // flying back after a Continue) on the boxes of the current answer, with no win overlay up.
     bool lettersReady() {
         Game* g = game();
-        if (!g)
+        if (!g || !mProbe.settled() || mProbe.poolSize() == 0)
             return false;
         ScreenView<Game> view(g);
-        if (view.isBusy() || view.isWinShown() || view.isContinuing() || mProbe.poolSize() == 0)
+        if (view.isWinShown())
             return false;
         std::string answer = GameState::answerOf(mCurrentPuzzleLevel, mCurrentPuzzleIndex);
         std::size_t boxes = 0;
-        ActionManager* actions = Director::getInstance()->getActionManager();
-        for (int i = 0; i < mProbe.answerLength(); ++i) {
-            ControlButton* box = mProbe.box(i);
-            if (!box)
-                continue;
-            ++boxes;
-            if (actions->getNumberOfRunningActionsInTarget(box) > 0)
-                return false;
-        }
-        if (view.answer() != answer ||
-            boxes != PuzzleRules::letterList(PuzzleRules::lettersOf(answer)).size())
-            return false;
-        for (const QuestionBtn& q : view.questionBtns()) {
-            if (!q.button)
-                continue;
-            if (actions->getNumberOfRunningActionsInTarget(q.button) > 0)
-                return false;
-            if (q.button->isVisible() && q.button->getScale() < 0.99f)
-                return false;
-        }
-        return true;
+        for (int i = 0; i < mProbe.answerLength(); ++i)
+            boxes += mProbe.box(i) ? 1 : 0;
+        return view.answer() == answer &&
+               boxes == PuzzleRules::letterList(PuzzleRules::lettersOf(answer)).size();
     }
     void shot(const std::string& name) {
         if (mOptions.shotsDir.empty())

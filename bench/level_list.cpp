@@ -16,6 +16,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/widgets/ListView.h"
 #include "host/automation/GameSession.h"
+#include "host/automation/ScreenView.h"
 #include "menus/LevelLayer.h"
 #include "state/SettingsKeys.h"
 
@@ -95,7 +96,7 @@ Figures measure(int levels) {
     auto* list = [&] {
         auto* layer = static_cast<LevelLayer*>(
             director->getRunningScene()->getChildByTag(LevelLayer::kLayerTag));
-        return layer->mLevelList;
+        return screenView(layer).levelList();
     }();
     float before = list->getScrolledPercentVertical();
     // One second of dragging upward from the middle of the list, one move per frame.

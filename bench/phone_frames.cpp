@@ -30,6 +30,7 @@
 #include "engine/widgets/ControlButton.h"
 #include "host/automation/GameSession.h"
 #include "host/automation/SceneDump.h"
+#include "host/automation/ScreenView.h"
 #include "host/automation/ScriptRunner.h"
 #include "menus/LevelLayer.h"
 #include "puzzle/Game.h"
@@ -157,9 +158,9 @@ Game* openPuzzle(Screen& s) {
 }
 
 bool swelling(Game* game) {
-    return game->mHelpBtn->getNumberOfRunningActions() +
-               game->mFreeBtn->getNumberOfRunningActions() +
-               game->mSkipBtn->getNumberOfRunningActions() >
+    return screenView(game).helpBtn()->getNumberOfRunningActions() +
+               screenView(game).freeBtn()->getNumberOfRunningActions() +
+               screenView(game).skipBtn()->getNumberOfRunningActions() >
            0;
 }
 
@@ -189,7 +190,7 @@ std::vector<double> idleRun(Screen& s, Game* game) {
 }
 
 std::vector<double> zoomRun(Screen& s, Game* game) {
-    Rect box = SceneDump::worldBounds(game->mCoinLabel->getParent());
+    Rect box = SceneDump::worldBounds(screenView(game).coinLabel()->getParent());
     s.session.tap(Vec2(box.getMidX(), box.getMidY()));
     std::vector<double> ms;
     for (int i = 0; i < 30; ++i)

@@ -16,6 +16,7 @@
 #include "engine/runtime/Director.h"
 #include "engine/widgets/ControlButton.h"
 #include "host/automation/GameSession.h"
+#include "host/automation/ScreenView.h"
 #include "host/automation/ScriptRunner.h"
 #include "puzzle/Game.h"
 #include "ui/Utils.h"
@@ -94,9 +95,9 @@ int main() {
     // offer buttons (they swell for 1.4 s of every 4 s): each round waits for a swell to begin
     // and end, then times one second of frames.
     auto swelling = [game] {
-        return game->mHelpBtn->getNumberOfRunningActions() +
-                   game->mFreeBtn->getNumberOfRunningActions() +
-                   game->mSkipBtn->getNumberOfRunningActions() >
+        return screenView(game).helpBtn()->getNumberOfRunningActions() +
+                   screenView(game).freeBtn()->getNumberOfRunningActions() +
+                   screenView(game).skipBtn()->getNumberOfRunningActions() >
                0;
     };
     Frames idle;

@@ -128,12 +128,11 @@ bool BonusLayer::allOffersDone() {
 }
 
 bool BonusLayer::init() {
-    if (!Layer::init())
+    if (!DialogLayer::init())
         return false;
     mBonusItemClickedAt = 0;
     mRowUnits = kBaseRowUnits;
     mNextRowY = 0;
-    mMetrics = ui::ScreenMetrics::current();
     mPanelSize =
         Size(panelWidth(mMetrics), usableHeight(mMetrics, mMetrics.layoutScale()) / 5 * mRowUnits);
     NineSliceSprite* dim = createDimBackground(mMetrics);
@@ -155,13 +154,6 @@ bool BonusLayer::init() {
     assembleDialog(this, dim, mPanel, mCloseButton);
     layout();
     return true;
-}
-
-void BonusLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
-    Layer::onVisibleRectChanged(visibleBefore, frameBefore);
-    // Open or not, the dialog keeps what it shows; only its places follow the new rectangle.
-    mMetrics = ui::ScreenMetrics::current();
-    layout();
 }
 
 void BonusLayer::layout() {

@@ -5,9 +5,8 @@
 // and not done. Done offers show disabled; the panel grows by a fifth of the usable height per
 // optional row.
 #include "dialogs/DialogKit.h"
-#include "engine/scene/Layer.h"
+#include "dialogs/DialogLayer.h"
 #include "shell/Protocol.h"
-#include "ui/ScreenMetrics.h"
 
 namespace engine {
 class ControlButton;
@@ -15,7 +14,7 @@ class Label;
 class NineSliceSprite;
 }  // namespace engine
 
-class BonusLayer : public engine::Layer {
+class BonusLayer : public DialogLayer {
 public:
     static constexpr int kTag = protocol::kBonusTag;
     static constexpr int kRequestCode = protocol::kOfferRequest;
@@ -31,8 +30,6 @@ public:
 
     static BonusLayer* create();
     bool init() override;
-    void onVisibleRectChanged(const engine::Rect& visibleBefore,
-                              const engine::Size& frameBefore) override;
 
     void onOpenBonusLayer();
     // Places the video ad, Facebook and Twitter rows from the top of the panel.
@@ -68,8 +65,6 @@ private:
     template <class>
     friend class ScreenView;
 
-    // The measures the dialog is laid out by.
-    ui::ScreenMetrics mMetrics;
     engine::Size mPanelSize;
     float mRowUnits = kBaseRowUnits;
     float mNextRowY = 0;
@@ -84,12 +79,13 @@ private:
     engine::ControlButton* mGplusShareButton = nullptr;
     engine::ControlButton* mRateButton = nullptr;
 
-    // A row of the offer with its icon, text, amount and coin; null when a picture is missing.
+    // A row of the offer with its icon, text, amount and coin; null only when no button can be
+    // made.
     engine::ControlButton* buildOfferRow(int item, int amount, engine::Label** amountLabel);
     // Every size and place for mMetrics: the panel for the rows it holds, the rows from its top
     // with what they hold, the close button. The same whether the dialog was just built or
     // opened, or the frame changed size since.
-    void layout();
+    void layout() override;
     // The text, the amount and the coin of a row, for the row's size and mMetrics.
     void placeOfferParts(engine::ControlButton* row);
     // Replaces an optional row: the old one goes, a new one comes when shown (placed by layout).

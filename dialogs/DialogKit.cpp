@@ -10,6 +10,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
 #include "ui/ButtonBackground.h"
+#include "ui/Pictures.h"
 #include "ui/Utils.h"
 
 using namespace engine;
@@ -56,9 +57,8 @@ NineSliceSprite* createPanel(const Size& size, const ui::ScreenMetrics& metrics)
 
 namespace {
 NineSliceSprite* scaledBackground(const char* picture, float scale) {
-    NineSliceSprite* sprite = NineSliceSprite::create(picture);
-    if (sprite)
-        sprite->setScale(scale);
+    NineSliceSprite* sprite = ui::sliceOrEmpty(picture);
+    sprite->setScale(scale);
     return sprite;
 }
 }  // namespace
@@ -68,8 +68,6 @@ ControlButton* createRow(const RowDesc& desc, Handler onClick) {
     NineSliceSprite* highlighted = scaledBackground("gray_btn_bg.png", desc.scale);
     NineSliceSprite* disabled =
         desc.disabledBackground ? scaledBackground("gray_btn_bg.png", desc.scale) : nullptr;
-    if (!normal || !highlighted || (desc.disabledBackground && !disabled))
-        return nullptr;
     ControlButton* row =
         desc.twoWhiteTitles
             ? Utils::standardButtonWithTitle(desc.title, normal, highlighted, disabled,
@@ -87,9 +85,7 @@ ControlButton* createRow(const RowDesc& desc, Handler onClick) {
 }
 
 Node* addRowIcon(ControlButton* row, const std::string& picture) {
-    Sprite* icon = Sprite::create(picture);
-    if (!icon)
-        return nullptr;
+    Sprite* icon = ui::spriteOrEmpty(picture);
     const Size& size = row->getContentSize();
     icon->setPosition(size.width / 10, size.height / 2);
     icon->setName(kIconName);
@@ -116,8 +112,6 @@ void scaleRow(ControlButton* row, float backgroundScale, float titleScale) {
 ControlButton* createCloseButton(float scale, Handler onClose) {
     NineSliceSprite* normal = scaledBackground("ic_close.png", scale);
     NineSliceSprite* pressed = scaledBackground("ic_close.png", scale + 0.02f);
-    if (!normal || !pressed)
-        return nullptr;
     ControlButton* close = Utils::standardButtonWithTitle("", normal, pressed, nullptr,
                                                           Color3B::WHITE, Color3B::WHITE, 50);
     if (!close)

@@ -39,7 +39,8 @@ float panelWidth(const ui::ScreenMetrics& metrics);
 // A nominal title size at the layout scale, in whole sizes (as the fonts are asked for).
 int scaledTitleSize(const ui::ScreenMetrics& metrics, int size);
 
-// "transbg.png" at the visible centre, the visible size; null when the picture is missing.
+// "transbg.png" at the visible centre, the visible size; null when the picture is missing (the
+// dialog cannot be built then).
 engine::NineSliceSprite* createDimBackground(const ui::ScreenMetrics& metrics);
 // "in_app_bg.png" at the visible centre with the size; null when the picture is missing.
 engine::NineSliceSprite* createPanel(const engine::Size& size, const ui::ScreenMetrics& metrics);
@@ -54,16 +55,18 @@ struct RowDesc {
 };
 // A row: green normal, gray highlighted (and disabled when asked) backgrounds scaled by `scale`,
 // white title, the background kept at its own size, no zoom on touch; `onClick` fires on a
-// touch-up inside. Null when a picture or the font is missing.
+// touch-up inside. A picture that does not load leaves an empty background; null only when no
+// button can be made.
 engine::ControlButton* createRow(const RowDesc& desc, Handler onClick);
-// The row's icon at (w/10, h/2) in the row, named "icon"; null when the picture is missing.
+// The row's icon at (w/10, h/2) in the row, named "icon" (empty when the picture is missing).
 engine::Node* addRowIcon(engine::ControlButton* row, const std::string& picture);
 // Gives a row built by createRow its backgrounds' scale and its title's scale again and places
 // its icon for the size that follows from them, as createRow and addRowIcon would build it.
 void scaleRow(engine::ControlButton* row, float backgroundScale, float titleScale);
 
 // The close button: "ic_close.png" scaled `scale` (pressed: scale + 0.02), empty title of
-// size 50, zooms when touched, fires `onClose` on touch-down. Null when the picture is missing.
+// size 50, zooms when touched, fires `onClose` on touch-down. A picture that does not load leaves
+// an empty background; null only when no button can be made.
 engine::ControlButton* createCloseButton(float scale, Handler onClose);
 // Gives the close button of a dialog's panel its backgrounds' scale again, as built at `scale`.
 void scaleCloseButton(engine::Node* panel, float scale);

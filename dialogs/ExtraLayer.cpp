@@ -9,6 +9,7 @@
 #include "engine/widgets/Layout.h"
 #include "engine/widgets/ProgressBar.h"
 #include "ui/ButtonBackground.h"
+#include "ui/Pictures.h"
 #include "ui/Utils.h"
 
 using namespace engine;
@@ -19,9 +20,8 @@ ExtraLayer* ExtraLayer::create() {
 }
 
 bool ExtraLayer::init() {
-    if (!Layer::init())
+    if (!DialogLayer::init())
         return false;
-    mMetrics = ui::ScreenMetrics::current();
     mDimBackground = createDimBackground(mMetrics);
     if (!mDimBackground)
         return false;
@@ -35,9 +35,7 @@ Size ExtraLayer::panelSize() const {
     return Size(panelWidth(mMetrics), usableHeight(mMetrics, mMetrics.widthScale()) / 5 * 2.2f);
 }
 
-void ExtraLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
-    Layer::onVisibleRectChanged(visibleBefore, frameBefore);
-    mMetrics = ui::ScreenMetrics::current();
+void ExtraLayer::layout() {
     if (!mDimBackground)
         return;
     // The message or the download's progress stays up, in the new rectangle.
@@ -88,15 +86,13 @@ void ExtraLayer::onInitDialogForDownloadProgress(const std::string& message) {
     NineSliceSprite* panel = NineSliceSprite::create("in_app_bg.png");
     if (!panel)
         return;
-    NineSliceSprite* plateNormal = NineSliceSprite::create("gray_btn_bg.png");
-    NineSliceSprite* plateHighlighted = NineSliceSprite::create("gray_btn_bg.png");
-    ControlButton* plate = nullptr;
-    if (plateNormal && plateHighlighted) {
-        plateNormal->setScale(0.8f);
-        plateHighlighted->setScale(0.8f);
-        plate = Utils::standardButtonWithTitle(shownMessage(message), plateNormal, plateHighlighted,
-                                               nullptr, Color3B::WHITE, Color3B::WHITE, 22);
-    }
+    NineSliceSprite* plateNormal = ui::sliceOrEmpty("gray_btn_bg.png");
+    NineSliceSprite* plateHighlighted = ui::sliceOrEmpty("gray_btn_bg.png");
+    plateNormal->setScale(0.8f);
+    plateHighlighted->setScale(0.8f);
+    ControlButton* plate =
+        Utils::standardButtonWithTitle(shownMessage(message), plateNormal, plateHighlighted,
+                                       nullptr, Color3B::WHITE, Color3B::WHITE, 22);
     mPlateLineHeight = 0;
     if (plate) {
         ui::keepBackgroundSize(plate);
@@ -194,12 +190,9 @@ std::string ExtraLayer::shownMessage(const std::string& message) {
 }
 
 void ExtraLayer::addCancelButton(Node* panel) {
-    NineSliceSprite* normal = NineSliceSprite::create("gray_btn_bg.png");
-    NineSliceSprite* pressed = NineSliceSprite::create("gray_btn_bg.png");
-    if (!normal || !pressed)
-        return;
-    ControlButton* cancel = Utils::standardButtonWithTitle(kCancelTitle, normal, pressed, nullptr,
-                                                           Color3B::WHITE, Color3B::WHITE, 40);
+    ControlButton* cancel = Utils::standardButtonWithTitle(
+        kCancelTitle, ui::sliceOrEmpty("gray_btn_bg.png"), ui::sliceOrEmpty("gray_btn_bg.png"),
+        nullptr, Color3B::WHITE, Color3B::WHITE, 40);
     if (!cancel)
         return;
     cancel->setAdjustBackgroundImage(true);

@@ -4,9 +4,8 @@
 // and a close button shown only after a failure. The panel is built by each preparation and thrown
 // away when the layer has closed, so every opening starts from one fresh panel.
 #include "dialogs/DialogKit.h"
-#include "engine/scene/Layer.h"
+#include "dialogs/DialogLayer.h"
 #include "shell/Protocol.h"
-#include "ui/ScreenMetrics.h"
 #include "update/DownloadProgressDialog.h"
 
 namespace engine {
@@ -14,7 +13,7 @@ class Label;
 class NineSliceSprite;
 }  // namespace engine
 
-class ExtraLayer : public engine::Layer, public DownloadProgressDialog {
+class ExtraLayer : public DialogLayer, public DownloadProgressDialog {
 public:
     static constexpr int kTag = protocol::kExtraTag;
     // The parts of the progress dialog, found again by tag and name.
@@ -32,8 +31,6 @@ public:
 
     static ExtraLayer* create();
     bool init() override;
-    void onVisibleRectChanged(const engine::Rect& visibleBefore,
-                              const engine::Size& frameBefore) override;
 
     // Builds the progress dialog's panel with the message; does not open the layer.
     void onInitDialogForDownloadProgress(const std::string& message) override;
@@ -63,10 +60,9 @@ private:
     template <class>
     friend class ScreenView;
 
-    // The measures the dialog is laid out by; the progress panel follows the width scale.
-    ui::ScreenMetrics mMetrics;
     engine::NineSliceSprite* mDimBackground = nullptr;
-
+    // The dim background and the prepared panel, for mMetrics.
+    void layout() override;
     // The progress panel's size for mMetrics.
     engine::Size panelSize() const;
     // Every size and place of the prepared panel for mMetrics: the same whether it was just

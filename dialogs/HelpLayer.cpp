@@ -56,9 +56,8 @@ const char* HelpLayer::askedKeyForItem(int item) {
 }
 
 bool HelpLayer::init() {
-    if (!Layer::init())
+    if (!DialogLayer::init())
         return false;
-    mMetrics = ui::ScreenMetrics::current();
     const float scale = mMetrics.layoutScale();
     NineSliceSprite* dim = createDimBackground(mMetrics);
     NineSliceSprite* panel = createPanel(
@@ -103,13 +102,6 @@ bool HelpLayer::init() {
     assembleDialog(this, dim, panel, close);
     layout();
     return true;
-}
-
-void HelpLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
-    Layer::onVisibleRectChanged(visibleBefore, frameBefore);
-    // Open or not, the dialog keeps what it shows; only its places follow the new rectangle.
-    mMetrics = ui::ScreenMetrics::current();
-    layout();
 }
 
 void HelpLayer::layout() {

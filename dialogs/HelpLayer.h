@@ -8,9 +8,8 @@
 #include <string>
 
 #include "dialogs/DialogKit.h"
-#include "engine/scene/Layer.h"
+#include "dialogs/DialogLayer.h"
 #include "shell/Protocol.h"
-#include "ui/ScreenMetrics.h"
 
 namespace engine {
 class ControlButton;
@@ -18,7 +17,7 @@ class Label;
 class Sprite;
 }  // namespace engine
 
-class HelpLayer : public engine::Layer {
+class HelpLayer : public DialogLayer {
 public:
     static constexpr int kTag = protocol::kHelpTag;
     static constexpr int kRequestCode = protocol::kHelpRequest;
@@ -29,8 +28,6 @@ public:
 
     static HelpLayer* create();
     bool init() override;
-    void onVisibleRectChanged(const engine::Rect& visibleBefore,
-                              const engine::Size& frameBefore) override;
 
     // Keeps the picture's path, shows the rewards still open and zooms in.
     void onOpenHelpLayer(const std::string& path, bool winShown);
@@ -56,8 +53,6 @@ private:
     template <class>
     friend class ScreenView;
 
-    // The measures the dialog is laid out by.
-    ui::ScreenMetrics mMetrics;
     float mNextRowY = 0;
     engine::ControlButton* mFacebookButton = nullptr;
     engine::ControlButton* mGplusButton = nullptr;
@@ -70,7 +65,7 @@ private:
     static void onHelpAnswer(int status, int item);
     // Every size and place for mMetrics: the panel, the rows with their coins and amounts, the
     // close button. The same whether the dialog was just built or the frame changed size since.
-    void layout();
+    void layout() override;
 
     engine::Node* mPanel = nullptr;
     // Settles the help request in flight with the host's status (0 or 1): a success pays its

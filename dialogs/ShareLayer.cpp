@@ -34,10 +34,9 @@ ShareLayer* ShareLayer::create() {
 }
 
 bool ShareLayer::init() {
-    if (!Layer::init())
+    if (!DialogLayer::init())
         return false;
     mShareItemClickedAt = 0;
-    mMetrics = ui::ScreenMetrics::current();
     const float scale = mMetrics.layoutScale();
     NineSliceSprite* dim = createDimBackground(mMetrics);
     NineSliceSprite* panel = createPanel(
@@ -66,13 +65,6 @@ bool ShareLayer::init() {
     assembleDialog(this, dim, panel, close);
     layout();
     return true;
-}
-
-void ShareLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
-    Layer::onVisibleRectChanged(visibleBefore, frameBefore);
-    // Open or not, the dialog keeps what it shows; only its places follow the new rectangle.
-    mMetrics = ui::ScreenMetrics::current();
-    layout();
 }
 
 void ShareLayer::layout() {

@@ -4,11 +4,10 @@
 // request (488) goes to the host only once the dialog has closed, for the last row tapped.
 // Sharing pays nothing and keeps no state.
 #include "dialogs/DialogKit.h"
-#include "engine/scene/Layer.h"
+#include "dialogs/DialogLayer.h"
 #include "shell/Protocol.h"
-#include "ui/ScreenMetrics.h"
 
-class ShareLayer : public engine::Layer {
+class ShareLayer : public DialogLayer {
 public:
     static constexpr int kTag = protocol::kShareTag;
     static constexpr int kRequestCode = protocol::kShareRequest;
@@ -19,8 +18,6 @@ public:
 
     static ShareLayer* create();
     bool init() override;
-    void onVisibleRectChanged(const engine::Rect& visibleBefore,
-                              const engine::Size& frameBefore) override;
 
     void onOpenShareLayer();
     void onCloseShareLayer();
@@ -36,13 +33,11 @@ private:
     template <class>
     friend class ScreenView;
 
-    // The measures the dialog is laid out by.
-    ui::ScreenMetrics mMetrics;
     float mNextRowY = 0;
 
     // Every size and place for mMetrics: the panel, the rows, the close button. The same whether
     // the dialog was just built or the frame changed size since.
-    void layout();
+    void layout() override;
 
     engine::Node* mPanel = nullptr;
     engine::ControlButton* mRows[kRowCount] = {};

@@ -50,9 +50,8 @@ std::string ShopLayer::amountKeyForItem(int item) {
 }
 
 bool ShopLayer::init() {
-    if (!Layer::init())
+    if (!DialogLayer::init())
         return false;
-    mMetrics = ui::ScreenMetrics::current();
     const float scale = mMetrics.layoutScale();
     NineSliceSprite* dim = createDimBackground(mMetrics);
     mPanel = createPanel(Size(panelWidth(mMetrics), usableHeight(mMetrics, scale)), mMetrics);
@@ -74,13 +73,6 @@ bool ShopLayer::init() {
     assembleDialog(this, dim, mPanel, mCloseButton);
     layout();
     return true;
-}
-
-void ShopLayer::onVisibleRectChanged(const Rect& visibleBefore, const Size& frameBefore) {
-    Layer::onVisibleRectChanged(visibleBefore, frameBefore);
-    // Open or not, the dialog keeps what it shows; only its places follow the new rectangle.
-    mMetrics = ui::ScreenMetrics::current();
-    layout();
 }
 
 void ShopLayer::layout() {

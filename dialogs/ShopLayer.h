@@ -8,9 +8,8 @@
 // scene (main menu or puzzle screen) then shows it. Lives hidden on its scene at
 // protocol::kShopTag.
 #include "dialogs/DialogKit.h"
-#include "engine/scene/Layer.h"
+#include "dialogs/DialogLayer.h"
 #include "shell/Protocol.h"
-#include "ui/ScreenMetrics.h"
 
 namespace engine {
 class ControlButton;
@@ -19,7 +18,7 @@ class NineSliceSprite;
 class Sprite;
 }  // namespace engine
 
-class ShopLayer : public engine::Layer {
+class ShopLayer : public DialogLayer {
 public:
     static constexpr int kTag = protocol::kShopTag;
     static constexpr int kRequestCode = protocol::kPurchaseRequest;
@@ -29,8 +28,6 @@ public:
 
     static ShopLayer* create();
     bool init() override;
-    void onVisibleRectChanged(const engine::Rect& visibleBefore,
-                              const engine::Size& frameBefore) override;
 
     // Refreshes amounts, prices and offer badges, forgets a purchase in flight, zooms in.
     void onOpenShopLayer();
@@ -60,8 +57,6 @@ private:
     template <class>
     friend class ScreenView;
 
-    // The measures the dialog is laid out by.
-    ui::ScreenMetrics mMetrics;
     engine::NineSliceSprite* mPanel = nullptr;
     engine::ControlButton* mCloseButton = nullptr;
     engine::ControlButton* mRows[kPackCount] = {};
@@ -75,7 +70,7 @@ private:
     engine::ControlButton* buildPackRow(int pack);
     // Every size and place for mMetrics: the panel, the rows with what they hold, the close
     // button. The same whether the dialog was just built or the frame changed size since.
-    void layout();
+    void layout() override;
     void placePackParts(int pack);
     // The answer to a purchase: settles it, and the running screen hears a failure.
     static void onShopAnswer(int status, int item);

@@ -28,6 +28,7 @@
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
 #include "ui/Format.h"
+#include "ui/Pictures.h"
 #include "ui/Sound.h"
 
 using namespace engine;
@@ -82,14 +83,9 @@ void LevelLayer::onAddBackground() {
 }
 
 void LevelLayer::onAddBackButton() {
-    Sprite* normal = Sprite::create("ic_back_arrow_nml.png");
-    Sprite* pressed = Sprite::create("ic_back_arrow_act.png");
-    if (!normal || !pressed) {
-        log("The back arrow pictures are missing; the back key still leaves the level list");
-        return;
-    }
-    auto* item =
-        MenuItemSprite::create(normal, pressed, [this](Ref* sender) { onBackBtn(sender); });
+    auto* item = MenuItemSprite::create(ui::spriteOrEmpty("ic_back_arrow_nml.png"),
+                                        ui::spriteOrEmpty("ic_back_arrow_act.png"),
+                                        [this](Ref* sender) { onBackBtn(sender); });
     if (!item)
         return;
     Size itemSize = item->getContentSize();

@@ -90,9 +90,8 @@ void MainMenu::onAddGameLogo() {
 namespace {
 // Every background of the menu's buttons is a nine-slice picture shown at 0.8.
 NineSliceSprite* buttonBackground(const char* picture) {
-    NineSliceSprite* sprite = NineSliceSprite::create(picture);
-    if (sprite)
-        sprite->setScale(0.8f);
+    NineSliceSprite* sprite = ui::sliceOrEmpty(picture);
+    sprite->setScale(0.8f);
     return sprite;
 }
 

@@ -148,8 +148,9 @@ private:
     void onAddGameLogo();
     void onAddButtons();
     void onAddCoinPopup();
-    // Places a button of the menu at z-order 1, firing `handler` on touch-up-inside; null stays
-    // null (a button whose pictures are missing is left out).
+    // Places a button of the menu at z-order 1, firing `handler` on touch-up-inside; null (no
+    // button could be made at all) stays null. A picture that does not load leaves an empty
+    // background: the button keeps its title and its place.
     engine::ControlButton* addMenuButton(engine::ControlButton* button, engine::Vec2 position,
                                          std::function<void()> handler);
     static engine::ControlButton* textButton(const char* title, float titleScale);

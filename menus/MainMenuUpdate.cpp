@@ -97,9 +97,8 @@ void MainMenu::onSuccess(const std::string& text) {
 void MainMenu::onAddUpdateRope() {
     mUpdateRope = ui::spriteOrEmpty("rope.png");
     ControlButton* button = Utils::standardButtonWithTitleWithBMFont(
-        "goldyfont.fnt", "Update!!!", NineSliceSprite::create("tgup_bg_nml.png"),
-        NineSliceSprite::create("tgup_bg_act.png"), NineSliceSprite::create("tgup_bg_act.png"),
-        0.6f);
+        "goldyfont.fnt", "Update!!!", ui::sliceOrEmpty("tgup_bg_nml.png"),
+        ui::sliceOrEmpty("tgup_bg_act.png"), ui::sliceOrEmpty("tgup_bg_act.png"), 0.6f);
     Size rope = mUpdateRope->getContentSize();
     Size size{};
     if (button) {

@@ -264,12 +264,9 @@ void Game::buildTopBar() {
     const Vec2 top = mMetrics.top(), center = mMetrics.center();
 
     float backHeight = 0;
-    Sprite* backNormal = Sprite::create("ic_back_arrow_nml.png");
-    Sprite* backPressed = Sprite::create("ic_back_arrow_act.png");
-    MenuItemSprite* back = backNormal
-                               ? MenuItemSprite::create(backNormal, backPressed,
-                                                        [this](Ref* sender) { onBackBtn(sender); })
-                               : nullptr;
+    MenuItemSprite* back = MenuItemSprite::create(ui::spriteOrEmpty("ic_back_arrow_nml.png"),
+                                                  ui::spriteOrEmpty("ic_back_arrow_act.png"),
+                                                  [this](Ref* sender) { onBackBtn(sender); });
     if (back) {
         const Size s = back->getContentSize();
         backHeight = s.height;

@@ -5,6 +5,7 @@
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
+#include "ui/Pictures.h"
 #include "ui/Utils.h"
 
 using namespace engine;
@@ -12,7 +13,7 @@ using namespace engine;
 namespace GameParts {
 
 NineSliceSprite* slice(const std::string& name) {
-    return NineSliceSprite::create(name);
+    return ui::sliceOrEmpty(name);
 }
 
 Label* label(const std::string& font, const std::string& text, float scale) {

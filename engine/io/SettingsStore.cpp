@@ -97,11 +97,19 @@ bool syncPath(const std::string& path, int flags) {
     return synced;
 }
 
+// The file's identity on its disk; 0 when it is not there.
+ino_t inodeOf(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
 // A new store file is made whole beside its place and moved there: written once, without syncs,
-// then synced once and renamed (and its folder synced), instead of written through a rollback
-// journal to set the journal mode and again through the write-ahead log to make the table, each
-// with its syncs. Only the ".new" file can be left half-made by a crash; it is removed here the
-// next time. False (the store is then made in place, as before) when any step fails.
+// then synced once and linked into place (and its folder synced), instead of written through a
+// rollback journal to set the journal mode and again through the write-ahead log to make the
+// table, each with its syncs. Only the ".new" file can be left half-made by a crash; it is removed
+// here the next time. The link never replaces a store another process made meanwhile, and a
+// ".new" file that is no longer the one written here (another process started over) is not
+// used. False (the store is then opened or made in place, as before) when any step fails.
 bool createFreshStore(const std::string& path, const char* schema) {
     std::string fresh = path + ".new";
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
@@ -110,6 +118,7 @@ bool createFreshStore(const std::string& path, const char* schema) {
     int rc =
         sqlite3_open_v2(fresh.c_str(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    ino_t written = inodeOf(fresh);
     std::string journal;
     if (rc == SQLITE_OK)
         rc = execute(db, "PRAGMA synchronous=OFF");
@@ -120,15 +129,22 @@ bool createFreshStore(const std::string& path, const char* schema) {
     // Closing moves the table from the log into the file and removes the log.
     if (db && sqlite3_close(db) != SQLITE_OK)
         rc = SQLITE_BUSY;
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    bool made = rc == SQLITE_OK && journal == "wal" && !pathExists(fresh + "-wal") &&
-                syncPath(fresh, O_RDONLY) && std::rename(fresh.c_str(), path.c_str()) == 0;
+    bool made = rc == SQLITE_OK && journal == "wal" && written != 0 && inodeOf(fresh) == written &&
+                !pathExists(fresh + "-wal") && syncPath(fresh, O_RDONLY) &&
+                ::link(fresh.c_str(), path.c_str()) == 0;
     if (!made) {
-        log("settings: a new store could not be made beside %s; making it in place", path.c_str());
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-            std::remove((fresh + suffix).c_str());
+        if (!pathExists(path)) {
+            log("settings: a new store could not be made beside %s; making it in place",
+                path.c_str());
+        }
+        if (inodeOf(fresh) == written) {
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                std::remove((fresh + suffix).c_str());
+        }
         return false;
     }
+    std::remove(fresh.c_str());
+    std::string folder = std::filesystem::path(path).parent_path().string();
     syncPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
     return true;
 }

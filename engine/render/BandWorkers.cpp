@@ -8,8 +8,10 @@ namespace engine {
 namespace {
 
 // How long a thread spins before it sleeps: the caller for the last bands to end (they are
-// short), a helper for the next round (a frame's next batch). Longer waits sleep.
-constexpr auto SPIN = std::chrono::microseconds(50);
+// short), a helper for the next round (a frame's next batch, if any). On a busy machine a
+// spinning helper takes a core from someone, the caller among them, so helpers spin less.
+constexpr auto CALLER_SPIN = std::chrono::microseconds(50);
+constexpr auto HELPER_SPIN = std::chrono::microseconds(10);
 
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -19,8 +21,8 @@ inline void relax() {
 
 // Spins until done() holds or the spin time is over; whether it holds.
 template <class Done>
-bool spinFor(Done done) {
-    auto until = std::chrono::steady_clock::now() + SPIN;
+bool spinFor(std::chrono::microseconds spin, Done done) {
+    auto until = std::chrono::steady_clock::now() + spin;
     for (int i = 1;; ++i) {
         if (done())
             return true;
@@ -67,7 +69,7 @@ void BandWorkers::run(int bands, const std::function<void(int)>& work) {
     std::unique_lock<std::mutex> lock(mMutex);
     if (!finished()) {
         lock.unlock();
-        if (!spinFor(finished)) {
+        if (!spinFor(CALLER_SPIN, finished)) {
             lock.lock();
             mFinished.wait(lock, finished);
         } else {
@@ -102,7 +104,7 @@ void BandWorkers::takeBands(std::uint64_t round) {
 void BandWorkers::loop() {
     std::uint64_t seen = 0;
     for (;;) {
-        spinFor([&] { return mRound.load(std::memory_order_acquire) != seen; });
+        spinFor(HELPER_SPIN, [&] { return mRound.load(std::memory_order_acquire) != seen; });
         {
             std::unique_lock<std::mutex> lock(mMutex);
             mStart.wait(lock, [&] { return mStopping || mRound.load() != seen; });

@@ -5,6 +5,8 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -113,9 +115,9 @@ std::string check(const rapidjson::Document& dump) {
 
 class LayoutFit : public ::testing::Test {
 protected:
-    void start(int width, int height) {
+    void start(int width, int height, const std::string& assets = QUIZ_ASSETS_DIR) {
         SessionOptions options;
-        options.assetsDir = QUIZ_ASSETS_DIR;
+        options.assetsDir = assets;
         options.dataDir = data.path();
         options.frame = engine::Size(float(width), float(height));
         options.render = false;
@@ -388,4 +390,42 @@ TEST_F(LayoutFit, ADialogLaidOutForANewFrameEqualsOneBuiltForIt) {
             run(std::string(kDialogs[i].close) + "resize " + size(from) + "\nwait 0.5\n");
         }
     }
+}
+
+// The packaged assets as links in a folder of the test's own, without the pictures named.
+std::string assetsWithout(const TempDir& folder, const std::vector<std::string>& missing) {
+    namespace fs = std::filesystem;
+    const fs::path from(QUIZ_ASSETS_DIR), to = fs::path(folder.path()) / "assets";
+    fs::create_directories(to);
+    for (const auto& entry : fs::recursive_directory_iterator(from)) {
+        const fs::path target = to / fs::relative(entry.path(), from);
+        if (entry.is_directory())
+            fs::create_directories(target);
+        else if (std::find(missing.begin(), missing.end(), entry.path().filename()) ==
+                 missing.end())
+            fs::create_symlink(entry.path(), target);
+    }
+    return to.string();
+}
+
+// Button, row and arrow pictures that do not load leave empty backgrounds: every screen keeps
+// its buttons and texts, and the player still goes from the menu to a puzzle and its coin shop.
+TEST_F(LayoutFit, PicturesThatDoNotLoadLeaveEveryButtonAndTextInPlace) {
+    TempDir assets;
+    start(768, 1024,
+          assetsWithout(assets, {"button_nml.png", "tg_bg_nml.png", "tg_bg_act.png",
+                                 "green_btn_bg.png", "gray_btn_bg.png", "ic_back_arrow_nml.png",
+                                 "ic_back_arrow_act.png", "ic_close.png"}));
+    run("wait 1\n");
+    for (const char* text : {"Play", "Store", "More!!!"})
+        EXPECT_NE(session->findText(text), nullptr) << text;
+    run("tap-text Play\nwait 1\n");
+    EXPECT_NE(session->findText("Level 1"), nullptr) << "on the level list";
+    run("tap-text Level 1\nwait 3\ntap-text 100\nwait 1\n");
+    // Every pack row of the shop is there, with its amount and price.
+    for (const char* text : {"100", "250", "750", "2000", "5000"})
+        EXPECT_NE(session->findText(text), nullptr) << text;
+    EXPECT_TRUE(session->log().contains("green_btn_bg.png"));
+    run("key back\nwait 1\nkey back\nwait 1\n");
+    EXPECT_NE(session->findText("Level 1"), nullptr) << "back on the level list";
 }

@@ -41,6 +41,8 @@ struct TwoRenderers {
         float scale = director->getFrameScale();
         for (Renderer* r : {&parts, &whole})
             r->setDesignMapping(scale, director->getVisibleOrigin() * -scale);
+        // The reference records every frame afresh, reusing nothing of the last one.
+        whole.invalidate();
         whole.renderScene(scene);
         if (!parts.renderScene(scene))
             return;

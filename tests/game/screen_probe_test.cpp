@@ -118,6 +118,18 @@ TEST(ScreenProbe, ReadsThePoolAndTheBoxesThroughATapInFlightAndLanded) {
     EXPECT_EQ(probe.boxText(0), "");
     EXPECT_TRUE(probe.inSlot(slot));
 
+    // Help: the picture is taken in the next frame, then the dialog zooms in and the game settles
+    // with it on top; the back key closes it.
+    probe.tap(screenView(game).helpBtn());
+    EXPECT_FALSE(probe.settled());
+    f.session().advance(0.7f);
+    EXPECT_EQ(probe.dialog(), protocol::kHelpTag);
+    EXPECT_TRUE(probe.settled());
+    f.session().pressBack();
+    f.session().advance(0.7f);
+    EXPECT_EQ(probe.dialog(), 0);
+    EXPECT_TRUE(probe.settled());
+
     // The whole answer: the win overlay is up and settles once its buttons are in.
     ASSERT_TRUE(f.type("ICECREAM"));
     EXPECT_TRUE(screenView(game).isWinShown());

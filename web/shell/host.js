@@ -403,11 +403,28 @@ function fetchEachAsset() {
             console.warn(e);
         });
 }
-if (params.get('assets') === 'files')
-    Module.preRun = [fetchEachAsset];
-else
-    addScript('quiz-assets.js');
-addScript('quiz.js');
+// The program is built with WebAssembly's 128-bit vectors, which a browser from before them
+// (Safari before 16.4, Chrome before 91) cannot compile: such a browser is told so instead of
+// showing a loading bar that never ends. The probe is a function returning i8x16.popcnt of a
+// splat, the smallest module that needs them.
+const vectors = typeof WebAssembly === 'object' && WebAssembly.validate(new Uint8Array([
+    0, 97, 115, 109, 1,  0, 0, 0, 1,  5, 1,   96, 0,   1,  123, 3,
+    2, 1,  0,   10,  10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11
+]));
+Module.onAbort = () => {
+    loading.classList.remove('done');
+    loadingText.textContent = 'The game could not be started';
+};
+if (!vectors) {
+    loadingText.textContent = 'This browser is too old for the game: please update it';
+    console.warn('web: this browser has no WebAssembly vectors (SIMD); the program is not loaded');
+} else {
+    if (params.get('assets') === 'files')
+        Module.preRun = [fetchEachAsset];
+    else
+        addScript('quiz-assets.js');
+    addScript('quiz.js');
+}
 
 // --- window.quiz -------------------------------------------------------------------------------
 window.quiz = {
