@@ -284,7 +284,7 @@ TEST(BandWorkers, EveryBandRunsOnceAndIsDoneWhenRunReturns) {
         // Round after round, as frames come: no band is lost, run twice or left running.
         for (int round = 0; round < 300; ++round) {
             std::vector<std::atomic<int>> runs(std::size_t(c.bands) + 1);
-            workers.run(c.bands, [&](int band) {
+            workers.run(c.bands, 1, [&](int band) {
                 if (band >= 0 && band < c.bands)
                     runs[std::size_t(band)].fetch_add(1);
                 else
