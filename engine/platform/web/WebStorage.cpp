@@ -39,87 +39,96 @@ EM_JS(void, quiz_storage_sync, (), {
         return report(false, e);
     }
     try {
-    IDBFS.getLocalSet(
-        mount, function(err, local) {
-            if (err)
-                return report(false, err);
-            // The files as they are now. A file's bytes are taken when it is written; one replaced
-            // or removed since keeps the bytes it had.
-            var nodes = {};
-            Object.keys(local.entries).forEach(function(path) {
-                try {
-                    nodes[path] = FS.lookupPath(path).node;
-                } catch (e) {
-                }
-            });
-            IDBFS.getRemoteSet(
-                mount, function(err, remote) {
-                    if (err)
-                        return report(false, err);
+        IDBFS.getLocalSet(
+            mount, function(err, local) {
+                if (err)
+                    return report(false, err);
+                // The files as they are now. A file's bytes are taken when it is written; one
+                // replaced or removed since keeps the bytes it had.
+                var nodes = {};
+                Object.keys(local.entries).forEach(function(path) {
                     try {
-                    var writes = [];
-                    Object.keys(local.entries).sort().forEach(function(path) {
-                        var was = remote.entries[path];
-                        if (nodes[path] && (!was || was.timestamp.getTime() !=
-                                                        local.entries[path].timestamp.getTime()))
-                            writes.push([ path, nodes[path], local.entries[path].timestamp ]);
-                    });
-                    var removals = Object.keys(remote.entries)
-                                       .filter(function(path) { return !local.entries[path]; })
-                                       .sort()
-                                       .reverse();
-                    if (!writes.length && !removals.length)
-                        return report(true);
-                    var transaction = remote.db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
-                    var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
-                    // Any failure ends the transaction unwritten: the copy before stays whole.
-                    var ended = false;
-                    var end = function(ok, err) {
-                        if (!ended) {
-                            ended = true;
-                            report(ok, err);
-                        }
-                    };
-                    transaction.onabort = function() {
-                        end(false, transaction.error);
-                    };
-                    transaction.oncomplete = function() {
-                        end(true);
-                    };
-                    var next = 0;
-                    var total = writes.length + removals.length;
-                    var issue = function() {
-                        try {
-                            var until = performance.now() + 4;
-                            var last = null;
-                            while (next < total && (!last || performance.now() < until)) {
-                                if (next < writes.length) {
-                                    var node = writes[next][1];
-                                    var entry = {timestamp : writes[next][2], mode : node.mode};
-                                    if (FS.isFile(node.mode))
-                                        entry.contents = MEMFS.getFileDataAsTypedArray(node);
-                                    last = store.put(entry, writes[next][0]);
-                                } else {
-                                    last = store.delete(removals[next - writes.length]);
-                                }
-                                ++next;
-                            }
-                            if (next < total)
-                                last.onsuccess = issue;
-                        } catch (e) {
-                            end(false, e);
-                            try {
-                                transaction.abort();
-                            } catch (ignored) {
-                            }
-                        }
-                    };
-                    issue();
+                        nodes[path] = FS.lookupPath(path).node;
                     } catch (e) {
-                        report(false, e);
                     }
                 });
-        });
+                IDBFS.getRemoteSet(
+                    mount, function(err, remote) {
+                        if (err)
+                            return report(false, err);
+                        try {
+                            var writes = [];
+                            Object.keys(local.entries).sort().forEach(function(path) {
+                                var was = remote.entries[path];
+                                if (nodes[path] &&
+                                    (!was || was.timestamp.getTime() !=
+                                                 local.entries[path].timestamp.getTime()))
+                                    writes.push(
+                                        [ path, nodes[path], local.entries[path].timestamp ]);
+                            });
+                            var removals =
+                                Object.keys(remote.entries)
+                                    .filter(function(path) { return !local.entries[path]; })
+                                    .sort()
+                                    .reverse();
+                            if (!writes.length && !removals.length)
+                                return report(true);
+                            var transaction =
+                                remote.db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
+                            var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+                            // Any failure ends the transaction unwritten: the copy before stays
+                            // whole.
+                            var ended = false;
+                            var end = function(ok, err) {
+                                if (!ended) {
+                                    ended = true;
+                                    report(ok, err);
+                                }
+                            };
+                            transaction.onabort = function() {
+                                end(false, transaction.error);
+                            };
+                            transaction.oncomplete = function() {
+                                end(true);
+                            };
+                            var next = 0;
+                            var total = writes.length + removals.length;
+                            var issue = function() {
+                                try {
+                                    var until = performance.now() + 4;
+                                    var last = null;
+                                    while (next < total && (!last || performance.now() < until)) {
+                                        if (next < writes.length) {
+                                            var node = writes[next][1];
+                                            var entry = {
+                                                timestamp : writes[next][2],
+                                                mode : node.mode
+                                            };
+                                            if (FS.isFile(node.mode))
+                                                entry.contents =
+                                                    MEMFS.getFileDataAsTypedArray(node);
+                                            last = store.put(entry, writes[next][0]);
+                                        } else {
+                                            last = store.delete(removals[next - writes.length]);
+                                        }
+                                        ++next;
+                                    }
+                                    if (next < total)
+                                        last.onsuccess = issue;
+                                } catch (e) {
+                                    end(false, e);
+                                    try {
+                                        transaction.abort();
+                                    } catch (ignored) {
+                                    }
+                                }
+                            };
+                            issue();
+                        } catch (e) {
+                            report(false, e);
+                        }
+                    });
+            });
     } catch (e) {
         report(false, e);
     }
