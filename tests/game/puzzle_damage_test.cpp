@@ -3,70 +3,14 @@
 // far apart, and every frame has the pixels of a whole redraw.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-
 #include <functional>
 
-#include "engine/render/Renderer.h"
 #include "engine/runtime/Director.h"
-#include "engine/scene/Scene.h"
 #include "host/automation/ScreenView.h"
 #include "puzzle_fixture.h"
+#include "support/TwoRenderers.h"
 
 using namespace engine;
-
-namespace {
-
-// The game's frames drawn twice, by parts and whole, as the render hook of the running session.
-struct TwoRenderers {
-    Renderer parts, whole;
-    // Frames compared, the most pixels and rectangles one composited, rows unlike a whole redraw.
-    std::size_t frames = 0, largest = 0, mostRects = 0, differing = 0;
-    bool anyWhole = false;
-
-    explicit TwoRenderers(Size frame) {
-        for (Renderer* r : {&parts, &whole}) {
-            r->setFrameSize(int(frame.width), int(frame.height));
-            r->setBatchThreads(1);
-        }
-        whole.setDamageRegions(false);
-        Director::getInstance()->setRenderHook([this](Scene* scene) { draw(scene); });
-    }
-    ~TwoRenderers() { Director::getInstance()->setRenderHook(nullptr); }
-    void startCounting() {
-        frames = largest = mostRects = 0;
-        anyWhole = false;
-    }
-
-    void draw(Scene* scene) {
-        Director* director = Director::getInstance();
-        float scale = director->getFrameScale();
-        // A frame that changes size is followed, as the session's own renderer follows it.
-        const Size frame = director->getFrameSize();
-        for (Renderer* r : {&parts, &whole}) {
-            r->setFrameSize(int(frame.width), int(frame.height));
-            r->setDesignMapping(scale, director->getVisibleOrigin() * -scale);
-        }
-        whole.renderScene(scene);
-        if (!parts.renderScene(scene))
-            return;
-        ++frames;
-        const DamageRegion& d = parts.lastDamage();
-        largest = std::max(largest, d.area());
-        mostRects = std::max(mostRects, d.size());
-        const PixelRect all{0, 0, parts.getFrameWidth(), parts.getFrameHeight()};
-        anyWhole = anyWhole || (d.size() == 1 && d[0] == all);
-        std::size_t bytes = std::size_t(parts.getFrameWidth()) * 4;
-        for (int y = 0; y < all.y1; ++y) {
-            const std::uint32_t* a = parts.pixels() + std::size_t(y) * parts.getStride() / 4;
-            const std::uint32_t* b = whole.pixels() + std::size_t(y) * whole.getStride() / 4;
-            differing += std::memcmp(a, b, bytes) != 0;
-        }
-    }
-};
-
-}  // namespace
 
 TEST(PuzzleDamage, ALetterLandingCompositesSmallRectanglesNotTheWholeFrame) {
     const Size phone{780, 1688};
