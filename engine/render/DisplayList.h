@@ -32,6 +32,9 @@ struct QuadMapping {
 };
 
 struct DisplayEntry {
+    // Made by hand so that an entry made in place in a list is not first filled with zeros:
+    // a frame makes thousands, and every member has its own starting value.
+    DisplayEntry() {}
     enum class Kind : std::uint8_t {
         Quad,     // a texture sampled through the mapping
         Flat,     // one premultiplied colour through the mapping

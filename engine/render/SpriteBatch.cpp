@@ -125,6 +125,13 @@ bool Renderer::placeSprite(const SpriteLevels& levels, const SpriteInstance& spr
         !std::isfinite(toLevel.a + toLevel.b + toLevel.c + toLevel.d + toLevel.tx + toLevel.ty)) {
         return false;
     }
+    // A square a pixel steps thousands of texels across is a fraction of a pixel (its level
+    // is at most a few hundred texels): nothing to see, and steps the pixel loop need not hold.
+    constexpr float LONGEST_STEP = 4096;
+    if (std::max({std::fabs(toLevel.a), std::fabs(toLevel.b), std::fabs(toLevel.c),
+                  std::fabs(toLevel.d)}) > LONGEST_STEP) {
+        return false;
+    }
     out.region = PixelRect{int(std::floor(box.getMinX())), int(std::floor(box.getMinY())),
                            int(std::ceil(box.getMaxX())), int(std::ceil(box.getMaxY()))}
                      .intersection(mClips.back());
@@ -216,7 +223,7 @@ void Renderer::paintSprites(const DisplayEntry& entry, const DisplayList& list,
     const PixelRect box = entry.box.intersection(area);
     const int rows = box.y1 - box.y0;
     const int bands = std::min(rows, 4 * mBatchThreads);
-    mWorkers->run(bands, [&](int band) {
+    mWorkers->run(bands, double(pixelCount), [&](int band) {
         PixelRect part = box;
         part.y0 = box.y0 + rows * band / bands;
         part.y1 = box.y0 + rows * (band + 1) / bands;

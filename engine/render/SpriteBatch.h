@@ -38,6 +38,10 @@ struct PlacedSprite {
 // Fills a level's pairs from its pixels.
 void prepareSampling(SpriteLevels::Level& level);
 
+// Whether the pixel loop may take eight pixels at a time where the processor can (it does unless
+// told not to); the pixels are the same either way.
+void allowWideSpriteLanes(bool allowed);
+
 // Draws the pixels of a placed square that lie in `area` onto a frame of premultiplied pixels:
 // each pixel whose centre lies inside the square takes the level's bilinear sample under that
 // centre, tinted, added to or blended over what is there. The pixels do not depend on how the

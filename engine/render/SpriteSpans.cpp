@@ -8,6 +8,7 @@
 //
 // Sections: the level's pairs - lanes - one span - the rows of a square.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -156,6 +157,81 @@ inline U16x8 mulRounded(U16x8 a, U16x8 b) {
     return high + ((a * b) >> 15);
 }
 
+// Where the processor has 256-bit lanes (AVX2), additive spans take eight pixels at a time: each
+// pair of pixels' texel pairs in one register, one multiply-add for both. The arithmetic is the
+// four-pixel loop's, so are the pixels.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define SPRITE_WIDE_LANES 1
+#include <immintrin.h>
+
+std::atomic<bool> gWideAllowed{true};
+
+bool wideLanes() {
+    static const bool present = __builtin_cpu_supports("avx2");
+    return present && gWideAllowed.load(std::memory_order_relaxed);
+}
+
+// Pixels 2k and 2k + 1 of a group of eight: their weighted sums, one pixel to each half.
+__attribute__((target("avx2"))) inline __m256i twoSamples(const std::uint64_t* pairs, int pw,
+                                                          const std::int32_t* at, int k,
+                                                          __m256i top, __m256i bottom) {
+    const std::uint64_t *p = pairs + at[2 * k], *q = pairs + at[2 * k + 1];
+    __m128i upper = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    upper =
+        _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(upper), reinterpret_cast<const double*>(q)));
+    __m128i lower = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + pw));
+    lower = _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(lower), reinterpret_cast<const double*>(q + pw)));
+    const __m256i pick =
+        _mm256_setr_epi32(2 * k, 2 * k, 2 * k, 2 * k, 2 * k + 1, 2 * k + 1, 2 * k + 1, 2 * k + 1);
+    return _mm256_add_epi32(
+        _mm256_madd_epi16(_mm256_cvtepu8_epi16(upper), _mm256_permutevar8x32_epi32(top, pick)),
+        _mm256_madd_epi16(_mm256_cvtepu8_epi16(lower), _mm256_permutevar8x32_epi32(bottom, pick)));
+}
+
+// Adds whole groups of eight pixels of a span; how many pixels it drew.
+template <bool TINTED>
+__attribute__((target("avx2"))) int addEights(std::uint32_t* out, int count, SpanStart s,
+                                              const std::uint64_t* pairs, int pw, U16x8 tint) {
+    using I32x8 = std::int32_t __attribute__((vector_size(32)));
+    using U32x8 = std::uint32_t __attribute__((vector_size(32)));
+    using U16x16 = std::uint16_t __attribute__((vector_size(32)));
+    const U32x8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    U32x8 u = s.u + lane * s.du, v = s.v + lane * s.dv;
+    const __m256i toIndex = _mm256_set1_epi32(1 | (pw << 16));
+    const U16x16 tints = (U16x16)_mm256_broadcastsi128_si256((__m128i)tint);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int i = 0;
+    for (; i + 8 <= count; i += 8, u += 8 * s.du, v += 8 * s.dv) {
+        alignas(32) std::int32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                           _mm256_madd_epi16((__m256i)((u >> 16) | ((v >> 16) << 16)), toIndex));
+        I32x8 fx = (I32x8)((u >> 9) & 127), fy = (I32x8)((v >> 9) & 127);
+        I32x8 both = (I32x8)((U16x16)fx * (U16x16)fy) >> 7;
+        __m256i top = (__m256i)((128 - fx - fy + both) | ((fx - both) << 16));
+        __m256i bottom = (__m256i)((fy - both) | (both << 16));
+        // Packing works within halves: a holds pixels 0 2 | 1 3, b 4 6 | 5 7.
+        U16x16 a = (U16x16)_mm256_packs_epi32(twoSamples(pairs, pw, at, 0, top, bottom),
+                                              twoSamples(pairs, pw, at, 1, top, bottom));
+        U16x16 b = (U16x16)_mm256_packs_epi32(twoSamples(pairs, pw, at, 2, top, bottom),
+                                              twoSamples(pairs, pw, at, 3, top, bottom));
+        if constexpr (TINTED) {
+            U16x16 a2 = a << 1, b2 = b << 1;
+            a = (U16x16)_mm256_mulhi_epu16((__m256i)a2, (__m256i)tints) + ((a2 * tints) >> 15);
+            b = (U16x16)_mm256_mulhi_epu16((__m256i)b2, (__m256i)tints) + ((b2 * tints) >> 15);
+        } else {
+            a = (a + 64) >> 7;
+            b = (b + 64) >> 7;
+        }
+        __m256i bytes =
+            _mm256_permutevar8x32_epi32(_mm256_packus_epi16((__m256i)a, (__m256i)b), order);
+        __m256i* d = reinterpret_cast<__m256i*>(out + i);
+        _mm256_storeu_si256(d, _mm256_adds_epu8(bytes, _mm256_loadu_si256(d)));
+    }
+    return i;
+}
+#endif
+
 // Draws pixels along a row, four at a time.
 template <bool ADDITIVE, bool TINTED>
 class SpanPainter {
@@ -172,9 +248,14 @@ public:
     // `count` pixels from `out` on, every one inside the square; `room` pixels of the row from
     // `out` on may be read and written back unchanged.
     void span(std::uint32_t* out, int count, int room, SpanStart s) const {
-        const U32x4 lane = {0, 1, 2, 3};
-        U32x4 u = s.u + lane * s.du, v = s.v + lane * s.dv;
         int i = 0;
+#if SPRITE_WIDE_LANES
+        if (ADDITIVE && count >= 8 && wideLanes())
+            i = addEights<TINTED>(out, count, s, mPairs, mPw, mTint);
+#endif
+        const U32x4 lane = {0, 1, 2, 3};
+        U32x4 u = s.u + (lane + std::uint32_t(i)) * s.du,
+              v = s.v + (lane + std::uint32_t(i)) * s.dv;
         for (; i + 4 <= count; i += 4, u += 4 * s.du, v += 4 * s.dv)
             group(out + i, u, v, U32x4{} - 1);
         const int n = count - i;
@@ -234,16 +315,10 @@ private:
 
 // --- the rows of a square -----------------------------------------------------------------------
 
-// floor(v) as an int, for values far inside the int range.
-inline int floorToInt(double v) {
-    v = std::clamp(v, -1e9, 1e9);
-    int i = int(v);
-    return i - (double(i) > v);
-}
-
-// v in 16.16 fixed point, rounded; far values are held far outside any square.
+// v in 16.16 fixed point, rounded; far values are held far outside any square (placed squares
+// step at most a few thousand texels a pixel).
 inline std::int64_t toFixed(double v) {
-    double t = std::clamp(v * 65536.0 + 0.5, -4e18, 4e18);
+    double t = std::clamp(v * 65536.0 + 0.5, -1e12, 1e12);
     auto i = std::int64_t(t);
     return i - (double(i) > t);
 }
@@ -255,11 +330,12 @@ inline std::int64_t toFixed(double v) {
 // does not depend on where the area drawn starts.
 class SquareRows {
 public:
-    explicit SquareRows(const PlacedSprite& sprite) {
+    explicit SquareRows(const PlacedSprite& sprite) : mTop(sprite.region.y0) {
         const AffineTransform& m = sprite.toLevel;
-        const double x0 = sprite.region.x0 + 0.5;
-        mU0 = m.a * x0 + m.tx + 0.5, mUy = m.c;
-        mV0 = m.b * x0 + m.ty + 0.5, mVy = m.d;
+        const double x0 = sprite.region.x0 + 0.5, y0 = sprite.region.y0 + 0.5;
+        // Row by row the samples move by whole fixed-point steps from the region's first row.
+        mU0 = toFixed(m.a * x0 + m.c * y0 + m.tx + 0.5), mUy = toFixed(m.c);
+        mV0 = toFixed(m.b * x0 + m.d * y0 + m.ty + 0.5), mVy = toFixed(m.d);
         dU = toFixed(m.a), dV = toFixed(m.b);
         const std::int64_t highU = std::int64_t(sprite.level->width) * 65536 + LOW;
         const std::int64_t highV = std::int64_t(sprite.level->height) * 65536 + LOW;
@@ -268,28 +344,21 @@ public:
             Axis{dU > 0 ? LOW : highU, dU > 0 ? highU : LOW, highU, dU == 0 ? 0 : 1.0 / double(dU)};
         mV =
             Axis{dV > 0 ? LOW : highV, dV > 0 ? highV : LOW, highV, dV == 0 ? 0 : 1.0 / double(dV)};
-        // Steps of more than a few hundred texels leave the square at the next pixel; the span
-        // is cut to that one pixel, which keeps every step in range.
-        constexpr std::int64_t FAR_STEP = std::int64_t(1) << 26;
-        mLongSteps = std::abs(dU) > FAR_STEP || std::abs(dV) > FAR_STEP;
     }
 
     // The steps [lo, hi) of row y (narrowed from the given ones) whose samples lie inside the
     // square, with the samples at step 0. False when there are none.
     bool span(int y, int& lo, int& hi, std::int64_t& U, std::int64_t& V) const {
-        const double cy = y + 0.5;
-        U = toFixed(mU0 + mUy * cy);
-        V = toFixed(mV0 + mVy * cy);
+        U = mU0 + mUy * (y - mTop);
+        V = mV0 + mVy * (y - mTop);
         if (!steps(U, dU, mU, lo, hi) || !steps(V, dV, mV, lo, hi))
             return false;
-        // The estimates, a step wider each way, hold the exact run of steps inside the square
-        // (a division may round across a whole step); its ends are found from there.
+        // The estimates, a step or two wider each way, hold the exact run of steps inside the
+        // square; its ends are found from there.
         while (lo < hi && !inside(U, V, lo))
             ++lo;
         while (hi > lo && !inside(U, V, hi - 1))
             --hi;
-        if (mLongSteps)
-            hi = std::min(hi, lo + 1);
         return lo < hi;
     }
 
@@ -307,17 +376,22 @@ private:
         std::int64_t u = U + dU * i, v = V + dV * i;
         return u >= LOW && u < mU.high && v >= LOW && v < mV.high;
     }
+    // -x cut towards zero and held inside the int range: at most one above -floor(x).
+    static int negated(double x) {
+        x = std::clamp(x, -1e9, 1e9);
+        return -int(x);
+    }
     static bool steps(std::int64_t p, std::int64_t dp, const Axis& axis, int& lo, int& hi) {
         if (dp == 0)
             return p >= LOW && p < axis.high;
-        lo = std::max(lo, -floorToInt(double(p - axis.enter) * axis.perStep) - 1);
-        hi = std::min(hi, -floorToInt(double(p - axis.leave) * axis.perStep) + 1);
+        lo = std::max(lo, negated(double(p - axis.enter) * axis.perStep) - 1);
+        hi = std::min(hi, negated(double(p - axis.leave) * axis.perStep) + 2);
         return lo < hi;
     }
 
-    double mU0, mUy, mV0, mVy;
+    int mTop;
+    std::int64_t mU0, mUy, mV0, mVy;
     Axis mU, mV;
-    bool mLongSteps;
 };
 
 template <bool ADDITIVE, bool TINTED>
@@ -345,6 +419,14 @@ void drawRows(const PlacedSprite& sprite, const PixelRect& area, std::uint32_t* 
 }
 
 }  // namespace
+
+void allowWideSpriteLanes(bool allowed) {
+#if SPRITE_WIDE_LANES
+    gWideAllowed.store(allowed, std::memory_order_relaxed);
+#else
+    (void)allowed;
+#endif
+}
 
 void drawSpriteRows(const PlacedSprite& sprite, const PixelRect& area, bool additive,
                     std::uint32_t* frame, int frameWidth) {

@@ -1,8 +1,9 @@
 // The renderer's sprite batch (particles) beside a plain painter of the same squares written from
 // what a batch promises: every frame pixel whose centre lies inside a turned square takes the
 // bilinear sample (edges repeated) of the texture, or of its halved copy when the square is drawn
-// much smaller, under that centre, tinted and added or blended over; nothing else changes. And
-// the band threads that share large batches.
+// much smaller, under that centre, tinted and added or blended over; nothing else changes; the
+// same pixels whether its loop takes four pixels at a time or eight. And the band threads that
+// share large batches.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include "engine/base/Matrix.h"
 #include "engine/render/BandWorkers.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SpriteBatch.h"
 #include "support/RenderSupport.h"
 
 using namespace engine;
@@ -210,55 +212,63 @@ TEST_F(SpriteBatchTest, DrawsWhatAPlainPainterDrawsWithinAFewLevels) {
     for (const Case& c : cases) {
         for (bool additive : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (additive ? ", added" : ", over"));
-            Renderer renderer;
-            renderer.setFrameSize(c.width, c.height);
-            renderer.setBatchThreads(c.threads);
-            renderer.beginFrame();
+            PixelRect clip = c.clip.isEmpty() ? PixelRect{0, 0, c.width, c.height} : c.clip;
             // A backdrop of every kind of pixel, translucent ones among them.
-            Texture* frame = renderer.getFramebuffer();
+            auto backdrop = [](int x, int y) {
+                return Color4B{std::uint8_t(x * 5), std::uint8_t(y * 6), std::uint8_t(90),
+                               std::uint8_t(255 - (x + y) % 200)};
+            };
+            // The batch's frame, its loop taking eight pixels at a time where it can, or four.
+            auto draw = [&](bool wide) {
+                allowWideSpriteLanes(wide);
+                Renderer renderer;
+                renderer.setFrameSize(c.width, c.height);
+                renderer.setBatchThreads(c.threads);
+                renderer.beginFrame();
+                Texture* frame = renderer.getFramebuffer();
+                for (int y = 0; y < c.height; ++y) {
+                    for (int x = 0; x < c.width; ++x)
+                        frame->setColor(x, y, backdrop(x, y));
+                }
+                if (!c.clip.isEmpty()) {
+                    renderer.pushClip(Rect(float(clip.x0), float(c.height - clip.y1),
+                                           float(clip.x1 - clip.x0), float(clip.y1 - clip.y0)),
+                                      Mat4::identity());
+                }
+                std::vector<SpriteInstance> instances;
+                for (const Spark& s : c.sparks)
+                    instances.push_back(instanceOf(s));
+                renderer.drawSprites(c.texture.get(), instances.data(), instances.size(),
+                                     Mat4::identity(),
+                                     additive ? BlendMode::Additive : BlendMode::Normal);
+                allowWideSpriteLanes(true);
+                return std::vector<std::uint32_t>(frame->pixels(),
+                                                  frame->pixels() + c.width * c.height);
+            };
+            std::vector<std::uint32_t> got = draw(true);
+            EXPECT_EQ(got, draw(false));
+
             std::vector<Channels> expected;
             for (int y = 0; y < c.height; ++y) {
-                for (int x = 0; x < c.width; ++x) {
-                    frame->setColor(x, y,
-                                    Color4B{std::uint8_t(x * 5), std::uint8_t(y * 6),
-                                            std::uint8_t(90), std::uint8_t(255 - (x + y) % 200)});
-                    expected.push_back(channelsOf(frame->pixelAt(x, y)));
-                }
+                for (int x = 0; x < c.width; ++x)
+                    expected.push_back(channelsOf(Texture::premultiply(backdrop(x, y))));
             }
-            PixelRect clip = c.clip.isEmpty() ? PixelRect{0, 0, c.width, c.height} : c.clip;
-            if (!c.clip.isEmpty()) {
-                renderer.pushClip(Rect(float(clip.x0), float(c.height - clip.y1),
-                                       float(clip.x1 - clip.x0), float(clip.y1 - clip.y0)),
-                                  Mat4::identity());
-            }
-            std::vector<SpriteInstance> instances;
-            for (const Spark& s : c.sparks)
-                instances.push_back(instanceOf(s));
-            renderer.drawSprites(c.texture.get(), instances.data(), instances.size(),
-                                 Mat4::identity(),
-                                 additive ? BlendMode::Additive : BlendMode::Normal);
-
             std::vector<Level> levels = levelsOf(*c.texture);
             std::vector<bool> unsure(expected.size(), false);
             for (const Spark& s : c.sparks) {
                 paintReference(expected, unsure, c.width, c.height, clip, levels, s, additive);
             }
             double largest = 0;
-            int worstX = 0, worstY = 0;
-            for (int y = 0; y < c.height; ++y) {
-                for (int x = 0; x < c.width; ++x) {
-                    std::size_t at = std::size_t(y) * c.width + x;
-                    if (unsure[at])
-                        continue;
-                    Channels got = channelsOf(frame->pixelAt(x, y));
-                    for (int k = 0; k < 4; ++k) {
-                        double diff = std::fabs(got[k] - expected[at][k]);
-                        if (diff > largest)
-                            largest = diff, worstX = x, worstY = y;
-                    }
+            std::size_t worst = 0;
+            for (std::size_t at = 0; at < got.size(); ++at) {
+                Channels mine = channelsOf(got[at]);
+                for (int k = 0; k < 4 && !unsure[at]; ++k) {
+                    double diff = std::fabs(mine[k] - expected[at][k]);
+                    if (diff > largest)
+                        largest = diff, worst = at;
                 }
             }
-            EXPECT_LE(largest, 3) << "at " << worstX << ", " << worstY;
+            EXPECT_LE(largest, 3) << "at " << worst % c.width << ", " << worst / c.width;
         }
     }
 }
@@ -274,7 +284,7 @@ TEST(BandWorkers, EveryBandRunsOnceAndIsDoneWhenRunReturns) {
         // Round after round, as frames come: no band is lost, run twice or left running.
         for (int round = 0; round < 300; ++round) {
             std::vector<std::atomic<int>> runs(std::size_t(c.bands) + 1);
-            workers.run(c.bands, [&](int band) {
+            workers.run(c.bands, 1, [&](int band) {
                 if (band >= 0 && band < c.bands)
                     runs[std::size_t(band)].fetch_add(1);
                 else

@@ -182,3 +182,44 @@ TEST(ExamplePack, ExtendsThePackagedCatalogue) {
 }
 
 }  // namespace
+
+// tools/catalogue/build keeps the emoji set it installs in build/emoji of the checkout, not in a
+// folder every user and run of the machine shares; two runs installing at the same time each
+// find a whole set in place, and leave no folder of their own behind. npm is a stand-in here that
+// takes a moment to install.
+TEST(CatalogueBuild, KeepsTheEmojiSetInTheCheckoutAndTwoRunsNeverShareAHalfInstalledOne) {
+    TempDir dir;
+    tooltest::writeFile(dir / "bin" / "npm",
+                        "#!/bin/sh\n"
+                        "# npm install --no-save --prefix DIR PACKAGE\n"
+                        "sleep 0.5\n"
+                        "mkdir -p \"$4/node_modules/@twemoji/svg\"\n"
+                        "echo '{}' > \"$4/node_modules/@twemoji/svg/package.json\"\n");
+    fs::permissions(dir / "bin" / "npm", fs::perms::owner_all);
+    const fs::path prefix = dir / "build" / "emoji";
+    tooltest::writeFile(dir / "install.py",
+                        "import sys\n"
+                        "from importlib.machinery import SourceFileLoader\n"
+                        "from pathlib import Path\n"
+                        "build = SourceFileLoader('build', sys.argv[1]).load_module()\n"
+                        "print('default', build.EMOJI_PREFIX == build.ROOT / 'build' / 'emoji')\n"
+                        "build.EMOJI_PREFIX = Path(sys.argv[2])\n"
+                        "folder = build.emoji_dir(None)\n"
+                        "print('whole', (folder / 'package.json').is_file())\n");
+    const std::string one =
+        "PATH=" + quote(dir / "bin") + ":\"$PATH\" python3 " + quote(dir / "install.py") + " " +
+        quote(fs::path(QUIZ_SOURCE_DIR) / "tools" / "catalogue" / "build") + " " + quote(prefix);
+    const RunResult result = run("(" + one + ") & (" + one + ") & wait");
+    ASSERT_EQ(result.status, 0) << result.output;
+    for (const char* line : {"default True\n", "whole True\n"}) {
+        std::size_t count = 0;
+        for (std::size_t at = result.output.find(line); at != std::string::npos;
+             at = result.output.find(line, at + 1))
+            ++count;
+        EXPECT_EQ(count, 2u) << line << result.output;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir / "build"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"emoji"}) << "no run's own folder stays";
+}

@@ -40,6 +40,17 @@ const canvasDigest = (page) => page.evaluate(() => {
   return h;
 });
 
+// Records what the fade's overlay shows from now on: its opacity and size at each change, or -1
+// once it is hidden.
+const watchFade = (page) => page.evaluate(() => {
+  window.__fade = [];
+  const overlay = document.getElementById("fade");
+  new MutationObserver(() => window.__fade.push(overlay.style.display === "none" ? { hidden: true }
+    : { opacity: Number(overlay.style.opacity), size: overlay.width + "x" + overlay.height }))
+    .observe(overlay, { attributes: true, attributeFilter: ["style"] });
+});
+const fadeSeen = (page) => page.evaluate(() => window.__fade);
+
 // How far the game's canvas is from a PNG of the same size: the largest channel difference and
 // the pixels more than 2 away.
 function canvasAgainst(page, png) {
@@ -124,12 +135,7 @@ try {
 
   // The cross-fade into the level list is shown by the page: the menu's picture on the overlay
   // canvas, its opacity falling frame by frame, the overlay gone once the fade is over.
-  await page.evaluate(() => {
-    window.__fade = [];
-    const overlay = document.getElementById("fade");
-    new MutationObserver(() => window.__fade.push(overlay.style.display === "none" ? -1 : Number(overlay.style.opacity)))
-      .observe(overlay, { attributes: true, attributeFilter: ["style"] });
-  });
+  await watchFade(page);
   await game.tapText("Play");
   await game.until("the level list", () => game.dump(), (d) => d.scene === 200);
   // A level list at rest draws nothing: no frame reaches the canvas.
@@ -139,12 +145,12 @@ try {
   const after = await game.stats();
   check("a frame in which nothing changed draws nothing", after.framesShown === before.framesShown,
         (after.framesShown - before.framesShown) + " frames shown in 0.5 s");
-  const fade = await page.evaluate(() => window.__fade);
-  const shown = fade.filter((o) => o >= 0);
+  const fade = await fadeSeen(page);
+  const shown = fade.filter((f) => !f.hidden).map((f) => f.opacity);
   check("the page fades the menu out over the level list and then hides the fade",
         shown.filter((o) => o > 0 && o < 1).length >= 3 &&
         shown.every((o, i) => o >= 0 && o <= 1 && (i === 0 || o <= shown[i - 1])) &&
-        fade[fade.length - 1] === -1, fade.map((o) => o.toFixed(2)).join(" "));
+        fade.length > 0 && fade[fade.length - 1].hidden, shown.map((o) => o.toFixed(2)).join(" "));
   const settled = await canvasDigest(page);
   await game.command("redraw");
   await page.waitForTimeout(300);
@@ -297,6 +303,31 @@ try {
   const offlineFrame = await new GamePage(visit).firstFrame(30000).catch(() => null);
   check("the page opens offline after its first visit", offlineFrame !== null);
   await offline.close();
+
+  // --- a turn of the phone in the middle of a fade ----------------------------------------------
+  // The overlay follows the new size, and once the fade is over the canvas is what a whole redraw
+  // at that size draws.
+  const turning = await browser.newContext(phone);
+  const turnPage = await turning.newPage();
+  const turnGame = new GamePage(turnPage);
+  await turnPage.goto(server.url + "?no-offline");
+  await turnGame.firstFrame();
+  await turnPage.waitForTimeout(800);
+  await watchFade(turnPage);
+  await turnGame.tapText("Play");
+  await turnPage.waitForFunction(() => window.__fade.length >= 2, null, { timeout: 5000 });
+  await turnPage.setViewportSize({ width: 844, height: 390 });
+  await turnPage.waitForTimeout(1500);
+  const turnedFade = await fadeSeen(turnPage);
+  const turnedSettled = await canvasDigest(turnPage);
+  await turnGame.command("redraw");
+  await turnPage.waitForTimeout(300);
+  check("a turn in the middle of a fade: the overlay follows it and the canvas ends as a redraw",
+        turnedFade.some((f) => f.size === "1688x780" && f.opacity > 0) &&
+        turnedFade[turnedFade.length - 1].hidden &&
+        (await canvasDigest(turnPage)) === turnedSettled,
+        turnedFade.map((f) => (f.hidden ? "hidden" : f.opacity.toFixed(2) + "@" + f.size)).join(" "));
+  await turning.close();
 
   // --- a browser without WebAssembly's vectors ---------------------------------------------------
   // It is told that it is too old, and the program is not fetched (it could not compile).

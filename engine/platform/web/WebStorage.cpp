@@ -22,7 +22,12 @@ EM_JS(void, quiz_storage_mount, (const char* folder), {
 // What is written is the folder as it stands when the write begins: the commit of a pack waits
 // for the write to end before it moves anything.
 EM_JS(void, quiz_storage_sync, (), {
+    // Told exactly once, whatever fails: a write that never ends would hold every install.
+    var reported = false;
     var report = function(ok, err) {
+        if (reported)
+            return;
+        reported = true;
         if (!ok)
             console.warn("storage: writing to IndexedDB failed", err);
         Module._quiz_web_storage_synced(ok ? 1 : 0);
@@ -33,6 +38,7 @@ EM_JS(void, quiz_storage_sync, (), {
     } catch (e) {
         return report(false, e);
     }
+    try {
     IDBFS.getLocalSet(
         mount, function(err, local) {
             if (err)
@@ -50,6 +56,7 @@ EM_JS(void, quiz_storage_sync, (), {
                 mount, function(err, remote) {
                     if (err)
                         return report(false, err);
+                    try {
                     var writes = [];
                     Object.keys(local.entries).sort().forEach(function(path) {
                         var was = remote.entries[path];
@@ -108,8 +115,14 @@ EM_JS(void, quiz_storage_sync, (), {
                         }
                     };
                     issue();
+                    } catch (e) {
+                        report(false, e);
+                    }
                 });
         });
+    } catch (e) {
+        report(false, e);
+    }
 });
 
 // The mirror: the file's bytes in base64 under one local-storage key per file path.
@@ -173,7 +186,8 @@ void persist() {
         return;
     }
     gWriting = true;
-    quiz_storage_sync();
+    // The walk of the folder runs in a task of its own, not in the flush that asked for it.
+    emscripten_async_call([](void*) { quiz_storage_sync(); }, nullptr, 0);
 }
 
 int persistedCount() {

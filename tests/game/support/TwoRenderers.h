@@ -40,6 +40,8 @@ struct TwoRenderers {
             r->setFrameSize(int(frame.width), int(frame.height));
             r->setDesignMapping(scale, director->getVisibleOrigin() * -scale);
         }
+        // The reference records every frame afresh, reusing nothing of the last one.
+        whole.invalidate();
         whole.renderScene(scene);
         if (!parts.renderScene(scene))
             return;
