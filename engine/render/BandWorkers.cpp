@@ -49,9 +49,37 @@ BandWorkers::~BandWorkers() {
         t.join();
 }
 
-void BandWorkers::run(int bands, const std::function<void(int)>& work) {
+void BandWorkers::run(int bands, double units, const std::function<void(int)>& work) {
     if (bands <= 0)
         return;
+    const bool shared = bands > 1 && !mHelpers.empty() && shareNext();
+    const auto start = std::chrono::steady_clock::now();
+    if (shared) {
+        share(bands, work);
+    } else {
+        for (int band = 0; band < bands; ++band)
+            work(band);
+    }
+    const double cost =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+        std::max(units, 1.0);
+    // Sharing must pay steadily: a slow shared run counts at once, quick ones only bit by bit.
+    double& kept = shared ? mSharedCost : mAloneCost;
+    double blended = kept == 0 ? cost : 0.75 * kept + 0.25 * cost;
+    kept = shared ? std::max(blended, cost) : blended;
+}
+
+// The way that was quicker lately; the other one every eighth run, so a change of load shows.
+bool BandWorkers::shareNext() {
+    constexpr std::uint64_t TRY_OTHER = 8;
+    ++mRuns;
+    if (mSharedCost == 0 || mAloneCost == 0)
+        return mSharedCost == 0;
+    bool quicker = mSharedCost <= mAloneCost;
+    return mRuns % TRY_OTHER == 0 ? !quicker : quicker;
+}
+
+void BandWorkers::share(int bands, const std::function<void(int)>& work) {
     std::uint64_t round = 0;
     {
         std::lock_guard<std::mutex> lock(mMutex);

@@ -3,7 +3,10 @@
 // the bands out one at a time to whichever thread is free, the calling thread among them, and
 // returns once every band is done. A helper that wakes late takes fewer bands or none, so the
 // call never waits for a thread that is not running, only for bands already begun. The bands
-// write disjoint pixels, so the result does not depend on who ran which.
+// write disjoint pixels, so the result does not depend on who ran which. On a busy machine
+// waking the helpers can cost more than they save (they wake late, or take the caller's core),
+// so run() keeps what the work cost per unit shared and alone, and shares only while sharing is
+// the quicker, trying the other way now and then.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -23,10 +26,13 @@ public:
     BandWorkers& operator=(const BandWorkers&) = delete;
 
     int getThreads() const { return int(mHelpers.size()) + 1; }
-    // Calls work(band) once for every band in [0, bands) and waits for all of them.
-    void run(int bands, const std::function<void(int band)>& work);
+    // Calls work(band) once for every band in [0, bands) and waits for all of them; `units`
+    // measures the work (pixels), so that runs of different sizes compare.
+    void run(int bands, double units, const std::function<void(int band)>& work);
 
 private:
+    bool shareNext();
+    void share(int bands, const std::function<void(int band)>& work);
     void loop();
     // Runs bands of the given round until none is left.
     void takeBands(std::uint64_t round);
@@ -38,6 +44,10 @@ private:
     const std::function<void(int)>* mWork = nullptr;
     int mBands = 0, mNext = 0;
     bool mStopping = false;
+    // The caller's own: seconds per unit of work shared and alone (0: not measured yet), and
+    // the runs so far.
+    double mSharedCost = 0, mAloneCost = 0;
+    std::uint64_t mRuns = 0;
     // Written under mMutex, read without it while spinning.
     std::atomic<std::uint64_t> mRound{0};
     std::atomic<int> mDone{0};

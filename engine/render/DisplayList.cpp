@@ -149,11 +149,11 @@ bool addEdits(const Middle& mid, DamageRegion& damage) {
 
 // A pixel outside every unmatched box is written by matched entries only, and matched entries
 // draw the same pixels in the same order in both frames, so it keeps its value.
-ListChange compareLists(const DisplayList& before, const DisplayList& now) {
+ListChange compareLists(const DisplayList& before, const DisplayList& now, std::size_t known) {
     const auto& old = before.entries;
     const auto& cur = now.entries;
     std::size_t shorter = std::min(old.size(), cur.size());
-    std::size_t head = 0;
+    std::size_t head = std::min(known, shorter);
     while (head < shorter && sameDrawing(old[head], before, cur[head], now))
         ++head;
     std::size_t tail = 0;

@@ -86,6 +86,7 @@ struct ListChange {
     // How many entries the lists share from their start.
     std::size_t head = 0;
 };
-ListChange compareLists(const DisplayList& before, const DisplayList& now);
+// `known`: how many first entries of `now` the caller knows to be copies of those of `before`.
+ListChange compareLists(const DisplayList& before, const DisplayList& now, std::size_t known = 0);
 
 }  // namespace engine

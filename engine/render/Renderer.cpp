@@ -573,13 +573,18 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
         ++mStats.quadsSkipped;
         return;
     }
+    QuadInput input = quadInput(quad, transform, mClips.back());
+    if (reuseQuad(quad, input)) {
+        ++mStats.quadsDrawn;
+        return;
+    }
     int tw = quad.texture->getPixelsWide(), th = quad.texture->getPixelsHigh();
     PixelRect whole{0, 0, tw, th};
     PixelRect src = whole;
     if (!(quad.source.size == Size())) {
         const Rect& s = quad.source;
-        src = PixelRect{roundToInt(s.getMinX()), roundToInt(s.getMinY()),
-                        roundToInt(s.getMaxX()), roundToInt(s.getMaxY())}
+        src = PixelRect{roundToInt(s.getMinX()), roundToInt(s.getMinY()), roundToInt(s.getMaxX()),
+                        roundToInt(s.getMaxY())}
                   .intersection(whole);
     }
     DisplayEntry& entry = newEntry();
@@ -589,6 +594,10 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
         dropEntry();
         ++mStats.quadsSkipped;
         return;
+    }
+    if (mRecording) {
+        mInputs.resize(mList.entries.size() - 1);
+        mInputs.push_back(input);
     }
     entry.textureSerial = quad.texture->getSerial();
     entry.textureVersion = quad.texture->getVersion();

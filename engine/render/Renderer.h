@@ -151,6 +151,19 @@ private:
     DisplayEntry& newEntry();
     void dropEntry();
     void commitEntry();
+    // All that decides a quad's entry, without padding, so two are compared byte for byte (a
+    // float that compares equal but differs in its bits only makes the entry be worked out again).
+    struct QuadInput {
+        Mat4 transform;
+        Rect source, rect;
+        const Texture* texture = nullptr;
+        std::uint64_t serial = 0, version = 0;
+        PixelRect clip;
+        std::uint32_t color = 0;  // tint and opacity
+        std::uint32_t flags = 0;  // blend, flips, steady tint; 0: no quad
+    };
+    static QuadInput quadInput(const Quad& quad, const Mat4& transform, const PixelRect& clip);
+    bool reuseQuad(const Quad& quad, const QuadInput& input);
     void paint(const DisplayEntry& entry, const DisplayList& list, const PixelRect& area);
     void paintPart(const PixelRect& part, bool fromLayer);
     bool keepLayer(std::size_t head, const DamageRegion& damage);
@@ -193,6 +206,12 @@ private:
     // This frame's list while it is recorded, the last frame's, and a scratch list for drawing
     // outside a scene.
     DisplayList mList, mPrevious, mDirect;
+    // What made each quad entry of the two lists (flags 0 for other entries), by index: a quad
+    // drawn from the same input as the entry at its place last frame takes a copy of that entry.
+    std::vector<QuadInput> mInputs, mPreviousInputs;
+    // How many first entries of this frame's list are such copies, each at its own place: the
+    // comparison with the last list starts after them.
+    std::size_t mCopiedHead = 0;
     bool mRecording = false;
     // mPrevious describes the frame's pixels.
     bool mHaveList = false;

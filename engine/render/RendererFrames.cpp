@@ -4,6 +4,8 @@
 // Sections: frames - the cached layer - painting entries.
 #include <pixman.h>
 
+#include <cstring>
+
 #include "engine/render/Renderer.h"
 #include "engine/scene/Node.h"
 
@@ -18,6 +20,8 @@ bool Renderer::renderScene(Node* root) {
         return false;
     resetClips();
     mList.clear();
+    mInputs.clear();
+    mCopiedHead = 0;
     mRecording = true;
     if (root)
         root->visit(*this, Mat4::identity());
@@ -27,7 +31,7 @@ bool Renderer::renderScene(Node* root) {
     DamageRegion damage(whole);
     std::size_t head = 0;
     if (mHaveList && mDamageRegions) {
-        ListChange change = compareLists(mPrevious, mList);
+        ListChange change = compareLists(mPrevious, mList, mCopiedHead);
         damage = change.damage;
         damage.clipTo(whole);
         head = change.head;
@@ -42,7 +46,9 @@ bool Renderer::renderScene(Node* root) {
             paintPart(part, fromLayer);
     }
     mLastHead = mHaveList && mDamageRegions ? head : 0;
+    mInputs.resize(mList.entries.size());
     std::swap(mList, mPrevious);
+    std::swap(mInputs, mPreviousInputs);
     mHaveList = true;
     mLastRoot = root;
     mLastVersion = Node::sceneVersion();
@@ -228,6 +234,50 @@ void Renderer::commitEntry() {
     mHaveList = false;
     paint(mDirect.entries.back(), mDirect, frameRect());
     mDirect.clear();
+}
+
+Renderer::QuadInput Renderer::quadInput(const Quad& quad, const Mat4& transform,
+                                        const PixelRect& clip) {
+    static_assert(
+        sizeof(QuadInput) == sizeof(Mat4) + 2 * sizeof(Rect) + 3 * 8 + sizeof(PixelRect) + 2 * 4,
+        "a quad's input has no padding");
+    QuadInput in;
+    in.transform = transform;
+    in.source = quad.source;
+    in.rect = quad.rect;
+    in.texture = quad.texture;
+    in.serial = quad.texture->getSerial();
+    in.version = quad.texture->getVersion();
+    in.clip = clip;
+    in.color = std::uint32_t(quad.color.r) | std::uint32_t(quad.color.g) << 8 |
+               std::uint32_t(quad.color.b) << 16 | std::uint32_t(quad.opacity) << 24;
+    in.flags = 1 | std::uint32_t(quad.blend) << 1 | std::uint32_t(quad.flipX) << 8 |
+               std::uint32_t(quad.flipY) << 9 | std::uint32_t(quad.steadyTint) << 10;
+    return in;
+}
+
+// A scene's quad drawn from the same input as the one at its place in the last frame's list has
+// that entry again: its mapping, its coverage and its tinted copy are what they were, as the
+// design mapping and the frame size have not changed since (either change lets the list go).
+bool Renderer::reuseQuad(const Quad& quad, const QuadInput& input) {
+    std::size_t at = mList.entries.size();
+    if (!mRecording || !mHaveList || at >= mPreviousInputs.size() ||
+        std::memcmp(&mPreviousInputs[at], &input, sizeof input) != 0) {
+        return false;
+    }
+    const DisplayEntry& last = mPrevious.entries[at];
+    // The copy is looked up again, which also keeps it for the frames to come; a quad that had
+    // none may get one now.
+    bool mayCopy =
+        last.kind == DisplayEntry::Kind::Quad && quad.steadyTint && quad.color != Color3B::WHITE;
+    if (mayCopy && (!last.usesCopy || tintedCopy(quad.texture, quad.color) != last.drawn))
+        return false;
+    mList.entries.push_back(last);
+    mInputs.resize(at);
+    mInputs.push_back(input);
+    if (mCopiedHead == at)
+        ++mCopiedHead;
+    return true;
 }
 
 // Composites the part of the entry inside the area.

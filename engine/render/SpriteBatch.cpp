@@ -223,7 +223,7 @@ void Renderer::paintSprites(const DisplayEntry& entry, const DisplayList& list,
     const PixelRect box = entry.box.intersection(area);
     const int rows = box.y1 - box.y0;
     const int bands = std::min(rows, 4 * mBatchThreads);
-    mWorkers->run(bands, [&](int band) {
+    mWorkers->run(bands, double(pixelCount), [&](int band) {
         PixelRect part = box;
         part.y0 = box.y0 + rows * band / bands;
         part.y1 = box.y0 + rows * (band + 1) / bands;

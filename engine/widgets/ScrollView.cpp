@@ -106,8 +106,14 @@ Vec2 ScrollView::getInnerContainerPosition() const {
 
 void ScrollView::onSizeChanged() {
     Layout::onSizeChanged();
-    if (mInner != nullptr)
-        setInnerContainerSize(mInner->getContentSize());
+    // The content hangs from the view's top: a taller or shorter view (a frame turned) keeps the
+    // line at its top there and shows more or less below it, within the content's ends.
+    const float grown = mContentSize.height - mViewHeight;
+    mViewHeight = mContentSize.height;
+    if (mInner == nullptr)
+        return;
+    mInner->setPositionY(mInner->getPositionY() + grown);
+    setInnerContainerSize(mInner->getContentSize());
 }
 
 float ScrollView::minContentY() const {

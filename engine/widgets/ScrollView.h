@@ -116,6 +116,8 @@ private:
     bool mAtTop = false, mAtBottom = false;
     float mPressY = 0, mPressContentY = 0;
     float mVelocity = 0;
+    // The view's height when its size last changed.
+    float mViewHeight = 0;
     double mClock = 0;
     std::vector<Sample> mSamples;
     AutoScroll mAuto;

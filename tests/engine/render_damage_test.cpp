@@ -70,6 +70,8 @@ protected:
     }
     // Draws the scene both ways; false (with a message) at the first pixel that differs.
     ::testing::AssertionResult bothAgree(int step) {
+        // The reference records every frame afresh, reusing nothing of the last one.
+        whole.invalidate();
         whole.renderScene(root);
         parts.renderScene(root);
         const DamageRegion& d = parts.lastDamage();
@@ -252,6 +254,19 @@ TEST_F(DamageTest, SeveralChangedRectanglesGiveExactlyThePixelsOfAWholeRedraw) {
              panel->setRotation(25);
              root->addChild(panel);
              return [=](int i) { panel->setContentSize(Size(30 + 0.03f * float(i), 12)); };
+         },
+         1, 1},
+        {"a picture's own pixels changing, one colour at first",
+         [this] {
+             Sprite* plain = Sprite::createWithTexture(
+                 makeTexture(8, 8, std::vector<Color4B>(64, Color4B{40, 200, 90, 255})));
+             plain->setPosition(Vec2(30, 90));
+             root->addChild(plain);
+             Texture* pixels = plain->getTexture();
+             return [=](int i) {
+                 pixels->setColor(i % 8, 3, Color4B{255, 0, 0, 255});
+                 Node::markSceneDirty();
+             };
          },
          1, 1},
         {"a large change over the cached layer and a small one far from it",

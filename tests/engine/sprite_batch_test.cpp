@@ -174,6 +174,57 @@ std::vector<Spark> scattered(int count, int width, int height, unsigned seed) {
     return out;
 }
 
+// A backdrop of every kind of pixel, translucent ones among them.
+Color4B backdrop(int x, int y) {
+    return Color4B{std::uint8_t(x * 5), std::uint8_t(y * 6), std::uint8_t(90),
+                   std::uint8_t(255 - (x + y) % 200)};
+}
+
+PixelRect clipOf(const Case& c) {
+    return c.clip.isEmpty() ? PixelRect{0, 0, c.width, c.height} : c.clip;
+}
+
+// The batch's frame over the backdrop, its loop taking eight pixels at a time where it can, or
+// four.
+std::vector<std::uint32_t> drawBatch(const Case& c, bool additive, bool wide) {
+    allowWideSpriteLanes(wide);
+    Renderer renderer;
+    renderer.setFrameSize(c.width, c.height);
+    renderer.setBatchThreads(c.threads);
+    renderer.beginFrame();
+    Texture* frame = renderer.getFramebuffer();
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x)
+            frame->setColor(x, y, backdrop(x, y));
+    }
+    if (!c.clip.isEmpty()) {
+        const PixelRect& clip = c.clip;
+        renderer.pushClip(Rect(float(clip.x0), float(c.height - clip.y1), float(clip.x1 - clip.x0),
+                               float(clip.y1 - clip.y0)),
+                          Mat4::identity());
+    }
+    std::vector<SpriteInstance> instances;
+    for (const Spark& s : c.sparks)
+        instances.push_back(instanceOf(s));
+    renderer.drawSprites(c.texture.get(), instances.data(), instances.size(), Mat4::identity(),
+                         additive ? BlendMode::Additive : BlendMode::Normal);
+    allowWideSpriteLanes(true);
+    return std::vector<std::uint32_t>(frame->pixels(), frame->pixels() + c.width * c.height);
+}
+
+// The plain painter's frame of the case: the backdrop, then every spark.
+void paintReference(const Case& c, bool additive, std::vector<Channels>& frame,
+                    std::vector<bool>& unsure) {
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x)
+            frame.push_back(channelsOf(Texture::premultiply(backdrop(x, y))));
+    }
+    unsure.assign(frame.size(), false);
+    std::vector<Level> levels = levelsOf(*c.texture);
+    for (const Spark& s : c.sparks)
+        paintReference(frame, unsure, c.width, c.height, clipOf(c), levels, s, additive);
+}
+
 class SpriteBatchTest : public RenderTest {};
 
 }  // namespace
@@ -212,52 +263,11 @@ TEST_F(SpriteBatchTest, DrawsWhatAPlainPainterDrawsWithinAFewLevels) {
     for (const Case& c : cases) {
         for (bool additive : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (additive ? ", added" : ", over"));
-            PixelRect clip = c.clip.isEmpty() ? PixelRect{0, 0, c.width, c.height} : c.clip;
-            // A backdrop of every kind of pixel, translucent ones among them.
-            auto backdrop = [](int x, int y) {
-                return Color4B{std::uint8_t(x * 5), std::uint8_t(y * 6), std::uint8_t(90),
-                               std::uint8_t(255 - (x + y) % 200)};
-            };
-            // The batch's frame, its loop taking eight pixels at a time where it can, or four.
-            auto draw = [&](bool wide) {
-                allowWideSpriteLanes(wide);
-                Renderer renderer;
-                renderer.setFrameSize(c.width, c.height);
-                renderer.setBatchThreads(c.threads);
-                renderer.beginFrame();
-                Texture* frame = renderer.getFramebuffer();
-                for (int y = 0; y < c.height; ++y) {
-                    for (int x = 0; x < c.width; ++x)
-                        frame->setColor(x, y, backdrop(x, y));
-                }
-                if (!c.clip.isEmpty()) {
-                    renderer.pushClip(Rect(float(clip.x0), float(c.height - clip.y1),
-                                           float(clip.x1 - clip.x0), float(clip.y1 - clip.y0)),
-                                      Mat4::identity());
-                }
-                std::vector<SpriteInstance> instances;
-                for (const Spark& s : c.sparks)
-                    instances.push_back(instanceOf(s));
-                renderer.drawSprites(c.texture.get(), instances.data(), instances.size(),
-                                     Mat4::identity(),
-                                     additive ? BlendMode::Additive : BlendMode::Normal);
-                allowWideSpriteLanes(true);
-                return std::vector<std::uint32_t>(frame->pixels(),
-                                                  frame->pixels() + c.width * c.height);
-            };
-            std::vector<std::uint32_t> got = draw(true);
-            EXPECT_EQ(got, draw(false));
-
+            std::vector<std::uint32_t> got = drawBatch(c, additive, true);
+            EXPECT_EQ(got, drawBatch(c, additive, false));
             std::vector<Channels> expected;
-            for (int y = 0; y < c.height; ++y) {
-                for (int x = 0; x < c.width; ++x)
-                    expected.push_back(channelsOf(Texture::premultiply(backdrop(x, y))));
-            }
-            std::vector<Level> levels = levelsOf(*c.texture);
-            std::vector<bool> unsure(expected.size(), false);
-            for (const Spark& s : c.sparks) {
-                paintReference(expected, unsure, c.width, c.height, clip, levels, s, additive);
-            }
+            std::vector<bool> unsure;
+            paintReference(c, additive, expected, unsure);
             double largest = 0;
             std::size_t worst = 0;
             for (std::size_t at = 0; at < got.size(); ++at) {
@@ -284,7 +294,7 @@ TEST(BandWorkers, EveryBandRunsOnceAndIsDoneWhenRunReturns) {
         // Round after round, as frames come: no band is lost, run twice or left running.
         for (int round = 0; round < 300; ++round) {
             std::vector<std::atomic<int>> runs(std::size_t(c.bands) + 1);
-            workers.run(c.bands, [&](int band) {
+            workers.run(c.bands, 1, [&](int band) {
                 if (band >= 0 && band < c.bands)
                     runs[std::size_t(band)].fetch_add(1);
                 else

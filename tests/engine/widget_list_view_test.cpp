@@ -184,6 +184,32 @@ TEST_F(ListViewTest, ScrollsToAPercentageOverTimeEasingOut) {
     }
 }
 
+// A frame turned to landscape shortens the view: the row at its top stays at its top, as far as the
+// content's ends allow, rather than the content sliding up out of sight.
+TEST_F(ListViewTest, AViewThatChangesHeightKeepsTheContentTopWhereItWas) {
+    struct Case {
+        float percent, height;
+        float hiddenAbove;  // how much content lies above the view's top afterwards
+    } cases[] = {
+        {0, 200, 0},      // at the top and shorter: row 0 still starts at the top
+        {0, 450, 0},      // at the top and taller
+        {50, 200, 440},   // half way and shorter: the same row at the top
+        {100, 200, 880},  // at the bottom and shorter: what was at the top stays there
+        {100, 450, 730},  // at the bottom and taller: as far as the end allows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        SCOPED_TRACE(c.height);
+        list->setContentSize(Size(200, 300));
+        list->jumpToPercentVertical(c.percent);
+        driver.step();
+        list->setContentSize(Size(200, c.height));
+        driver.step();
+        const float inner = list->getInnerContainerSize().height;
+        EXPECT_FLOAT_EQ(contentY() + inner - c.height, c.hiddenAbove);
+    }
+}
+
 TEST_F(ListViewTest, RowsOutsideTheViewTakeNoTouch) {
     // Row 0 reaches y 200..300 of the list; with the list lowered by 100 its top part lies
     // above the view.

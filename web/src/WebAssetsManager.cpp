@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -84,6 +85,17 @@ void onWatchdog(void* data) {
 }
 
 void onProgress(emscripten_fetch_t* fetch);
+
+// Runs `work` in a task of the browser's own, after the one running now.
+void later(std::function<void()> work) {
+    emscripten_async_call(
+        [](void* data) {
+            auto* task = static_cast<std::function<void()>*>(data);
+            (*task)();
+            delete task;
+        },
+        new std::function<void()>(std::move(work)), 0);
+}
 
 emscripten_fetch_t* startGet(const std::string& url, Transfer* t) {
     emscripten_fetch_attr_t attr;
@@ -294,18 +306,22 @@ bool QZXAssetsManager::downLoad() {
             return;
         }
         std::vector<std::uint8_t> archive(fetch->data, fetch->data + fetch->numBytes);
-        if (mPackageSha256.empty())
-            return unpack(archive);
-        // The offered checksum is compared with the browser's own SHA-256 (Web Crypto).
-        WebDigest::sha256(std::move(archive), [this, unpack](std::vector<std::uint8_t> bytes,
-                                                             const std::string& actual) {
-            if (!WebDigest::matches(actual, mPackageSha256)) {
-                log("the pack's SHA-256 is %s, not %s as offered",
-                    actual.empty() ? "unreadable" : actual.c_str(), mPackageSha256.c_str());
-                reportError(ErrorCode::DownloadError);
-                return;
-            }
-            unpack(bytes);
+        // The archive's check starts in a task of its own: the browser's hand-over of the
+        // download already fills the task it arrived in.
+        later([this, unpack, archive = std::move(archive)]() mutable {
+            if (mPackageSha256.empty())
+                return unpack(archive);
+            // The offered checksum is compared with the browser's own SHA-256 (Web Crypto).
+            WebDigest::sha256(std::move(archive), [this, unpack](std::vector<std::uint8_t> bytes,
+                                                                 const std::string& actual) {
+                if (!WebDigest::matches(actual, mPackageSha256)) {
+                    log("the pack's SHA-256 is %s, not %s as offered",
+                        actual.empty() ? "unreadable" : actual.c_str(), mPackageSha256.c_str());
+                    reportError(ErrorCode::DownloadError);
+                    return;
+                }
+                unpack(bytes);
+            });
         });
     };
     if (!startGet(mPackageUrl, t)) {

@@ -22,7 +22,12 @@ EM_JS(void, quiz_storage_mount, (const char* folder), {
 // What is written is the folder as it stands when the write begins: the commit of a pack waits
 // for the write to end before it moves anything.
 EM_JS(void, quiz_storage_sync, (), {
+    // Told exactly once, whatever fails: a write that never ends would hold every install.
+    var reported = false;
     var report = function(ok, err) {
+        if (reported)
+            return;
+        reported = true;
         if (!ok)
             console.warn("storage: writing to IndexedDB failed", err);
         Module._quiz_web_storage_synced(ok ? 1 : 0);
@@ -33,83 +38,100 @@ EM_JS(void, quiz_storage_sync, (), {
     } catch (e) {
         return report(false, e);
     }
-    IDBFS.getLocalSet(
-        mount, function(err, local) {
-            if (err)
-                return report(false, err);
-            // The files as they are now. A file's bytes are taken when it is written; one replaced
-            // or removed since keeps the bytes it had.
-            var nodes = {};
-            Object.keys(local.entries).forEach(function(path) {
-                try {
-                    nodes[path] = FS.lookupPath(path).node;
-                } catch (e) {
-                }
-            });
-            IDBFS.getRemoteSet(
-                mount, function(err, remote) {
-                    if (err)
-                        return report(false, err);
-                    var writes = [];
-                    Object.keys(local.entries).sort().forEach(function(path) {
-                        var was = remote.entries[path];
-                        if (nodes[path] && (!was || was.timestamp.getTime() !=
-                                                        local.entries[path].timestamp.getTime()))
-                            writes.push([ path, nodes[path], local.entries[path].timestamp ]);
-                    });
-                    var removals = Object.keys(remote.entries)
-                                       .filter(function(path) { return !local.entries[path]; })
-                                       .sort()
-                                       .reverse();
-                    if (!writes.length && !removals.length)
-                        return report(true);
-                    var transaction = remote.db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
-                    var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
-                    // Any failure ends the transaction unwritten: the copy before stays whole.
-                    var ended = false;
-                    var end = function(ok, err) {
-                        if (!ended) {
-                            ended = true;
-                            report(ok, err);
-                        }
-                    };
-                    transaction.onabort = function() {
-                        end(false, transaction.error);
-                    };
-                    transaction.oncomplete = function() {
-                        end(true);
-                    };
-                    var next = 0;
-                    var total = writes.length + removals.length;
-                    var issue = function() {
-                        try {
-                            var until = performance.now() + 4;
-                            var last = null;
-                            while (next < total && (!last || performance.now() < until)) {
-                                if (next < writes.length) {
-                                    var node = writes[next][1];
-                                    var entry = {timestamp : writes[next][2], mode : node.mode};
-                                    if (FS.isFile(node.mode))
-                                        entry.contents = MEMFS.getFileDataAsTypedArray(node);
-                                    last = store.put(entry, writes[next][0]);
-                                } else {
-                                    last = store.delete(removals[next - writes.length]);
-                                }
-                                ++next;
-                            }
-                            if (next < total)
-                                last.onsuccess = issue;
-                        } catch (e) {
-                            end(false, e);
-                            try {
-                                transaction.abort();
-                            } catch (ignored) {
-                            }
-                        }
-                    };
-                    issue();
+    try {
+        IDBFS.getLocalSet(
+            mount, function(err, local) {
+                if (err)
+                    return report(false, err);
+                // The files as they are now. A file's bytes are taken when it is written; one
+                // replaced or removed since keeps the bytes it had.
+                var nodes = {};
+                Object.keys(local.entries).forEach(function(path) {
+                    try {
+                        nodes[path] = FS.lookupPath(path).node;
+                    } catch (e) {
+                    }
                 });
-        });
+                IDBFS.getRemoteSet(
+                    mount, function(err, remote) {
+                        if (err)
+                            return report(false, err);
+                        try {
+                            var writes = [];
+                            Object.keys(local.entries).sort().forEach(function(path) {
+                                var was = remote.entries[path];
+                                if (nodes[path] &&
+                                    (!was || was.timestamp.getTime() !=
+                                                 local.entries[path].timestamp.getTime()))
+                                    writes.push(
+                                        [ path, nodes[path], local.entries[path].timestamp ]);
+                            });
+                            var removals =
+                                Object.keys(remote.entries)
+                                    .filter(function(path) { return !local.entries[path]; })
+                                    .sort()
+                                    .reverse();
+                            if (!writes.length && !removals.length)
+                                return report(true);
+                            var transaction =
+                                remote.db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
+                            var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+                            // Any failure ends the transaction unwritten: the copy before stays
+                            // whole.
+                            var ended = false;
+                            var end = function(ok, err) {
+                                if (!ended) {
+                                    ended = true;
+                                    report(ok, err);
+                                }
+                            };
+                            transaction.onabort = function() {
+                                end(false, transaction.error);
+                            };
+                            transaction.oncomplete = function() {
+                                end(true);
+                            };
+                            var next = 0;
+                            var total = writes.length + removals.length;
+                            var issue = function() {
+                                try {
+                                    var until = performance.now() + 4;
+                                    var last = null;
+                                    while (next < total && (!last || performance.now() < until)) {
+                                        if (next < writes.length) {
+                                            var node = writes[next][1];
+                                            var entry = {
+                                                timestamp : writes[next][2],
+                                                mode : node.mode
+                                            };
+                                            if (FS.isFile(node.mode))
+                                                entry.contents =
+                                                    MEMFS.getFileDataAsTypedArray(node);
+                                            last = store.put(entry, writes[next][0]);
+                                        } else {
+                                            last = store.delete(removals[next - writes.length]);
+                                        }
+                                        ++next;
+                                    }
+                                    if (next < total)
+                                        last.onsuccess = issue;
+                                } catch (e) {
+                                    end(false, e);
+                                    try {
+                                        transaction.abort();
+                                    } catch (ignored) {
+                                    }
+                                }
+                            };
+                            issue();
+                        } catch (e) {
+                            report(false, e);
+                        }
+                    });
+            });
+    } catch (e) {
+        report(false, e);
+    }
 });
 
 // The mirror: the file's bytes in base64 under one local-storage key per file path.
@@ -173,7 +195,8 @@ void persist() {
         return;
     }
     gWriting = true;
-    quiz_storage_sync();
+    // The walk of the folder runs in a task of its own, not in the flush that asked for it.
+    emscripten_async_call([](void*) { quiz_storage_sync(); }, nullptr, 0);
 }
 
 int persistedCount() {
