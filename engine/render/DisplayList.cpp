@@ -35,6 +35,10 @@ bool sameDrawing(const DisplayEntry& a, const DisplayList& as, const DisplayEntr
         a.textureVersion != b.textureVersion || !(a.source == b.source) || !(a.clip == b.clip)) {
         return false;
     }
+    // A tinted copy is told apart by the tint it was made with: its texture's serial and version
+    // are those of the texture the node gave, whatever the tint.
+    if (a.usesCopy && a.givenTint != b.givenTint)
+        return false;
     if (a.kind == DisplayEntry::Kind::Sprites) {
         if (a.spriteCount != b.spriteCount)
             return false;

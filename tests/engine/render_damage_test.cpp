@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/render/Renderer.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/Layout.h"
@@ -406,6 +408,157 @@ TEST_F(DamageTest, ChangesOverASteadyBackdropStartFromTheCachedLayer) {
         ASSERT_TRUE(bothAgree(i));
     }
     EXPECT_GT(parts.getCachedLayerEntries(), 0u);
+}
+
+// A frame that draws the same as the last one takes the last list whole and composites nothing;
+// any one change after it, at the list's start, middle or end, in what a quad, a one-colour
+// rectangle or a batch of squares is drawn from, is still found and composited, and the frame
+// after it is again the same.
+TEST_F(DamageTest, EveryChangeAfterAFrameThatDrawsTheSameIsComposited) {
+    const Color4B W = WHITE, _ = CLEAR;
+    writePng("fonts/tiny.png", *makeTexture(8, 4, {W, W, _, W, W, _, _, _,  //
+                                                   W, W, _, W, _, _, _, _,  //
+                                                   W, W, _, W, W, _, _, _,  //
+                                                   _, _, _, _, _, _, _, _}));
+    dir.write("fonts/tiny.fnt",
+              "info face=\"Tiny\" size=4\ncommon lineHeight=4 base=3 scaleW=8 scaleH=4 pages=1\n"
+              "page id=0 file=\"tiny.png\"\nchars count=2\n"
+              "char id=65 x=0 y=0 width=2 height=3 xoffset=0 yoffset=1 xadvance=3 page=0\n"
+              "char id=66 x=3 y=0 width=2 height=3 xoffset=0 yoffset=1 xadvance=3 page=0\n");
+    files().setSearchPaths({dir / "fonts/"});
+    // The scene's parts, in the order they are drawn.
+    struct Parts {
+        Sprite *back, *clipped, *top;
+        NineSliceSprite* panel;
+        Label* text;
+        Layout *clip, *fill;
+        ParticleSystem* sparks;
+    };
+    auto build = [this] {
+        Parts p{};
+        p.back = sprite(root, 24, 32, 0, {48, 64});
+        p.back->setScale(4);
+        p.panel = NineSliceSprite::createWithTexture(rampTexture(12, 12, 1));
+        p.panel->setContentSize(Size(30, 20));
+        p.panel->setPosition(Vec2(30, 100));
+        p.panel->setColor(Color3B{200, 230, 255});
+        root->addChild(p.panel);
+        p.text = Label::createWithBMFont("tiny.fnt", "AB", TextHAlignment::LEFT);
+        p.text->setScale(3);
+        p.text->setPosition(Vec2(70, 110));
+        p.text->setColor(Color3B{250, 90, 40});
+        root->addChild(p.text);
+        p.clip = Layout::create();
+        p.clip->setContentSize(Size(24, 16));
+        p.clip->setPosition(Vec2(8, 60));
+        p.clip->setClippingEnabled(true);
+        root->addChild(p.clip);
+        p.clipped = sprite(p.clip, 14, 14, 2, {20, 8});
+        p.fill = Layout::create();
+        p.fill->setBackGroundColorType(Layout::BackGroundColorType::SOLID);
+        p.fill->setBackGroundColor(Color3B{40, 200, 120});
+        p.fill->setBackGroundColorOpacity(160);
+        p.fill->setContentSize(Size(20, 10));
+        p.fill->setPosition(Vec2(60, 70));
+        root->addChild(p.fill);
+        p.sparks = ParticleSystem::createWithTotalParticles(16);
+        ParticleEmitter e = p.sparks->getEmitter();
+        e.totalParticles = 16;
+        e.emissionRate = 200;
+        e.life = 5;
+        e.angleVar = 180;
+        e.speed = 40;
+        e.startSize = 10;
+        e.startSizeVar = 4;
+        e.startSpinVar = 90;
+        p.sparks->setEmitter(e);
+        p.sparks->setTexture(rampTexture(4, 4, 7));
+        p.sparks->setBlendFunc(BlendMode::Additive);
+        p.sparks->setPosition(48, 30);
+        root->addChild(p.sparks);
+        for (int i = 0; i < 10; ++i)
+            p.sparks->update(1.0f / 60);
+        p.top = sprite(root, 10, 8, 3, {80, 20});
+        return p;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Parts&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"the first entry moved a fraction of a pixel",
+         [](Parts& p) { p.back->setPositionX(48.3f); }},
+        {"a picture swapped for one of the same size",
+         [](Parts& p) { p.top->setTexture(rampTexture(10, 8, 9)); }},
+        {"a picture's own pixels",
+         [](Parts& p) {
+             p.top->getTexture()->setColor(4, 4, Color4B{255, 0, 0, 255});
+             Node::markSceneDirty();
+         }},
+        {"another part of the picture", [](Parts& p) { p.top->setTextureRect(Rect(1, 0, 9, 8)); }},
+        {"a flip", [](Parts& p) { p.top->setFlippedX(true); }},
+        {"the last entry hidden", [](Parts& p) { p.top->setVisible(false); }},
+        {"an entry added at the end",
+         [this](Parts&) {
+             sprite(root, 6, 6, 4, {12, 12});
+         }},
+        {"a panel's steady tint",
+         [](Parts& p) {
+             p.panel->setColor(Color3B{255, 230, 255});
+         }},
+        {"a panel's opacity", [](Parts& p) { p.panel->setOpacity(254); }},
+        {"a panel turned", [](Parts& p) { p.panel->setRotation(2); }},
+        {"the text", [](Parts& p) { p.text->setString("BA"); }},
+        {"the text's tint",
+         [](Parts& p) {
+             p.text->setColor(Color3B{250, 91, 40});
+         }},
+        {"a clip narrowed, what it clips unmoved",
+         [](Parts& p) { p.clip->setContentSize(Size(20, 16)); }},
+        {"a one-colour rectangle's colour",
+         [](Parts& p) {
+             p.fill->setBackGroundColor(Color3B{41, 200, 120});
+         }},
+        {"a one-colour rectangle's opacity",
+         [](Parts& p) { p.fill->setBackGroundColorOpacity(161); }},
+        {"the sparks moved on", [](Parts& p) { p.sparks->update(1.0f / 240); }},
+        {"the sparks faded where they are", [](Parts& p) { p.sparks->setOpacity(200); }},
+        {"the sparks tinted where they are",
+         [](Parts& p) {
+             p.sparks->setColor(Color3B{255, 254, 255});
+         }},
+        {"the sparks' picture",
+         [](Parts& p) {
+             p.sparks->getTexture()->setColor(1, 1, Color4B{0, 0, 255, 255});
+             Node::markSceneDirty();
+         }},
+        {"the sparks' node scaled", [](Parts& p) { p.sparks->setScale(1.05f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root->removeAllChildren();
+        Parts p = build();
+        ASSERT_TRUE(bothAgree(0));
+        Node::markSceneDirty();
+        ASSERT_TRUE(bothAgree(1));
+        EXPECT_TRUE(parts.lastDamage().isEmpty());
+        c.change(p);
+        ASSERT_TRUE(bothAgree(2));
+        EXPECT_FALSE(parts.lastDamage().isEmpty());
+        // What the changed frame recorded is what the next one, drawing the same, is taken from.
+        Node::markSceneDirty();
+        ASSERT_TRUE(bothAgree(3));
+        EXPECT_TRUE(parts.lastDamage().isEmpty());
+    }
+    // Without damage regions a frame that draws the same is still composited whole.
+    Renderer plain;
+    plain.setFrameSize(96, 128);
+    plain.setDamageRegions(false);
+    for (int i = 0; i < 3; ++i) {
+        Node::markSceneDirty();
+        ASSERT_TRUE(plain.renderScene(root));
+        EXPECT_EQ(plain.lastDamage().bounds(), (PixelRect{0, 0, 96, 128}));
+    }
 }
 
 // The composite log holds every call a frame made: replayed straight to pixman, frame after
