@@ -635,12 +635,28 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
 
 void Renderer::drawSolidRect(const Rect& rect, const Mat4& transform, Color4B color,
                              BlendMode blend) {
+    QuadInput input;
+    input.transform = transform;
+    input.rect = rect;
+    input.clip = mClips.back();
+    input.color = std::uint32_t(color.r) | std::uint32_t(color.g) << 8 |
+                  std::uint32_t(color.b) << 16 | std::uint32_t(color.a) << 24;
+    input.flags = RECT_INPUT | std::uint32_t(blend) << 1;
+    if (color.a != 0 && lastEntryFrom(input)) {
+        takeLastEntry();
+        ++mStats.quadsDrawn;
+        return;
+    }
     DisplayEntry& entry = newEntry();
     if (color.a == 0 ||
         !mapQuad(rect, rect.size.width, rect.size.height, false, false, transform, entry.map)) {
         dropEntry();
         ++mStats.quadsSkipped;
         return;
+    }
+    if (mRecording) {
+        mInputs.resize(mList.entries.size() - 1);
+        mInputs.push_back(input);
     }
     entry.kind = DisplayEntry::Kind::Flat;
     entry.color = Texture::premultiply(color);

@@ -151,21 +151,37 @@ private:
     DisplayEntry& newEntry();
     void dropEntry();
     void commitEntry();
-    // All that decides a quad's entry, without padding, so two are compared byte for byte (a
-    // float that compares equal but differs in its bits only makes the entry be worked out again).
+    // All that decides an entry (a quad, a one-colour rectangle, a batch with its squares given
+    // beside it), without padding, so two are compared byte for byte (a float that compares equal
+    // but differs in its bits only makes the entry be worked out again).
     struct QuadInput {
         Mat4 transform;
         Rect source, rect;
         const Texture* texture = nullptr;
         std::uint64_t serial = 0, version = 0;
         PixelRect clip;
-        std::uint32_t color = 0;  // tint and opacity
-        std::uint32_t flags = 0;  // blend, flips, steady tint; 0: no quad
+        std::uint32_t color = 0;    // tint and opacity
+        std::uint32_t flags = 0;    // what drew it, blend, flips, steady tint; 0: nothing recorded
+        std::uint64_t squares = 0;  // batches: the squares given
+        // Batches: where their squares start in the list's store of squares given. Not compared:
+        // an earlier batch of another size moves it.
+        std::uint64_t firstSquare = 0;
     };
+    static constexpr std::uint32_t QUAD_INPUT = 1, RECT_INPUT = 1 << 11, BATCH_INPUT = 1 << 12;
     static QuadInput quadInput(const Quad& quad, const Mat4& transform, const PixelRect& clip);
     bool reuseQuad(const Quad& quad, const QuadInput& input);
+    // The last frame's entry at the place of the next one, when it was drawn from this input.
+    const DisplayEntry* lastEntryFrom(const QuadInput& input) const;
+    // The last frame's entry at the place of the next one taken again, with its squares.
+    void takeLastEntry();
+    // Entries recorded so far this frame, shared with the last list or not.
+    std::size_t recordedEntries() const { return mSharing ? mShared : mList.entries.size(); }
+    // Copies the entries shared with the last list into this frame's: the list differs from here.
+    void ownList();
     void paint(const DisplayEntry& entry, const DisplayList& list, const PixelRect& area);
     void paintPart(const PixelRect& part, bool fromLayer);
+    // What every scene frame ends with, whether it composited or not.
+    void finishFrame(Node* root);
     bool keepLayer(std::size_t head, const DamageRegion& damage);
     void buildLayer(std::size_t entries);
     void mendLayer();
@@ -212,6 +228,14 @@ private:
     // How many first entries of this frame's list are such copies, each at its own place: the
     // comparison with the last list starts after them.
     std::size_t mCopiedHead = 0;
+    // The squares each batch of the two lists was given, in the order of their entries.
+    std::vector<SpriteInstance> mSquares, mPreviousSquares;
+    // While every entry recorded so far is a copy of the last list's at its place, none is
+    // copied: the list is the last one's first mShared entries (with their first mSharedSprites
+    // squares placed and mSharedSquares given) until an entry differs. A frame that draws the
+    // same thus copies nothing and compares nothing but the inputs.
+    bool mSharing = false;
+    std::size_t mShared = 0, mSharedSprites = 0, mSharedSquares = 0;
     bool mRecording = false;
     // mPrevious describes the frame's pixels.
     bool mHaveList = false;

@@ -4,6 +4,7 @@
 // Sections: frames - the cached layer - painting entries.
 #include <pixman.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "engine/render/Renderer.h"
@@ -21,12 +22,25 @@ bool Renderer::renderScene(Node* root) {
     resetClips();
     mList.clear();
     mInputs.clear();
+    mSquares.clear();
     mCopiedHead = 0;
+    // Without damage regions every frame is composited whole from its own list.
+    mSharing = mHaveList && mDamageRegions;
+    mShared = mSharedSprites = mSharedSquares = 0;
     mRecording = true;
     if (root)
         root->visit(*this, Mat4::identity());
     mRecording = false;
     resetClips();
+    if (mSharing && mShared == mPrevious.entries.size()) {
+        // Every entry is the last frame's at its place: the frame keeps its pixels and its list.
+        mSharing = false;
+        mDamage.clear();
+        mLastHead = mShared;
+        finishFrame(root);
+        return true;
+    }
+    ownList();
     const PixelRect whole = frameRect();
     DamageRegion damage(whole);
     std::size_t head = 0;
@@ -49,13 +63,18 @@ bool Renderer::renderScene(Node* root) {
     mInputs.resize(mList.entries.size());
     std::swap(mList, mPrevious);
     std::swap(mInputs, mPreviousInputs);
+    std::swap(mSquares, mPreviousSquares);
+    finishFrame(root);
+    return true;
+}
+
+void Renderer::finishFrame(Node* root) {
     mHaveList = true;
     mLastRoot = root;
     mLastVersion = Node::sceneVersion();
     mValid = true;
     ++mFramesDrawn;
     dropStaleCopies();
-    return true;
 }
 
 // Composites one rectangle of the frame: the cached layer's pixels copied and the entries above
@@ -207,6 +226,7 @@ void Renderer::logComposite(pixman_op_t op, LoggedImage source, pixman_image_t* 
 
 void Renderer::submit(const DisplayEntry& entry) {
     if (mRecording) {
+        ownList();
         mList.entries.push_back(entry);
         return;
     }
@@ -219,6 +239,8 @@ void Renderer::submit(const DisplayEntry& entry) {
 // The entry a draw fills in place (in the frame's list while a scene is visited), then commits
 // or drops: an entry is the size of a few cache lines, and a frame records thousands.
 DisplayEntry& Renderer::newEntry() {
+    if (mRecording)
+        ownList();
     DisplayList& list = mRecording ? mList : mDirect;
     return list.entries.emplace_back();
 }
@@ -239,8 +261,8 @@ void Renderer::commitEntry() {
 Renderer::QuadInput Renderer::quadInput(const Quad& quad, const Mat4& transform,
                                         const PixelRect& clip) {
     static_assert(
-        sizeof(QuadInput) == sizeof(Mat4) + 2 * sizeof(Rect) + 3 * 8 + sizeof(PixelRect) + 2 * 4,
-        "a quad's input has no padding");
+        sizeof(QuadInput) == sizeof(Mat4) + 2 * sizeof(Rect) + 5 * 8 + sizeof(PixelRect) + 2 * 4,
+        "an entry's input has no padding");
     QuadInput in;
     in.transform = transform;
     in.source = quad.source;
@@ -251,32 +273,102 @@ Renderer::QuadInput Renderer::quadInput(const Quad& quad, const Mat4& transform,
     in.clip = clip;
     in.color = std::uint32_t(quad.color.r) | std::uint32_t(quad.color.g) << 8 |
                std::uint32_t(quad.color.b) << 16 | std::uint32_t(quad.opacity) << 24;
-    in.flags = 1 | std::uint32_t(quad.blend) << 1 | std::uint32_t(quad.flipX) << 8 |
+    in.flags = QUAD_INPUT | std::uint32_t(quad.blend) << 1 | std::uint32_t(quad.flipX) << 8 |
                std::uint32_t(quad.flipY) << 9 | std::uint32_t(quad.steadyTint) << 10;
     return in;
 }
 
-// A scene's quad drawn from the same input as the one at its place in the last frame's list has
-// that entry again: its mapping, its coverage and its tinted copy are what they were, as the
-// design mapping and the frame size have not changed since (either change lets the list go).
-bool Renderer::reuseQuad(const Quad& quad, const QuadInput& input) {
-    std::size_t at = mList.entries.size();
-    if (!mRecording || !mHaveList || at >= mPreviousInputs.size() ||
-        std::memcmp(&mPreviousInputs[at], &input, sizeof input) != 0) {
-        return false;
+namespace {
+
+// Whether two inputs agree byte for byte before where a batch's squares start, read as words: a
+// frame compares hundreds, each too short for a library call to pay.
+template <typename Input>
+bool sameBytes(const Input& a, const Input& b, std::size_t bytes) {
+    const auto *pa = reinterpret_cast<const unsigned char*>(&a),
+               *pb = reinterpret_cast<const unsigned char*>(&b);
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i < bytes; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, pa + i, 8);
+        std::memcpy(&y, pb + i, 8);
+        differ |= x ^ y;
     }
+    return differ == 0;
+}
+
+}  // namespace
+
+// The entry at the next place of the last frame's list, when it was drawn from the same input:
+// its mapping, its coverage and any tinted copy are what they were, as the design mapping and the
+// frame size have not changed since (either change lets the list go). The squares a batch was
+// given are compared by its caller.
+const DisplayEntry* Renderer::lastEntryFrom(const QuadInput& input) const {
+    constexpr std::size_t COMPARED = offsetof(QuadInput, firstSquare);
+    static_assert(COMPARED % 8 == 0, "the compared input is whole words");
+    std::size_t at = recordedEntries();
+    if (!mRecording || !mHaveList || at >= mPreviousInputs.size() ||
+        !sameBytes(mPreviousInputs[at], input, COMPARED)) {
+        return nullptr;
+    }
+    return &mPrevious.entries[at];
+}
+
+// While the list is still the last one's, taking its next entry is counting it; otherwise the
+// entry is copied, a batch's squares with it.
+void Renderer::takeLastEntry() {
+    std::size_t at = recordedEntries();
     const DisplayEntry& last = mPrevious.entries[at];
-    // The copy is looked up again, which also keeps it for the frames to come; a quad that had
-    // none may get one now.
-    bool mayCopy =
-        last.kind == DisplayEntry::Kind::Quad && quad.steadyTint && quad.color != Color3B::WHITE;
-    if (mayCopy && (!last.usesCopy || tintedCopy(quad.texture, quad.color) != last.drawn))
-        return false;
-    mList.entries.push_back(last);
+    const QuadInput& input = mPreviousInputs[at];
+    const bool batch = last.kind == DisplayEntry::Kind::Sprites;
+    if (mSharing) {
+        ++mShared;
+        if (batch) {
+            mSharedSprites = last.firstSprite + last.spriteCount;
+            mSharedSquares = std::size_t(input.firstSquare + input.squares);
+        }
+        return;
+    }
+    DisplayEntry& entry = mList.entries.emplace_back(last);
     mInputs.resize(at);
-    mInputs.push_back(input);
+    QuadInput& in = mInputs.emplace_back(input);
+    if (batch) {
+        const auto placed = mPrevious.sprites.begin() + std::ptrdiff_t(last.firstSprite);
+        entry.firstSprite = mList.sprites.size();
+        mList.sprites.insert(mList.sprites.end(), placed,
+                             placed + std::ptrdiff_t(last.spriteCount));
+        const auto given = mPreviousSquares.begin() + std::ptrdiff_t(input.firstSquare);
+        in.firstSquare = mSquares.size();
+        mSquares.insert(mSquares.end(), given, given + std::ptrdiff_t(input.squares));
+    }
     if (mCopiedHead == at)
         ++mCopiedHead;
+}
+
+void Renderer::ownList() {
+    if (!mSharing)
+        return;
+    mSharing = false;
+    const auto shared = std::ptrdiff_t(mShared);
+    mList.entries.assign(mPrevious.entries.begin(), mPrevious.entries.begin() + shared);
+    mList.sprites.assign(mPrevious.sprites.begin(),
+                         mPrevious.sprites.begin() + std::ptrdiff_t(mSharedSprites));
+    mInputs.assign(mPreviousInputs.begin(), mPreviousInputs.begin() + shared);
+    mSquares.assign(mPreviousSquares.begin(),
+                    mPreviousSquares.begin() + std::ptrdiff_t(mSharedSquares));
+    mCopiedHead = mShared;
+}
+
+// A quad with a steady tint looks its copy up again, which also keeps it for the frames to come;
+// one that had none may get one now.
+bool Renderer::reuseQuad(const Quad& quad, const QuadInput& input) {
+    const DisplayEntry* last = lastEntryFrom(input);
+    if (last == nullptr)
+        return false;
+    bool mayCopy =
+        last->kind == DisplayEntry::Kind::Quad && quad.steadyTint && quad.color != Color3B::WHITE;
+    if (mayCopy && (!last->usesCopy || tintedCopy(quad.texture, quad.color) != last->drawn))
+        return false;
+    takeLastEntry();
     return true;
 }
 

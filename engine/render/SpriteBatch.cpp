@@ -18,6 +18,7 @@ namespace engine {
 namespace {
 
 constexpr std::uint32_t LANES = 0x00ff00ff;
+static_assert(sizeof(SpriteInstance) == 5 * 4, "the squares given have no padding");
 
 }  // namespace
 
@@ -166,6 +167,27 @@ void Renderer::drawSprites(const Texture* texture, const SpriteInstance* sprites
         return;
     }
     const SpriteLevels* levels = spriteLevels(texture);
+    QuadInput input;
+    input.transform = transform;
+    input.texture = texture;
+    input.serial = texture->getSerial();
+    input.version = texture->getVersion();
+    input.clip = mClips.back();
+    input.flags = BATCH_INPUT | std::uint32_t(blend) << 1;
+    input.squares = count;
+    if (mRecording) {
+        // The squares given are compared whole: every one of them decides the batch's pixels.
+        const DisplayEntry* last = lastEntryFrom(input);
+        if (last &&
+            std::memcmp(mPreviousSquares.data() + mPreviousInputs[recordedEntries()].firstSquare,
+                        sprites, count * sizeof(SpriteInstance)) == 0) {
+            mStats.quadsDrawn += last->spriteCount;
+            mStats.quadsSkipped += count - last->spriteCount;
+            takeLastEntry();
+            return;
+        }
+        ownList();
+    }
     AffineTransform frame{mScale.x, 0, 0, -mScale.y, mOffset.x, getFrameHeight() - mOffset.y};
     AffineTransform nodeToFrame = frame.after(transform.toAffine());
     DisplayList& list = mRecording ? mList : mDirect;
@@ -189,6 +211,12 @@ void Renderer::drawSprites(const Texture* texture, const SpriteInstance* sprites
     mStats.quadsDrawn += entry.spriteCount;
     if (entry.spriteCount == 0)
         return;
+    if (mRecording) {
+        mInputs.resize(mList.entries.size());
+        input.firstSquare = mSquares.size();
+        mInputs.push_back(input);
+        mSquares.insert(mSquares.end(), sprites, sprites + count);
+    }
     submit(entry);
 }
 
