@@ -409,7 +409,15 @@ void ParticleSystem::fillSprites(std::vector<SpriteInstance>& out) const {
     Vec2 now = emitterPlace();
     const Color3B tint = mDisplayedColor;
     const float fade = mDisplayedOpacity / 255.0f;
-    auto channel = [](float v, float by) { return std::uint8_t(std::lround(clamp01(v) * by)); };
+    // Rounded half up, as lround does for these products (0 to 255), without its library call:
+    // every square's four channels are worked out each frame it is drawn.
+    auto channel = [](float v, float by) {
+        float x = clamp01(v) * by;
+        if (!(x > 0))
+            return std::uint8_t(0);
+        int whole = int(x);
+        return std::uint8_t(whole + (x - float(whole) >= 0.5f ? 1 : 0));
+    };
     out.resize(mParticles.size());
     for (std::size_t i = 0; i < mParticles.size(); ++i) {
         const Particle& p = mParticles[i];
