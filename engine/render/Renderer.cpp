@@ -573,11 +573,11 @@ void Renderer::drawQuad(const Quad& quad, const Mat4& transform) {
         ++mStats.quadsSkipped;
         return;
     }
-    QuadInput input = quadInput(quad, transform, mClips.back());
-    if (reuseQuad(quad, input)) {
+    if (reuseQuad(quad, transform)) {
         ++mStats.quadsDrawn;
         return;
     }
+    QuadInput input = quadInput(quad, transform, mClips.back());
     int tw = quad.texture->getPixelsWide(), th = quad.texture->getPixelsHigh();
     PixelRect whole{0, 0, tw, th};
     PixelRect src = whole;

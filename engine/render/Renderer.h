@@ -169,7 +169,17 @@ private:
     };
     static constexpr std::uint32_t QUAD_INPUT = 1, RECT_INPUT = 1 << 11, BATCH_INPUT = 1 << 12;
     static QuadInput quadInput(const Quad& quad, const Mat4& transform, const PixelRect& clip);
-    bool reuseQuad(const Quad& quad, const QuadInput& input);
+    static std::uint32_t quadColor(const Quad& quad) {
+        return std::uint32_t(quad.color.r) | std::uint32_t(quad.color.g) << 8 |
+               std::uint32_t(quad.color.b) << 16 | std::uint32_t(quad.opacity) << 24;
+    }
+    static std::uint32_t quadFlags(const Quad& quad) {
+        return QUAD_INPUT | std::uint32_t(quad.blend) << 1 | std::uint32_t(quad.flipX) << 8 |
+               std::uint32_t(quad.flipY) << 9 | std::uint32_t(quad.steadyTint) << 10;
+    }
+    static bool sameQuadInput(const QuadInput& last, const Quad& quad, const Mat4& transform,
+                              const PixelRect& clip);
+    bool reuseQuad(const Quad& quad, const Mat4& transform);
     // The last frame's entry at the place of the next one, when it was drawn from this input.
     const DisplayEntry* lastEntryFrom(const QuadInput& input) const;
     // The last frame's entry at the place of the next one taken again, with its squares.

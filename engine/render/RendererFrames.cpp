@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "engine/render/Renderer.h"
 #include "engine/scene/Node.h"
@@ -271,29 +272,31 @@ Renderer::QuadInput Renderer::quadInput(const Quad& quad, const Mat4& transform,
     in.serial = quad.texture->getSerial();
     in.version = quad.texture->getVersion();
     in.clip = clip;
-    in.color = std::uint32_t(quad.color.r) | std::uint32_t(quad.color.g) << 8 |
-               std::uint32_t(quad.color.b) << 16 | std::uint32_t(quad.opacity) << 24;
-    in.flags = QUAD_INPUT | std::uint32_t(quad.blend) << 1 | std::uint32_t(quad.flipX) << 8 |
-               std::uint32_t(quad.flipY) << 9 | std::uint32_t(quad.steadyTint) << 10;
+    in.color = quadColor(quad);
+    in.flags = quadFlags(quad);
     return in;
 }
 
 namespace {
 
-// Whether two inputs agree byte for byte before where a batch's squares start, read as words: a
-// frame compares hundreds, each too short for a library call to pay.
-template <typename Input>
-bool sameBytes(const Input& a, const Input& b, std::size_t bytes) {
-    const auto *pa = reinterpret_cast<const unsigned char*>(&a),
-               *pb = reinterpret_cast<const unsigned char*>(&b);
-    std::uint64_t differ = 0;
-    for (std::size_t i = 0; i < bytes; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, pa + i, 8);
-        std::memcpy(&y, pb + i, 8);
-        differ |= x ^ y;
-    }
-    return differ == 0;
+// Whether two runs of bytes agree, read as 32-bit words: a frame compares hundreds of inputs, each
+// too short for a library call to pay. Words no wider than the floats and counts the inputs are
+// made of let each read take its value straight from the write that made it.
+template <std::size_t... WORD>
+bool sameWordsAt(const unsigned char* a, const unsigned char* b, std::index_sequence<WORD...>) {
+    auto word = [](const unsigned char* p, std::size_t i) {
+        std::uint32_t w;
+        std::memcpy(&w, p + 4 * i, 4);
+        return w;
+    };
+    return ((word(a, WORD) ^ word(b, WORD)) | ...) == 0;
+}
+
+template <std::size_t BYTES>
+bool sameWords(const void* a, const void* b) {
+    static_assert(BYTES % 4 == 0, "whole words");
+    return sameWordsAt(static_cast<const unsigned char*>(a), static_cast<const unsigned char*>(b),
+                       std::make_index_sequence<BYTES / 4>());
 }
 
 }  // namespace
@@ -304,10 +307,9 @@ bool sameBytes(const Input& a, const Input& b, std::size_t bytes) {
 // given are compared by its caller.
 const DisplayEntry* Renderer::lastEntryFrom(const QuadInput& input) const {
     constexpr std::size_t COMPARED = offsetof(QuadInput, firstSquare);
-    static_assert(COMPARED % 8 == 0, "the compared input is whole words");
     std::size_t at = recordedEntries();
     if (!mRecording || !mHaveList || at >= mPreviousInputs.size() ||
-        !sameBytes(mPreviousInputs[at], input, COMPARED)) {
+        !sameWords<COMPARED>(&mPreviousInputs[at], &input)) {
         return nullptr;
     }
     return &mPrevious.entries[at];
@@ -358,12 +360,27 @@ void Renderer::ownList() {
     mCopiedHead = mShared;
 }
 
-// A quad with a steady tint looks its copy up again, which also keeps it for the frames to come;
-// one that had none may get one now.
-bool Renderer::reuseQuad(const Quad& quad, const QuadInput& input) {
-    const DisplayEntry* last = lastEntryFrom(input);
-    if (last == nullptr)
+// Whether a quad's input would be `last`, told without making it: the same bytes field by field.
+bool Renderer::sameQuadInput(const QuadInput& last, const Quad& quad, const Mat4& transform,
+                             const PixelRect& clip) {
+    return last.flags == quadFlags(quad) && last.color == quadColor(quad) &&
+           last.texture == quad.texture && last.serial == quad.texture->getSerial() &&
+           last.version == quad.texture->getVersion() && last.clip == clip &&
+           sameWords<sizeof(Rect)>(&last.source, &quad.source) &&
+           sameWords<sizeof(Rect)>(&last.rect, &quad.rect) &&
+           sameWords<sizeof(Mat4)>(&last.transform, &transform) && last.squares == 0;
+}
+
+// A quad drawn from the same input as the entry at its place in the last list takes that entry
+// again. One with a steady tint looks its copy up again, which also keeps it for the frames to
+// come; one that had none may get one now.
+bool Renderer::reuseQuad(const Quad& quad, const Mat4& transform) {
+    std::size_t at = recordedEntries();
+    if (!mRecording || !mHaveList || at >= mPreviousInputs.size() ||
+        !sameQuadInput(mPreviousInputs[at], quad, transform, mClips.back())) {
         return false;
+    }
+    const DisplayEntry* last = &mPrevious.entries[at];
     bool mayCopy =
         last->kind == DisplayEntry::Kind::Quad && quad.steadyTint && quad.color != Color3B::WHITE;
     if (mayCopy && (!last->usesCopy || tintedCopy(quad.texture, quad.color) != last->drawn))
