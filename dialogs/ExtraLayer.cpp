@@ -15,6 +15,14 @@
 using namespace engine;
 using namespace dialogkit;
 
+const std::vector<std::string>& ExtraLayer::progressPictures() {
+    static const std::vector<std::string> pictures{
+        "transbg.png",  "in_app_bg.png",          "gray_btn_bg.png",
+        "fut_w_60.png", "sliderProgress_nml.png", "sliderProgress_act.png",
+        "ic_close.png"};
+    return pictures;
+}
+
 ExtraLayer* ExtraLayer::create() {
     return makeRef<ExtraLayer>();
 }

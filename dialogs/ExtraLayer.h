@@ -3,6 +3,9 @@
 // one dialog is the download progress dialog: a message plate, a progress bar with its percentage
 // and a close button shown only after a failure. The panel is built by each preparation and thrown
 // away when the layer has closed, so every opening starts from one fresh panel.
+#include <string>
+#include <vector>
+
 #include "dialogs/DialogKit.h"
 #include "dialogs/DialogLayer.h"
 #include "shell/Protocol.h"
@@ -28,6 +31,10 @@ public:
     static constexpr const char* kFailureText =
         "We are facing trouble while downloading,\nplease check you internet connection and try "
         "again later.";
+
+    // The pictures the progress dialog shows (its font's page among them): the main menu has them
+    // decoded while the Update button is offered, so that the dialog's first frame decodes none.
+    static const std::vector<std::string>& progressPictures();
 
     static ExtraLayer* create();
     bool init() override;

@@ -2,11 +2,13 @@
 // settings document, the update rope with its Update button, and the download's listener.
 #include <memory>
 
+#include "dialogs/ExtraLayer.h"
 #include "dialogs/ShopLayer.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
 #include "engine/io/SettingsStore.h"
+#include "engine/render/TextureCache.h"
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ControlButton.h"
@@ -151,6 +153,9 @@ void MainMenu::onShowUpdateRope() {
     QZXAssetsManager* manager = assetsManager().get();
     if (manager && manager->isDownloading())
         return;
+    // The rope waits a second before it drops: the progress dialog's pictures are decoded then.
+    for (const std::string& picture : ExtraLayer::progressPictures())
+        TextureCache::getInstance()->decodeSoon(picture);
     mUpdateRope->setVisible(true);
     if (mUpdateButton)
         mUpdateButton->setVisible(true);

@@ -265,8 +265,10 @@ bool catalogueRefused(const std::string& problem) {
 
 // --- the steps -----------------------------------------------------------------------------------
 
-// The puzzles of the staged catalogue one step checks: a level of a large pack holds hundreds.
-constexpr std::size_t kPuzzlesPerStep = 8;
+// The puzzles of the staged catalogue one step checks: a level of a large pack holds hundreds,
+// and each puzzle's pictures are looked up along the search paths (a few milliseconds a puzzle on
+// a phone's browser).
+constexpr std::size_t kPuzzlesPerStep = 4;
 
 struct PackUnpack::State {
     std::string storagePath;

@@ -194,6 +194,7 @@ private:
     void finishFrame(Node* root);
     bool keepLayer(std::size_t head, const DamageRegion& damage);
     void buildLayer(std::size_t entries);
+    void takeLayerFromFrame();
     void mendLayer();
     void dropLayer();
     void paintSprites(const DisplayEntry& entry, const DisplayList& list, const PixelRect& area);

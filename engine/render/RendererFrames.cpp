@@ -112,8 +112,9 @@ void Renderer::paintPart(const PixelRect& part, bool fromLayer) {
 // last frame's entry at its place (a button swelling under a dialog), the layer is composited
 // again in that part only, so it stays right whatever changes under the top of the list. It is
 // made, or grown, when the same first entries were shared by the last three lists (a steady
-// backdrop under something that moves) and the change covers half the frame or more, and let go
-// after a second without use, so a still screen does not keep a second frame.
+// backdrop under something that moves) and the change covers half the frame or more, or taken
+// from the frame itself when something opens over the last frame's drawing (takeLayerFromFrame),
+// and let go after a second without use, so a still screen does not keep a second frame.
 bool Renderer::keepLayer(std::size_t head, const DamageRegion& damage) {
     constexpr std::uint64_t KEEP_FRAMES = 60;
     bool sized = mLayer && mLayer->getPixelsWide() == getFrameWidth() &&
@@ -123,6 +124,9 @@ bool Renderer::keepLayer(std::size_t head, const DamageRegion& damage) {
                     mList.entries.size() >= mLayerEntries;
     if (mLayer && (!sized || !compared || mLayerUsed + KEEP_FRAMES < mFramesDrawn))
         dropLayer();
+    bool large = areaOf(frameRect()) >= mLayerMinPixels;
+    if (!mLayer && compared && large)
+        takeLayerFromFrame();
     if (mLayer)
         mendLayer();
     bool steady = head > 0 && mLastHead >= head;
@@ -130,11 +134,50 @@ bool Renderer::keepLayer(std::size_t head, const DamageRegion& damage) {
         return true;
     // Made or grown only where the change is large: the making composites those entries over the
     // whole frame, at most twice what this frame would cost without it.
-    bool large = areaOf(frameRect()) >= mLayerMinPixels;
     if (!steady || !large || damage.area() * 2 < areaOf(frameRect()))
         return mLayer != nullptr;
     buildLayer(head);
     return mLayer != nullptr;
+}
+
+// Something opens over a screen (a dialog): the last frame's list is the start of this one, and
+// its entries differ from this frame's in a small part only (a pulsing button). The frame as it
+// stands is then the layer of those entries, had for one copy; mendLayer puts right the part
+// where they changed.
+void Renderer::takeLayerFromFrame() {
+    const std::size_t shown = mPrevious.entries.size();
+    if (shown == 0 || mList.entries.size() <= shown)
+        return;
+    DamageRegion changed;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const DisplayEntry &before = mPrevious.entries[i], &now = mList.entries[i];
+        if (!sameDrawing(before, mPrevious, now, mList)) {
+            changed.add(before.box);
+            changed.add(now.box);
+        }
+    }
+    changed.clipTo(frameRect());
+    if (changed.area() * 4 > areaOf(frameRect()))
+        return;
+    mLayer = Texture::create(getFrameWidth(), getFrameHeight());
+    if (!mLayer)
+        return;
+    mLayer->setName("cached layer");
+    const PixelRect whole = frameRect();
+    if (mLog) {
+        mLogIntoLayer = true;
+        logComposite(PIXMAN_OP_SRC,
+                     // The frame's pixels as they are now: the frame changes after the copy.
+                     logBits(mTarget->image(), nullptr, nullptr, PIXMAN_FILTER_NEAREST,
+                             PIXMAN_REPEAT_NONE, false),
+                     nullptr, 0, false, 0, 0, whole);
+        mLogIntoLayer = false;
+    }
+    pixman_image_composite32(PIXMAN_OP_SRC, mTarget->image(), nullptr, mLayer->image(), 0, 0, 0, 0,
+                             0, 0, whole.x1, whole.y1);
+    mLayer->pixelsChanged();
+    mLayerEntries = shown;
+    mLayerUsed = mFramesDrawn;
 }
 
 // Composites the layer's entries again where they differ from the last frame's, entry by entry.

@@ -1,5 +1,6 @@
 #include "engine/render/TextureCache.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -89,6 +90,29 @@ Texture* TextureCache::add(const std::string& name, bool ahead) {
     return texture;
 }
 
+void TextureCache::decodeSoon(const std::string& name) {
+    bool workers = PictureWorkers::threadCount() > 0;
+    Texture* texture = workers ? addImageDecodedAhead(name) : addImage(name);
+    if (texture == nullptr || workers || !texture->isPending())
+        return;
+    if (std::find(mSoon.begin(), mSoon.end(), texture->getName()) == mSoon.end())
+        mSoon.push_back(texture->getName());
+}
+
+bool TextureCache::decodeNextSoon() {
+    while (!mSoon.empty()) {
+        auto held = mTextures.find(mSoon.front());
+        mSoon.pop_front();
+        if (held == mTextures.end() || !held->second->isPending())
+            continue;
+        // Reading the pixels decodes them.
+        const Texture& texture = *held->second;
+        texture.pixels();
+        break;
+    }
+    return !mSoon.empty();
+}
+
 void TextureCache::addTexture(Texture* texture, const std::string& key) {
     if (texture == nullptr || key.empty())
         return;
@@ -128,6 +152,7 @@ void TextureCache::removeUnusedTextures() {
 
 void TextureCache::removeAllTextures() {
     mTextures.clear();
+    mSoon.clear();
 }
 
 std::size_t TextureCache::getTotalBytes() const {

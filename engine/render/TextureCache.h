@@ -2,6 +2,7 @@
 // The process-wide texture cache: each picture is decoded once and shared, keyed by its full
 // path, so two sprites of "c1.png" hold one texture. Main thread only.
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <unordered_map>
 
@@ -24,6 +25,14 @@ public:
     // PictureWorkers.h): for the pictures a coming frame shows. Its first draw waits only for
     // its own decode; a refusal is logged then, on the main thread, as addImage's would be.
     Texture* addImageDecodedAhead(const std::string& name);
+    // For a picture a coming dialog shows, so that its first frame does not decode it: with
+    // worker threads it is decoded ahead on one (as addImageDecodedAhead); without (the page),
+    // it waits in a list that the platform decodes, one picture at a time, between frames
+    // (decodeNextSoon). A picture already held and decoded costs nothing.
+    void decodeSoon(const std::string& name);
+    // Decodes the first picture of that list still held and pending; whether any is left.
+    bool decodeNextSoon();
+    bool hasPicturesToDecodeSoon() const { return !mSoon.empty(); }
     // Keeps a texture made elsewhere under a key of the caller's choice.
     void addTexture(Texture* texture, const std::string& key);
     // The texture held under a full path, a key, or a name that resolves to a held path.
@@ -48,6 +57,8 @@ private:
     Texture* load(const std::string& path, bool ahead);
     bool mDecodeLater = true;
     std::unordered_map<std::string, RefPtr<Texture>> mTextures;
+    // The keys of the pictures decodeSoon listed; a texture let go meanwhile is passed over.
+    std::deque<std::string> mSoon;
 };
 
 }  // namespace engine

@@ -35,6 +35,26 @@ Texture* rampTexture(int w, int h, int seed) {
     return makeTexture(w, h, pixels);
 }
 
+// Issues a frame's logged calls straight to pixman, into the replay's frame or layer.
+void replay(const CompositeLog& log, Texture* frame, Texture* layer) {
+    for (const LoggedCall& call : log) {
+        Texture* into = call.intoLayer ? layer : frame;
+        const PixelRect& r = call.rect;
+        if (call.kind == LoggedCall::Kind::Fill) {
+            pixman_fill(into->pixels(), into->getStride() / 4, 32, r.x0, r.y0, r.x1 - r.x0,
+                        r.y1 - r.y0, call.color);
+            continue;
+        }
+        pixman_image_t* source = makeLoggedImage(call.source);
+        pixman_image_t* mask = makeLoggedImage(call.mask);
+        pixman_image_composite32(call.op, source, mask, into->image(), call.sourceX, call.sourceY,
+                                 0, 0, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        pixman_image_unref(source);
+        if (mask)
+            pixman_image_unref(mask);
+    }
+}
+
 std::vector<std::uint32_t> framePixels(const Renderer& r) {
     const Texture* f = r.getFramebuffer();
     std::vector<std::uint32_t> out;
@@ -236,6 +256,8 @@ TEST_F(DamageTest, SeveralChangedRectanglesGiveExactlyThePixelsOfAWholeRedraw) {
              return moving({14, 20}, {80, 110});
          },
          2, 2, false, 3},
+        // The frame the entry first appears in finds the last list at the start of its own:
+        // the frame as it stands becomes the cached layer.
         {"an entry added and removed between two changes",
          [&] {
              std::function<void(int)> ends = moving({12, 12}, {84, 114});
@@ -245,7 +267,7 @@ TEST_F(DamageTest, SeveralChangedRectanglesGiveExactlyThePixelsOfAWholeRedraw) {
                  middle->setVisible(i % 2 == 0);
              };
          },
-         3, 3},
+         3, 3, true},
         {"a turned one-colour rectangle growing by a fraction of a pixel",
          [this] {
              Layout* panel = Layout::create();
@@ -561,6 +583,44 @@ TEST_F(DamageTest, EveryChangeAfterAFrameThatDrawsTheSameIsComposited) {
     }
 }
 
+// A dialog opening over a screen whose button keeps pulsing: the frame as the screen left it
+// becomes the cached layer (one copy, mended where the button changes), so the dialog zooming in
+// does not composite the screen again; every frame keeps the pixels of a whole redraw, and the
+// composite log replays to them.
+TEST_F(DamageTest, ADialogOpeningOverAScreenTakesTheLayerFromTheFrame) {
+    Sprite* back = sprite(root, 24, 32, 0, {48, 64});
+    back->setScale(4);
+    Sprite* pulse = sprite(root, 12, 8, 1, {30, 40});
+    RefPtr<Node> dialog = Node::create();
+    Sprite* dim = sprite(dialog.get(), 24, 32, 2, {0, 0});
+    dim->setScale(4);
+    dim->setOpacity(120);
+    sprite(dialog.get(), 16, 12, 3, {0, 10});
+    dialog->setPosition(48, 64);
+    RefPtr<Texture> frame = Texture::create(96, 128), layer = Texture::create(96, 128);
+    const float scales[] = {0.1f, 0.4f, 0.9f, 1.15f, 0.95f, 1.0f};
+    for (int step = 0; step < 9; ++step) {
+        pulse->setScale(1 + 0.05f * float(step % 4));
+        int opened = step - 3;
+        if (opened == 0)
+            root->addChild(dialog.get());
+        if (opened >= 0)
+            dialog->setScale(scales[std::min(opened, 5)]);
+        CompositeLog log;
+        parts.setCompositeLog(&log);
+        ASSERT_TRUE(bothAgree(step));
+        parts.setCompositeLog(nullptr);
+        replay(log, frame.get(), layer.get());
+        for (int i = 0; i < 96 * 128; ++i) {
+            ASSERT_EQ(frame->pixels()[i], parts.getFramebuffer()->pixels()[i])
+                << "step " << step << ", pixel " << i;
+        }
+        // The screen's two entries (the backdrop and the pulsing button) come from the layer
+        // from the dialog's first frame on; before it, nothing large changed.
+        EXPECT_EQ(parts.getCachedLayerEntries(), opened >= 0 ? 2u : 0u) << "step " << step;
+    }
+}
+
 // The composite log holds every call a frame made: replayed straight to pixman, frame after
 // frame into one frame and one layer, it leaves exactly our pixels (scaled, turned, faded and
 // tinted quads, fills, the cached layer and its copies).
@@ -583,22 +643,7 @@ TEST_F(DamageTest, TheCompositeLogReplaysToTheSamePixels) {
         parts.renderScene(root);
         parts.setCompositeLog(nullptr);
         ASSERT_FALSE(log.empty());
-        for (const LoggedCall& call : log) {
-            Texture* into = call.intoLayer ? layer.get() : frame.get();
-            const PixelRect& r = call.rect;
-            if (call.kind == LoggedCall::Kind::Fill) {
-                pixman_fill(into->pixels(), into->getStride() / 4, 32, r.x0, r.y0, r.x1 - r.x0,
-                            r.y1 - r.y0, call.color);
-                continue;
-            }
-            pixman_image_t* source = makeLoggedImage(call.source);
-            pixman_image_t* mask = makeLoggedImage(call.mask);
-            pixman_image_composite32(call.op, source, mask, into->image(), call.sourceX,
-                                     call.sourceY, 0, 0, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
-            pixman_image_unref(source);
-            if (mask)
-                pixman_image_unref(mask);
-        }
+        replay(log, frame.get(), layer.get());
         // The replay's layer copies read our layer's pixels, as the log shares them.
         for (int i = 0; i < 96 * 128; ++i) {
             ASSERT_EQ(frame->pixels()[i], parts.getFramebuffer()->pixels()[i])

@@ -2,9 +2,15 @@
 // share dialog and the download progress dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "dialogs/ExtraLayer.h"
 #include "dialogs/ShareLayer.h"
 #include "dialogs/ShopLayer.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "engine/widgets/ProgressBar.h"
@@ -304,6 +310,39 @@ TEST(DialogsMenu, ProgressDialogPartsStayInsideThePanelOnEveryScreen) {
             EXPECT_GE(box.getMinY(), panel.getMinY() - 0.5f) << part->getName();
             EXPECT_LE(box.getMaxY(), panel.getMaxY() + 0.5f) << part->getName();
         }
+    }
+}
+
+// The main menu has the progress dialog's pictures decoded while the Update button is offered
+// (the page decodes them between frames): every picture the open dialog draws, in progress and
+// after a failure, is one of them, so its first frame decodes none.
+TEST(DialogsMenu, ProgressDialogDrawsOnlyThePicturesDecodedBeforeItOpens) {
+    MenuSession s;
+    ExtraLayer* extra = dialog<ExtraLayer>(s, ExtraLayer::kTag);
+    ASSERT_NE(extra, nullptr);
+    extra->onInitDialogForDownloadProgress("Downloading new puzzles");
+    extra->onOpenExtraLayer();
+    s.game().advance(0.6f);
+    extra->onDownloadProgress(40);
+    std::set<std::string> drawn;
+    for (bool failed : {false, true}) {
+        if (failed)
+            extra->onDownloadFailed();
+        Renderer renderer;
+        renderer.setFrameSize(768, 1024);
+        renderer.renderScene(extra);
+        for (const DisplayEntry& entry : renderer.lastList().entries) {
+            if (entry.given) {
+                const std::string& path = entry.given->getName();
+                drawn.insert(path.substr(path.find_last_of('/') + 1));
+            }
+        }
+    }
+    const std::vector<std::string>& ahead = ExtraLayer::progressPictures();
+    EXPECT_GE(drawn.size(), 5u);
+    for (const std::string& picture : drawn) {
+        EXPECT_NE(std::find(ahead.begin(), ahead.end(), picture), ahead.end())
+            << picture << " is drawn by the progress dialog but not decoded before it opens";
     }
 }
 

@@ -454,10 +454,10 @@ TEST_F(Unpack, ALongLevelIsCheckedOverSeveralStepsAndABadPuzzleLateInItRefusesTh
         int steps;
     };
     // Twenty puzzles in one level: the archive's check, two entries, the catalogue's reading,
-    // then eight puzzles a step.
-    const std::vector<Case> cases = {{0, PackUnpack::Step::Done, 1 + 2 + 1 + 3 + 1},
+    // then four puzzles a step.
+    const std::vector<Case> cases = {{0, PackUnpack::Step::Done, 1 + 2 + 1 + 5 + 1},
                                      {1, PackUnpack::Step::Failed, 1 + 2 + 1 + 1},
-                                     {19, PackUnpack::Step::Failed, 1 + 2 + 1 + 3}};
+                                     {19, PackUnpack::Step::Failed, 1 + 2 + 1 + 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.badPuzzle);
         std::string level;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/platform/web/WebDriver.h"
 #include "engine/platform/web/WebStorage.h"
 #include "update/PackCommit.h"
 #include "update/PackUnpack.h"
@@ -20,6 +21,11 @@ namespace {
 constexpr double kSliceMs = 6.0;
 // How soon a commit waiting for the storage's write looks again.
 constexpr int kStorageWaitMs = 16;
+// A slice that would run after a frame this costly waits for the next frame: the frame and a
+// step of the slice together would hold the page past the 50 ms a frame may take. It waits at
+// most kMostWaits times in a row, so the install goes on while every frame is costly.
+constexpr double kCostlyFrameMs = 25.0;
+constexpr int kMostWaits = 4, kFrameWaitMs = 16;
 
 enum class Result { More, Done, Failed };
 
@@ -31,6 +37,8 @@ struct Job {
     std::function<void(bool)> done;
     // The install asked the storage to write out its moves.
     bool movesWritten = false;
+    // The times in a row a slice waited for a cheaper frame.
+    int waits = 0;
 };
 Job* gJob = nullptr;
 
@@ -80,10 +88,27 @@ void reportInstalled(Job& job) {
     }
 }
 
+// Whether the slice waits for the next frame: the last one shown was costly, and it has not
+// waited too often in a row.
+bool waitsForCheaperFrame(Job& job) {
+    engine::WebDriver* driver = engine::WebDriver::current();
+    if (!driver || driver->lastTickMs() + driver->lastCopyMs() < kCostlyFrameMs ||
+        job.waits >= kMostWaits) {
+        job.waits = 0;
+        return false;
+    }
+    ++job.waits;
+    return true;
+}
+
 void slice(void*) {
     Job* job = gJob;
     if (!job)
         return;
+    if (waitsForCheaperFrame(*job)) {
+        emscripten_async_call(slice, nullptr, kFrameWaitMs);
+        return;
+    }
     WebMarks::Span span(job->unpack ? "quiz: unpack slice" : "quiz: install slice");
     double end = emscripten_get_now() + kSliceMs;
     Result result = Result::More;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/platform/web/WebDriver.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/runtime/Transition.h"
@@ -70,6 +71,7 @@ Scene* PageFade::frameScene(Scene* running, std::unique_ptr<Renderer>& frame, bo
         if (!mOther) {
             mOther = std::make_unique<Renderer>();
             mOther->setBatchThreads(1);
+            mOther->setCachedLayerMinPixels(WebDriver::kCachedLayerMinPixels);
         }
         frame.swap(mOther);
         follow(*frame, *mOther);

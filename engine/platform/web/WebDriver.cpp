@@ -12,6 +12,7 @@
 #include "engine/base/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/render/TextureCache.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/GLView.h"
 #include "engine/scene/Scene.h"
@@ -61,6 +62,14 @@ namespace engine {
 namespace {
 
 WebDriver* gCurrent = nullptr;
+// A task that decodes one of the pictures a coming dialog shows is waiting to run.
+bool gDecodeWaiting = false;
+
+// One picture in a task of its own, between two frames: a frame that would decode it is spared.
+void decodeOneSoon(void*) {
+    gDecodeWaiting = false;
+    TextureCache::getInstance()->decodeNextSoon();
+}
 // The RGBA rows of the rectangle being copied; kept between frames.
 std::vector<std::uint32_t> gStaging;
 
@@ -105,6 +114,7 @@ bool WebDriver::open() {
     mRenderer = std::make_unique<Renderer>();
     // One thread: this build has no others, and the page's thread is this one.
     mRenderer->setBatchThreads(1);
+    mRenderer->setCachedLayerMinPixels(kCachedLayerMinPixels);
     layout();
     if (mRenderer->getFrameWidth() <= 0)
         return false;
@@ -192,6 +202,10 @@ void WebDriver::frame(float dt) {
     }
     if (afterFrame)
         afterFrame();
+    if (!gDecodeWaiting && TextureCache::getInstance()->hasPicturesToDecodeSoon()) {
+        gDecodeWaiting = true;
+        emscripten_async_call(decodeOneSoon, nullptr, 0);
+    }
 }
 
 // --- showing frames ------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 // The canvas has the CSS size of its element times the device pixel ratio, with the ratio capped
 // at kMaxPixelRatio and the frame at kMaxFramePixels (see WebDriver.cpp for why), and follows
 // every resize and orientation change.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +36,11 @@ public:
     // A large window at a high ratio (a desktop browser) stays within about a 1536 x 2048 frame.
     static constexpr float kMaxFramePixels = 1536.0f * 2048.0f;
     static constexpr float kMaxFrameTime = 0.25f;
+    // The renderer keeps its cached layer (the frame as a steady backdrop leaves it, copied in
+    // place of compositing it again) at every frame size here: on the page's one thread a whole
+    // phone frame composited again costs tens of milliseconds, as a dialog zooming in over the
+    // menu does in each of its frames.
+    static constexpr std::size_t kCachedLayerMinPixels = 0;
 
     // Takes the canvas of the page (the element with id "canvas"), the director's frame size
     // from it and starts listening to the page's events. One driver exists at a time.
