@@ -5,6 +5,7 @@
 #include <pixman.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -174,7 +175,12 @@ bool Renderer::takeLayerFromFrame() {
     changed.clipTo(frameRect());
     if (changed.area() * 4 > areaOf(frameRect()))
         return false;
-    mLayer = Texture::create(getFrameWidth(), getFrameHeight());
+    // The copy below writes every pixel, so the layer's memory is not cleared first: clearing a
+    // phone's frame (5 MB) cost the page as much as the copy.
+    const std::size_t width = std::size_t(getFrameWidth()), height = std::size_t(getFrameHeight());
+    mLayer = Texture::createWithPixels(
+        getFrameWidth(), getFrameHeight(),
+        PixelMemory(static_cast<std::uint32_t*>(std::malloc(width * height * 4))));
     if (!mLayer)
         return false;
     mLayer->setName("cached layer");
