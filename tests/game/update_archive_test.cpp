@@ -198,6 +198,39 @@ TEST_F(Unpack, ACatalogueAtTheTopLevelSetsNoCatalogueFolder) {
     EXPECT_EQ(read("top.png"), "png");
 }
 
+// A picture the pack does not bring counts where the search paths find it, as the game would load
+// it: in the game's own folders, under a folder its name gives, through a link; not in a folder
+// the pack replaces, nor as a folder of that name, nor when it is nowhere.
+TEST_F(Unpack, APictureThePackDoesNotBringIsLookedForAlongTheSearchPaths) {
+    const std::string game = mRoot.path() + "game/";
+    fs::create_directories(game + "sub");
+    fs::create_directories(game + "hollow.png");
+    std::ofstream(game + "owl.png") << "png";
+    std::ofstream(game + "sub/bat.jpg") << "jpg";
+    std::ofstream(mRoot.path() + "real.webp") << "webp";
+    fs::create_symlink(mRoot.path() + "real.webp", game + "linked.webp");
+    struct Case {
+        const char* picture;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"owl", true},     {"sub/bat", true},  {"linked", true},
+        {"dog", false},  // only in the installed pack7, which the new one replaces
+        {"hollow", false}, {"nowhere", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        ASSERT_TRUE(install(
+            withPictures("pack7", {{.name = "pack7/puzzlelist.plist", .content = kCatalogue}})));
+        FileService::getInstance().setSearchPaths({storage() + "pack7/", storage(), game});
+        const std::string catalogue = catalogueXml("CAT:cat|OWL:" + std::string(c.picture));
+        EXPECT_EQ(install({{.name = "pack7/puzzlelist.plist", .content = catalogue},
+                           {.name = "pack7/cat.png", .content = "png-cat"}}),
+                  c.accepted);
+        EXPECT_EQ(fs::exists(storage() + "pack7/dog.jpg"), !c.accepted);
+    }
+}
+
 // Letters are counted as the pool counts them, one per UTF-8 character: twenty accented capitals
 // (forty bytes) fill the pool exactly.
 TEST_F(Unpack, AnAnswerOfTwentyAccentedLettersIsAccepted) {
