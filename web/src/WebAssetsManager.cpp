@@ -280,15 +280,19 @@ bool QZXAssetsManager::downLoad() {
             WebUnpack::install(this, [this](bool installed) {
                 if (installed)
                     setSearchPath();
-                // The listeners hear of it in a frame of their own: the catalogue's reload and the
-                // menu's refresh do not share a frame with the install's last step.
+                // The listeners hear of it in a frame of their own, the second from now: the
+                // catalogue's reload and the menu's refresh share no frame with the install's
+                // last step, nor follow it in the same gap between frames (a task posted while
+                // the queue runs waits for the next frame).
                 post([this, installed] {
-                    WebMarks::Span span("quiz: catalogue reload");
-                    mDownloading = false;
-                    if (mDownloaderDelegate && installed)
-                        mDownloaderDelegate->onSuccess();
-                    else if (mDownloaderDelegate)
-                        mDownloaderDelegate->onError(ErrorCode::UnpackError);
+                    post([this, installed] {
+                        WebMarks::Span span("quiz: catalogue reload");
+                        mDownloading = false;
+                        if (mDownloaderDelegate && installed)
+                            mDownloaderDelegate->onSuccess();
+                        else if (mDownloaderDelegate)
+                            mDownloaderDelegate->onError(ErrorCode::UnpackError);
+                    });
                 });
             });
         });

@@ -18,16 +18,22 @@ EM_JS(void, quiz_sha256, (const void* data, int size, void* job), {
             function() { done(""); }, 0);
         return;
     }
+    // The answer is handed on in a task of its own: the digest may settle at the end of the
+    // task that asked for it, which already read and hashed the whole archive.
+    var later = function(hex) {
+        setTimeout(
+            function() { done(hex); }, 0);
+    };
     crypto.subtle.digest("SHA-256", bytes)
         .then(
             function(digest) {
-                done(Array
-                         .from(
-                             new Uint8Array(digest),
-                             function(b) { return b.toString(16).padStart(2, "0"); })
-                         .join(""));
+                later(Array
+                          .from(
+                              new Uint8Array(digest),
+                              function(b) { return b.toString(16).padStart(2, "0"); })
+                          .join(""));
             },
-            function() { done(""); });
+            function() { later(""); });
 });
 
 namespace WebDigest {
