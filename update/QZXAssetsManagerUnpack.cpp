@@ -92,11 +92,12 @@ bool readEntry(unzFile zip, const QZXAssetsManager::Limits& limits, Entry& entry
     return true;
 }
 
-// The first pass: every entry is read and checked, and the archive as a whole is bounded.
-bool scanArchive(unzFile zip, uLong count, const QZXAssetsManager::Limits& limits,
-                 Contents& contents) {
-    std::set<std::string> seen;
-    for (uLong i = 0; i < count; ++i) {
+// The first pass, `most` entries at a time from entry `from` of `count`: each entry is read and
+// checked, and the archive as a whole is bounded. `seen` carries the folders noted so far.
+bool scanArchive(unzFile zip, uLong from, uLong most, uLong count,
+                 const QZXAssetsManager::Limits& limits, Contents& contents,
+                 std::set<std::string>& seen) {
+    for (uLong i = from; i < count && i < from + most; ++i) {
         Entry entry;
         if (!readEntry(zip, limits, entry))
             return false;
@@ -323,6 +324,9 @@ bool catalogueRefused(const std::string& problem) {
 // and each puzzle's pictures are looked up along the search paths (a few milliseconds a puzzle on
 // a phone's browser).
 constexpr std::size_t kPuzzlesPerStep = 4;
+// The entries the first pass reads a step: each is read from the archive's central directory
+// with a few calls into the file system, a quarter of a millisecond on a phone's browser.
+constexpr uLong kEntriesScannedPerStep = 8;
 
 struct PackUnpack::State {
     std::string storagePath;
@@ -336,7 +340,11 @@ struct PackUnpack::State {
     PackCatalogue::PictureLookup pictureExists;
     std::size_t nextLevel = 0;
     std::size_t nextPuzzle = 0;
-    bool scanned = false;
+    bool scanned = false;  // the first step ran
+    // The first pass: the entries the archive holds, how many were read, the folders noted.
+    uLong entryCount = 0, entriesScanned = 0;
+    bool entriesChecked = false;
+    std::set<std::string> seenFolders;
     bool finished = false;  // Done or Failed
     bool done = false;
 };
@@ -382,11 +390,21 @@ PackUnpack::Step PackUnpack::step() {
             return fail();
         }
         unz_global_info global{};
-        bool ok = unzGetGlobalInfo(s.zip, &global) == UNZ_OK;
-        if (!ok)
+        if (unzGetGlobalInfo(s.zip, &global) != UNZ_OK) {
             log("can not read file global info of %s", archive.c_str());
-        ok = ok && scanArchive(s.zip, global.number_entry, s.limits, s.contents) &&
-             enoughSpace(s.storagePath, s.contents.total, s.limits.freeSpaceMargin);
+            return fail();
+        }
+        s.entryCount = global.number_entry;
+        return Step::More;
+    }
+    if (!s.entriesChecked) {
+        bool ok = scanArchive(s.zip, s.entriesScanned, kEntriesScannedPerStep, s.entryCount,
+                              s.limits, s.contents, s.seenFolders);
+        s.entriesScanned = std::min(s.entryCount, s.entriesScanned + kEntriesScannedPerStep);
+        if (ok && s.entriesScanned < s.entryCount)
+            return Step::More;
+        s.entriesChecked = true;
+        ok = ok && enoughSpace(s.storagePath, s.contents.total, s.limits.freeSpaceMargin);
         const std::string staging = PackInstall::stagingPath(s.storagePath);
         if (ok && mkdir(staging.c_str(), 0777) != 0 && !isFolder(staging))
             ok = false;
