@@ -41,17 +41,33 @@ EM_JS(void, quiz_stream_start, (const char* url, void* job), {
                     return;
                 }
                 var total = Number(response.headers.get("Content-Length")) || 0;
-                var reader = response.body.getReader();
+                if (!Module._quiz_stream_begin(job, total))
+                    return;
+                // A reader that fills a buffer of ours takes the body 32 KB a read; the plain
+                // one may hand over all that has arrived at once, in one long task.
+                var reader, buffer = null;
+                try {
+                    reader = response.body.getReader({mode : "byob"});
+                    buffer = new ArrayBuffer(32768);
+                } catch (e) {
+                    reader = response.body.getReader();
+                }
                 var give;
+                var read = function() {
+                    return buffer ? reader.read(new Uint8Array(buffer)) : reader.read();
+                };
                 var next = function() {
-                    reader.read().then(
+                    read().then(
                         function(part) {
                             if (!live())
                                 return;
-                            if (part.done)
+                            if (part.done) {
                                 end(response.status, true);
-                            else
-                                give(part.value, 0);
+                                return;
+                            }
+                            if (buffer)
+                                buffer = part.value.buffer;
+                            give(part.value, 0);
                         },
                         function() { end(response.status, false); });
                 };
@@ -71,7 +87,7 @@ EM_JS(void, quiz_stream_start, (const char* url, void* job), {
                     else
                         setTimeout(next, 0);
                 };
-                next();
+                setTimeout(next, 0);
             },
             function() { end(0, false); });
 });
@@ -182,10 +198,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int quiz_stream_piece(void* data, const std::uin
         WebPackStream::end(s, false, "too large", 0);
         return 0;
     }
-    // The file is given the body's size before its first piece: grown piece by piece, the
-    // page's file system would copy what it holds again and again.
-    if (s->received == 0 && total > 0 && total <= static_cast<double>(1LL << 31))
-        ::ftruncate(s->fd, static_cast<off_t>(total));
     for (int done = 0; done < size;) {
         ssize_t wrote = ::write(s->fd, bytes + done, static_cast<std::size_t>(size - done));
         if (wrote < 0 && errno == EINTR)
@@ -208,6 +220,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE int quiz_stream_piece(void* data, const std::uin
         s->progress(static_cast<double>(received), total);
     if (emscripten_get_now() - start > 3)
         WebMarks::measure("quiz: download piece", start);
+    return 1;
+}
+
+// The answer's headers: the body's size is checked against the cap, and the file is given it
+// before the first piece (in a task of its own): grown piece by piece, the page's file system
+// would copy what it holds again and again. Returns 0 when the stream ended here.
+extern "C" EMSCRIPTEN_KEEPALIVE int quiz_stream_begin(void* data, double total) {
+    auto* s = static_cast<WebPackStream::Stream*>(data);
+    if (s->rules.cap > 0 && total > static_cast<double>(s->rules.cap)) {
+        log("pack larger than %lld bytes, abandoned", static_cast<long long>(s->rules.cap));
+        WebPackStream::end(s, false, "too large", 0);
+        return 0;
+    }
+    if (total > 0 && total <= static_cast<double>(1LL << 31))
+        ::ftruncate(s->fd, static_cast<off_t>(total));
     return 1;
 }
 
