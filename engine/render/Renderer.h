@@ -194,8 +194,9 @@ private:
     void finishFrame(Node* root);
     bool keepLayer(std::size_t head, const DamageRegion& damage);
     void buildLayer(std::size_t entries);
-    void takeLayerFromFrame();
+    bool takeLayerFromFrame();
     void mendLayer();
+    void repaintLayer(const DamageRegion& parts);
     void dropLayer();
     void paintSprites(const DisplayEntry& entry, const DisplayList& list, const PixelRect& area);
     PixelRect frameRect() const { return {0, 0, getFrameWidth(), getFrameHeight()}; }
