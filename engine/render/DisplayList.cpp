@@ -52,6 +52,10 @@ bool sameDrawing(const DisplayEntry& a, const DisplayList& as, const DisplayEntr
     // corners of a turned quad decide its edges, and a one-colour rectangle's map does not hold
     // its size: they are compared too.
     const QuadMapping &m = a.map, &n = b.map;
+    // A one-colour rectangle along the pixel grid fills its region, which is its box, whatever
+    // map took it there: a dimming scaled with its dialog past the frame's edges draws the same.
+    if (a.kind == DisplayEntry::Kind::Flat && m.aligned && n.aligned)
+        return true;
     if (!sameHomography(m.toFrame, n.toFrame))
         return false;
     if (m.aligned)

@@ -633,6 +633,37 @@ TEST_F(DamageTest, ADialogOpeningOverAScreenTakesTheLayerFromTheFrame) {
     }
 }
 
+// A dialog zooming out past the frame's edges and back: its dimming, one colour, covers the
+// whole frame in every frame and is not composited again; only the panel's part changes. A
+// dimming whose edges lie inside the frame is composited where they move.
+TEST_F(DamageTest, ADimmingThatCoversTheFrameAsItsDialogZoomsIsNotCompositedAgain) {
+    sprite(root, 24, 32, 0, {48, 64})->setScale(4);
+    RefPtr<Node> dialog = Node::create();
+    Sprite* dim = Sprite::createWithTexture(
+        makeTexture(8, 8, std::vector<Color4B>(64, Color4B{10, 10, 10, 140})));
+    dialog->addChild(dim);
+    sprite(dialog.get(), 16, 12, 3, {0, 10});
+    dialog->setPosition(48, 64);
+    root->addChild(dialog.get());
+    for (bool covers : {true, false}) {
+        SCOPED_TRACE(covers ? "covering the frame" : "edges inside the frame");
+        dim->setScale(covers ? 20 : 6);
+        ASSERT_TRUE(bothAgree(0));
+        const float scales[] = {1.3f, 1.2f, 1.1f, 1.05f, 1.0f};
+        for (int step = 0; step < 5; ++step) {
+            dialog->setScale(scales[step]);
+            ASSERT_TRUE(bothAgree(step + 1));
+            const std::size_t damaged = parts.lastDamage().area();
+            if (covers) {
+                EXPECT_LT(damaged * 4, std::size_t(96 * 128)) << "step " << step;
+            } else {
+                // At least the dimming's box, 48 x 48 at the smallest.
+                EXPECT_GE(damaged, std::size_t(48 * 48)) << "step " << step;
+            }
+        }
+    }
+}
+
 // The composite log holds every call a frame made: replayed straight to pixman, frame after
 // frame into one frame and one layer, it leaves exactly our pixels (scaled, turned, faded and
 // tinted quads, fills, the cached layer and its copies).
