@@ -285,6 +285,42 @@ try {
                                   (s) => s.frameWidth === 1688 && s.frameHeight === 780, 5000).catch(() => null);
   check("a turn to landscape re-lays the canvas out at 1688x780", turned !== null);
   await page.setViewportSize(phone.viewport);
+
+  // --- a pack download cut short: nothing installed, and the next visit's try installs it --------
+  // The server sends the pack's headers with its whole length, then half its body, then closes.
+  const cutServer = await startServer(site, ["--rate", "300000", "--fault", "cut",
+                                             "--fault-on", "packs", "--fault-times", "1"]);
+  try {
+    const cut = await browser.newContext(phone);
+    const cutPage = await cut.newPage();
+    cutPage.on("pageerror", (e) => errors.push(e.message));
+    const cutGame = new GamePage(cutPage);
+    const tapUpdate = async () => {
+      await cutGame.firstFrame();
+      await cutGame.until("the Update button", () => cutGame.command("locate Update!!!"),
+                          (a) => !a.startsWith("error"), 15000);
+      await cutPage.waitForTimeout(2500);
+      await cutGame.tapText("Update!!!");
+    };
+    await cutPage.goto(cutServer.url + "?no-offline");
+    await tapUpdate();
+    const failure = await cutGame.until("the failure shown", () => cutGame.dump(),
+                                        (d) => shownTexts(d.tree).some((t) => t.startsWith("We are facing trouble")),
+                                        20000).catch(() => null);
+    const untouched = await cutGame.settings();
+    check("a pack download cut short shows the failure and installs nothing",
+          failure !== null && !untouched.DOWNLOADED_PLIST_FILE_DIR &&
+          (untouched.RESOURCE_VERSION_CODE ?? 1) === 1,
+          "folder " + JSON.stringify(untouched.DOWNLOADED_PLIST_FILE_DIR ?? ""));
+    await cutPage.reload();
+    await tapUpdate();
+    const retried = await cutGame.until("the pack installed at the next try", () => cutGame.settings(),
+                                        (s) => s.DOWNLOADED_PLIST_FILE_DIR === "pack1", 30000).catch(() => null);
+    check("the next visit's try installs the pack", retried !== null);
+    await cut.close();
+  } finally {
+    cutServer.stop();
+  }
   check("no script error on the page", errors.length === 0, errors.join("; "));
 
   // --- offline after the first visit -----------------------------------------------------------
