@@ -31,6 +31,7 @@ namespace engine {
 
 class Node;
 class BandWorkers;
+class ScaledCopies;
 
 class Renderer {
 public:
@@ -88,6 +89,15 @@ public:
     void setCachedLayerMinPixels(std::size_t pixels) { mLayerMinPixels = pixels; }
     // The entries of the list the cached layer holds (0: none is kept).
     std::size_t getCachedLayerEntries() const { return mLayer ? mLayerEntries : 0; }
+    // A scene's scaled quads that hold still are composited from copies of their samples
+    // (ScaledCopies.h), of at most this many pixels in all; 0 turns them off. The default,
+    // TWO_FRAMES, is twice the frame's pixels (a backdrop and a picture frame over it), at most
+    // 3,000,000 (12 MB): a larger frame keeps its backdrop in the cached layer.
+    static constexpr std::size_t TWO_FRAMES = std::size_t(-1);
+    void setScaledCopyMaxPixels(std::size_t pixels) { mScaledCopyMax = pixels; }
+    // The scaled copies kept and their pixels.
+    std::size_t getScaledCopies() const;
+    std::size_t getScaledCopyPixels() const;
 
     // --- drawing -----------------------------------------------------------------------------
     // Starts a frame by hand (render targets): no clip, cleared to the clear colour.
@@ -198,6 +208,8 @@ private:
     void mendLayer();
     void dropLayer();
     void paintSprites(const DisplayEntry& entry, const DisplayList& list, const PixelRect& area);
+    const Texture* scaledCopy(const DisplayEntry& entry, const PixelRect& part,
+                              pixman_image_t* image);
     PixelRect frameRect() const { return {0, 0, getFrameWidth(), getFrameHeight()}; }
     void prepareTarget(const PixelRect& overwritten);
     const Texture* tintedCopy(const Texture* texture, Color3B tint);
@@ -261,6 +273,10 @@ private:
     std::size_t mLayerMinPixels = 1500000;
     CompositeLog* mLog = nullptr;
     bool mLogIntoLayer = false;
+    std::unique_ptr<ScaledCopies> mScaledCopies;
+    std::size_t mScaledCopyMax = TWO_FRAMES;
+    // Set while a scene's frame is composited: only its quads have copies made.
+    bool mPaintingScene = false;
 
     bool mValid = false;
     Node* mLastRoot = nullptr;

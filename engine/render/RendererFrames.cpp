@@ -1,14 +1,16 @@
 // The renderer's scene frames: the scene recorded as a display list, the rectangles of the frame
 // that differ from the last one found, and only those cleared and composited.
 //
-// Sections: frames - the cached layer - painting entries.
+// Sections: frames - the cached layer - painting entries - scaled copies.
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <utility>
 
 #include "engine/render/Renderer.h"
+#include "engine/render/ScaledCopies.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -56,9 +58,11 @@ bool Renderer::renderScene(Node* root) {
     }
     mDamage = damage;
     if (!damage.isEmpty()) {
+        mPaintingScene = true;
         bool fromLayer = keepLayer(head, damage);
         for (const PixelRect& part : damage)
             paintPart(part, fromLayer);
+        mPaintingScene = false;
     }
     mLastHead = mHaveList && mDamageRegions ? head : 0;
     mInputs.resize(mList.entries.size());
@@ -456,6 +460,22 @@ void Renderer::paint(const DisplayEntry& entry, const DisplayList& list, const P
         !setSourceTransform(image, map, sourceX, sourceY, applied, transformed)) {
         return;
     }
+    if (transformed && map.aligned && mPaintingScene) {
+        if (const Texture* copy = scaledCopy(entry, part, image)) {
+            pixman_image_t* samples = copy->image();
+            pixman_image_set_transform(samples, nullptr);
+            pixman_image_set_filter(samples, PIXMAN_FILTER_NEAREST, nullptr, 0);
+            pixman_image_set_repeat(samples, PIXMAN_REPEAT_NONE);
+            LoggedImage logged;
+            if (mLog) {
+                logged = logBits(samples, copy, nullptr, PIXMAN_FILTER_NEAREST, PIXMAN_REPEAT_NONE,
+                                 false);
+            }
+            composite(map, samples, part.x0 - entry.box.x0, part.y0 - entry.box.y0, entry.tint,
+                      entry.opacity, entry.blend, entry.opaque, mLog ? &logged : nullptr);
+            return;
+        }
+    }
     LoggedImage logged;
     if (mLog) {
         logged = logBits(image, entry.drawn, transformed ? &applied : nullptr,
@@ -463,6 +483,33 @@ void Renderer::paint(const DisplayEntry& entry, const DisplayList& list, const P
     }
     composite(map, image, sourceX, sourceY, entry.tint, entry.opacity, entry.blend, entry.opaque,
               mLog ? &logged : nullptr);
+}
+
+// --- scaled copies ------------------------------------------------------------------------------
+
+// The copy of a still scaled quad's samples to composite the part from; null to sample it.
+// `image` has the quad's transform set.
+const Texture* Renderer::scaledCopy(const DisplayEntry& entry, const PixelRect& part,
+                                    pixman_image_t* image) {
+    constexpr std::size_t MOST_PIXELS = 3000000;
+    std::size_t limit = mScaledCopyMax == TWO_FRAMES
+                            ? std::min(2 * areaOf(frameRect()), MOST_PIXELS)
+                            : mScaledCopyMax;
+    if (limit == 0)
+        return nullptr;
+    if (!mScaledCopies)
+        mScaledCopies = std::make_unique<ScaledCopies>();
+    mScaledCopies->setMaxPixels(limit);
+    return mScaledCopies->copyFor(entry, part, image, entry.box.x0 - entry.map.originX,
+                                  entry.box.y0 - entry.map.originY, mFramesDrawn);
+}
+
+std::size_t Renderer::getScaledCopies() const {
+    return mScaledCopies ? mScaledCopies->count() : 0;
+}
+
+std::size_t Renderer::getScaledCopyPixels() const {
+    return mScaledCopies ? mScaledCopies->pixels() : 0;
 }
 
 }  // namespace engine

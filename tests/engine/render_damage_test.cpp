@@ -79,6 +79,8 @@ protected:
             r->setCachedLayerMinPixels(0);
         }
         whole.setDamageRegions(false);
+        // The reference samples every scaled quad; `parts` keeps copies of those that hold still.
+        whole.setScaledCopyMaxPixels(0);
     }
     void TearDown() override {
         root->release();
