@@ -90,9 +90,11 @@ public:
     // The entries of the list the cached layer holds (0: none is kept).
     std::size_t getCachedLayerEntries() const { return mLayer ? mLayerEntries : 0; }
     // A scene's scaled quads that hold still are composited from copies of their samples
-    // (ScaledCopies.h), of at most this many pixels in all; 0 turns them off. The default,
-    // TWO_FRAMES, is twice the frame's pixels (a backdrop and a picture frame over it), at most
-    // 3,000,000 (12 MB): a larger frame keeps its backdrop in the cached layer.
+    // (ScaledCopies.h), of at most this many pixels in all; 0, the default, turns them off, so a
+    // renderer keeps no pixels beyond its frame and cached layer unless asked. TWO_FRAMES
+    // is twice the frame's pixels (a backdrop and a picture frame over it), at most 3,000,000
+    // (12 MB): a larger frame keeps its backdrop in the cached layer. The page's renderers,
+    // on one thread, use it.
     static constexpr std::size_t TWO_FRAMES = std::size_t(-1);
     void setScaledCopyMaxPixels(std::size_t pixels) { mScaledCopyMax = pixels; }
     // The scaled copies kept and their pixels.
@@ -274,7 +276,7 @@ private:
     CompositeLog* mLog = nullptr;
     bool mLogIntoLayer = false;
     std::unique_ptr<ScaledCopies> mScaledCopies;
-    std::size_t mScaledCopyMax = TWO_FRAMES;
+    std::size_t mScaledCopyMax = 0;
     // Set while a scene's frame is composited: only its quads have copies made.
     bool mPaintingScene = false;
 

@@ -79,8 +79,9 @@ protected:
             r->setCachedLayerMinPixels(0);
         }
         whole.setDamageRegions(false);
-        // The reference samples every scaled quad; `parts` keeps copies of those that hold still.
-        whole.setScaledCopyMaxPixels(0);
+        // The reference samples every scaled quad; `parts` keeps copies of those that hold still,
+        // as the page's renderers do.
+        parts.setScaledCopyMaxPixels(Renderer::TWO_FRAMES);
     }
     void TearDown() override {
         root->release();

@@ -43,7 +43,7 @@ protected:
             r->setBatchThreads(1);
         }
         plain.setDamageRegions(false);
-        plain.setScaledCopyMaxPixels(0);
+        copies.setScaledCopyMaxPixels(Renderer::TWO_FRAMES);
     }
     void TearDown() override {
         root->release();
