@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/render/BandWorkers.h"
+#include "engine/render/ContentRows.h"
 #include "engine/render/ScaledCopies.h"
 #include "engine/scene/Node.h"
 
@@ -561,6 +562,8 @@ void Renderer::dropStaleCopies() {
     constexpr std::uint64_t KEEP_FRAMES = 120;
     if (mScaledCopies)
         mScaledCopies->dropStale(mFramesDrawn);
+    if (mContentRows)
+        mContentRows->dropStale(mFramesDrawn);
     for (auto it = mTinted.begin(); it != mTinted.end();) {
         const Tinted& t = it->second;
         bool unused = t.lastFrame + KEEP_FRAMES < mFramesDrawn;

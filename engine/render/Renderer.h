@@ -32,6 +32,7 @@ namespace engine {
 class Node;
 class BandWorkers;
 class ScaledCopies;
+class ContentRows;
 
 class Renderer {
 public:
@@ -97,6 +98,11 @@ public:
     // on one thread, use it.
     static constexpr std::size_t TWO_FRAMES = std::size_t(-1);
     void setScaledCopyMaxPixels(std::size_t pixels) { mScaledCopyMax = pixels; }
+    // A large scaled quad that is not opaque is composited in strips of frame rows, each over
+    // only the columns whose samples can reach a pixel that is not zero (ContentRows.h): a
+    // cut-out picture popping in costs the pixels of its figure, not of its box. The same pixels
+    // either way; off by default, on for the page's renderers.
+    void setZeroColumnsSkipped(bool on) { mSkipZeroColumns = on; }
     // The scaled copies kept and their pixels.
     std::size_t getScaledCopies() const;
     std::size_t getScaledCopyPixels() const;
@@ -212,6 +218,9 @@ private:
     void paintSprites(const DisplayEntry& entry, const DisplayList& list, const PixelRect& area);
     const Texture* scaledCopy(const DisplayEntry& entry, const PixelRect& part,
                               pixman_image_t* image);
+    void paintQuad(const DisplayEntry& entry, const PixelRect& part, pixman_image_t* image);
+    bool paintContentStrips(const DisplayEntry& entry, const PixelRect& part,
+                            pixman_image_t* image);
     PixelRect frameRect() const { return {0, 0, getFrameWidth(), getFrameHeight()}; }
     void prepareTarget(const PixelRect& overwritten);
     const Texture* tintedCopy(const Texture* texture, Color3B tint);
@@ -277,6 +286,8 @@ private:
     bool mLogIntoLayer = false;
     std::unique_ptr<ScaledCopies> mScaledCopies;
     std::size_t mScaledCopyMax = 0;
+    std::unique_ptr<ContentRows> mContentRows;
+    bool mSkipZeroColumns = false;
     // Set while a scene's frame is composited: only its quads have copies made.
     bool mPaintingScene = false;
 

@@ -3,6 +3,7 @@
 // tint or blend of the still quad, while something small moves over it so that each frame
 // composites another part; a still quad's copy is made, and its pixels or its mapping changing
 // are seen at once.
+// A cut-out picture composited over only the columns its figure reaches keeps the same pixels.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -203,4 +204,73 @@ TEST_F(ScaledCopyTest, CopiesStayWithinTheirPixelsAndAreLetGoWhenUnused) {
     still->setVisible(false);
     ASSERT_TRUE(frames(310, 60));
     EXPECT_EQ(copies.getScaledCopies(), 0u);
+}
+
+namespace {
+
+// A cut-out: a figure of colour ramps, see-through at its rim, on pixels of zero, with a gap of
+// zero rows across it and a bar that reaches the left and right edges in a few rows.
+Texture* cutOutTexture(int w, int h) {
+    std::vector<Color4B> pixels(std::size_t(w) * std::size_t(h), Color4B{0, 0, 0, 0});
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int dx = x - w / 2, dy = y - h / 2;
+            bool figure = dx * dx * 9 + dy * dy * 16 < w * w && (y < h / 2 - 2 || y > h / 2 + 1);
+            bool bar = y >= h - 9 && y < h - 6;
+            if (!figure && !bar)
+                continue;
+            auto a = std::uint8_t(dx * dx * 9 + dy * dy * 16 > w * w * 3 / 4 ? 90 : 255);
+            pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
+                Color4B{std::uint8_t(x * 7), std::uint8_t(y * 5), std::uint8_t((x ^ y) * 3), a};
+        }
+    }
+    return makeTexture(w, h, pixels);
+}
+
+}  // namespace
+
+// A large cut-out picture growing over a backdrop (a puzzle's picture popping in) is composited
+// over only the columns its figure can reach, strip by strip: every frame has exactly the pixels
+// of one that composites its whole box, at each scale, flip, fade, tint and blend.
+TEST_F(ScaledCopyTest, ACutOutPictureSkipsOnlyPixelsThatLeaveTheFrameAsItWas) {
+    struct Case {
+        const char* name;
+        float scale = 1;
+        bool flipX = false, flipY = false;
+        std::uint8_t opacity = 255;
+        Color3B tint = Color3B::WHITE;
+        BlendMode blend = BlendMode::Normal;
+    };
+    const Case cases[] = {
+        {"grown", 1.35f},
+        {"shrunk", 0.9f},
+        {"flipped both ways", 1.2f, true, true},
+        {"faded", 1.1f, false, false, 150},
+        {"tinted", 1.25f, false, true, 255, Color3B{210, 100, 60}},
+        {"added", 1.3f, true, false, 200, Color3B::WHITE, BlendMode::Additive},
+    };
+    copies.setZeroColumnsSkipped(true);
+    for (Renderer* r : {&plain, &copies})
+        r->setFrameSize(300, 340);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root->removeAllChildren();
+        Sprite* back = Sprite::createWithTexture(rampTexture(30, 34, 4, true));
+        back->setScale(10);
+        back->setPosition(150, 170);
+        root->addChild(back);
+        Sprite* picture = Sprite::createWithTexture(cutOutTexture(200, 220));
+        picture->setPosition(149.6f, 170.3f);
+        picture->setFlippedX(c.flipX);
+        picture->setFlippedY(c.flipY);
+        picture->setOpacity(c.opacity);
+        picture->setColor(c.tint);
+        picture->setBlendFunc(c.blend);
+        root->addChild(picture);
+        for (int i = 0; i < 10; ++i) {
+            // An elastic pop-in: the scale overshoots and settles.
+            picture->setScale(c.scale * (0.55f + 0.09f * float(i) - 0.004f * float(i * i)));
+            ASSERT_TRUE(sameFrames(i));
+        }
+    }
 }

@@ -116,6 +116,7 @@ bool WebDriver::open() {
     mRenderer->setBatchThreads(1);
     mRenderer->setCachedLayerMinPixels(kCachedLayerMinPixels);
     mRenderer->setScaledCopyMaxPixels(Renderer::TWO_FRAMES);
+    mRenderer->setZeroColumnsSkipped(true);
     layout();
     if (mRenderer->getFrameWidth() <= 0)
         return false;
