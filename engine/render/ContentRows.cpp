@@ -40,6 +40,9 @@ const ContentRows::Rows& ContentRows::rowsOf(const Texture& texture, const Pixel
             ++first;
         while (last >= first && row[last] == 0)
             --last;
+        // A row of zeros only moves neither end of the spans it is taken with.
+        if (first == w)
+            last = -1;
         rows.first[std::size_t(y)] = first;
         rows.last[std::size_t(y)] = last;
         if (last >= first)
