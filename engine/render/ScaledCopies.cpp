@@ -49,7 +49,7 @@ std::uint64_t ScaledCopies::hashOf(const Key& key) {
 const Texture* ScaledCopies::copyFor(const DisplayEntry& entry, const PixelRect& part,
                                      pixman_image_t* source, int sourceX, int sourceY,
                                      std::uint64_t frame) {
-    if (mMaxPixels == 0 || entry.drawn == nullptr)
+    if (mMaxPixels == 0 || entry.drawn == nullptr || areaOf(entry.box) < SMALLEST)
         return nullptr;
     Key key;
     key.serial = entry.drawn->getSerial();

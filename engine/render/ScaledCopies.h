@@ -22,9 +22,9 @@ namespace engine {
 class ScaledCopies {
 public:
     // The copy of the entry's samples with every tile under `part` filled, or null when the entry
-    // has not held still for two frames, or the copies' pixels would pass the limit. `source`
-    // is the entry's source image with its transform set (the scaled composite's), whose sample
-    // for box pixel (x, y) is at (x + sourceX, y + sourceY) as pixman measures it.
+    // is small, has not held still for two frames, or the copies' pixels would pass the limit.
+    // `source` is the entry's source image with its transform set (the scaled composite's), whose
+    // sample for box pixel (x, y) is at (x + sourceX, y + sourceY) as pixman measures it.
     const Texture* copyFor(const DisplayEntry& entry, const PixelRect& part, pixman_image_t* source,
                            int sourceX, int sourceY, std::uint64_t frame);
     // Copies not drawn in the last five seconds are let go.
@@ -45,6 +45,9 @@ public:
 
 private:
     static constexpr int TILE = 64;
+    // A smaller quad (a glyph, a button's slice) costs less sampled again than looked up and
+    // copied: measured on the page, copies of those made the frames slower.
+    static constexpr std::size_t SMALLEST = 64 * 64;
     struct Copy {
         Key key;
         RefPtr<Texture> pixels;

@@ -114,7 +114,7 @@ TEST_F(ScaledCopyTest, AStillScaledQuadDrawsThePixelsOfItsSamples) {
             for (Renderer* r : {&plain, &copies})
                 r->setFrameSize(width, 170);
         }
-        Sprite* still = Sprite::createWithTexture(rampTexture(60, 70, 1, c.opaque));
+        Sprite* still = Sprite::createWithTexture(rampTexture(100, 110, 1, c.opaque));
         still->setScale(c.scale.x, c.scale.y);
         still->setPosition(c.at);
         still->setOpacity(c.opacity);
