@@ -86,7 +86,26 @@ void fitPlate(ControlButton* plate, float panelWidth, float scale) {
 }
 }  // namespace
 
+void ExtraLayer::prepareDownloadProgress(const std::string& message) {
+    if (!mDimBackground || isVisible())
+        return;
+    buildPanel(message);
+    mPanelMadeAhead = panel() != nullptr;
+    mPreparedMessage = message;
+}
+
 void ExtraLayer::onInitDialogForDownloadProgress(const std::string& message) {
+    const bool madeAhead = mPanelMadeAhead && mPreparedMessage == message && panel();
+    mPanelMadeAhead = false;
+    mPreparedMessage.clear();
+    if (madeAhead) {
+        mCancelHandler = nullptr;
+        return;
+    }
+    buildPanel(message);
+}
+
+void ExtraLayer::buildPanel(const std::string& message) {
     if (!mDimBackground)
         return;
     // A panel still left from an interrupted closing goes, so the layer holds one panel.
@@ -230,6 +249,8 @@ Node* ExtraLayer::cancelButton() const {
 }
 
 void ExtraLayer::onOpenExtraLayer() {
+    mPanelMadeAhead = false;
+    mPreparedMessage.clear();
     zoomIn(this);
 }
 
@@ -288,6 +309,8 @@ void ExtraLayer::onCloseExtraLayer(Ref*, Control::EventType) {
 void ExtraLayer::onAfterCloseExtraLayer() {
     setVisible(false);
     mCancelHandler = nullptr;
+    mPanelMadeAhead = false;
+    mPreparedMessage.clear();
     if (mDimBackground && mDimBackground->getChildByTag(kPanelTag))
         mDimBackground->removeChildByTag(kPanelTag);
     if (runningSceneTag() == kMainMenuSceneTag) {

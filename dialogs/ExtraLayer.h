@@ -39,8 +39,12 @@ public:
     static ExtraLayer* create();
     bool init() override;
 
-    // Builds the progress dialog's panel with the message; does not open the layer.
+    // Builds the progress dialog's panel with the message (or takes the one made ahead for it);
+    // does not open the layer.
     void onInitDialogForDownloadProgress(const std::string& message) override;
+    // Builds the panel ahead while the layer is closed; a preparation for the same message before
+    // the layer opens takes it.
+    void prepareDownloadProgress(const std::string& message) override;
     void onOpenExtraLayer() override;
     // Shows the percentage; 100 or more closes the dialog.
     void onDownloadProgress(int percent) override;
@@ -77,6 +81,10 @@ private:
     void layoutPanel();
     void addCancelButton(engine::Node* panel);
     std::function<void()> mCancelHandler;
+    // The message of the panel made ahead and not yet opened; empty when there is none.
+    std::string mPreparedMessage;
+    bool mPanelMadeAhead = false;
+    void buildPanel(const std::string& message);
     // The plate's height for one line of message, and the percentage's, both before scaling.
     float mPlateLineHeight = 0;
     float mPercentLineHeight = 0;

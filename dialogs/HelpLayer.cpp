@@ -188,18 +188,35 @@ bool HelpLayer::onLateHelpAnswer(int status) {
     return settleHelp(status);
 }
 
+void HelpLayer::resetAskedFlags() {
+    SettingsStore& store = SettingsStore::getInstance();
+    for (const char* key : {keys::ASKED_FOR_HELP_FACEBOOK, keys::ASKED_FOR_HELP_TWITTER,
+                            keys::ASKED_FOR_HELP_GPLUS, keys::ASKED_FOR_HELP_MAIL}) {
+        store.setBoolForKey(key, false);
+    }
+    PurchaseInFlight record = PurchaseInFlight::load(PurchaseInFlight::Kind::Help);
+    if (record.inFlight() && record.origin != kAskedInAWonPuzzle) {
+        record.origin = kAskedInAWonPuzzle;
+        PurchaseInFlight::keep(PurchaseInFlight::Kind::Help, record);
+    }
+}
+
 bool HelpLayer::settleHelp(int status) {
     if (status != protocol::kStatusFailed && status != protocol::kStatusDone)
         return false;
     const PurchaseInFlight record = PurchaseInFlight::take(PurchaseInFlight::Kind::Help);
     SettingsStore& store = SettingsStore::getInstance();
     const char* asked = askedKeyForItem(record.item);
+    // A request of a puzzle since won was asked while its network still paid there; the flag
+    // now belongs to the next puzzle and stays as it is.
+    const bool thisPuzzle = record.origin != kAskedInAWonPuzzle;
     if (!record.inFlight() || status == protocol::kStatusFailed || !asked ||
-        store.getBoolForKey(asked, false)) {
+        (thisPuzzle && store.getBoolForKey(asked, false))) {
         store.flush();
         return record.inFlight();
     }
-    store.setBoolForKey(asked, true);
+    if (thisPuzzle)
+        store.setBoolForKey(asked, true);
     CoinLedger::credit(record.amount, "help");
     return true;
 }

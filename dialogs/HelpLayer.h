@@ -45,6 +45,12 @@ public:
 
     // The asked flag of a named network's item; null for the others row and any other item.
     static const char* askedKeyForItem(int item);
+    // The puzzle is won: the named networks pay again in the next one, and a request of this
+    // puzzle still unanswered is kept on record as asked in a puzzle now won, so that its success
+    // pays without marking the next puzzle's network as asked. The caller flushes.
+    static void resetAskedFlags();
+    // The origin of a help request asked in a puzzle that has since been won.
+    static constexpr int kAskedInAWonPuzzle = -1;
 
     const std::string& picturePath() const { return mPicturePath; }
 

@@ -153,9 +153,14 @@ void MainMenu::onShowUpdateRope() {
     QZXAssetsManager* manager = assetsManager().get();
     if (manager && manager->isDownloading())
         return;
-    // The rope waits a second before it drops: the progress dialog's pictures are decoded then.
+    // The rope waits a second before it drops: the progress dialog's pictures are decoded then,
+    // and the dialog is made, so that the Update tap's frame only opens it.
     for (const std::string& picture : ExtraLayer::progressPictures())
         TextureCache::getInstance()->decodeSoon(picture);
+    if (DownloadProgressDialog* dialog = progressDialog()) {
+        dialog->prepareDownloadProgress(SettingsStore::getInstance().getStringForKey(
+            keys::RESOURCE_DOWNLOAD_MESSAGE, kDefaultDownloadMessage));
+    }
     mUpdateRope->setVisible(true);
     if (mUpdateButton)
         mUpdateButton->setVisible(true);

@@ -6,6 +6,7 @@
 //   onOpenRateUsContinue / onWinMenuShown              buttons in; rewards and progress
 //   onContinueNext / onWinMenuHide                     buttons out; the next puzzle
 //   onUpdateCurrentQLabel / onFinishMovingSolutionLabel  the level badge moves and spins
+#include "dialogs/HelpLayer.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
@@ -205,10 +206,7 @@ void Game::onRightAnswer(bool rateGiven, bool rateOffer) {
     if (kind == PuzzleRules::kAllLevelsWin)
         store.setBoolForKey(keys::USER_FINISHED_GAME, true);
     store.setBoolForKey(keys::SAW_VIDEO_AD, false);
-    for (const char* key : {keys::ASKED_FOR_HELP_FACEBOOK, keys::ASKED_FOR_HELP_TWITTER,
-                            keys::ASKED_FOR_HELP_GPLUS, keys::ASKED_FOR_HELP_MAIL}) {
-        store.setBoolForKey(key, false);
-    }
+    HelpLayer::resetAskedFlags();
     store.flush();
     mFreeBtn->setEnabled(true);
     onOpenRateUsContinue(kind, rateGiven);

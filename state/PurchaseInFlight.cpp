@@ -60,6 +60,10 @@ void PurchaseInFlight::begin(Kind kind, const PurchaseInFlight& record) {
     engine::SettingsStore::getInstance().flush();
 }
 
+void PurchaseInFlight::keep(Kind kind, const PurchaseInFlight& record) {
+    write(kind, record);
+}
+
 PurchaseInFlight PurchaseInFlight::take(Kind kind) {
     const PurchaseInFlight record = load(kind);
     if (record.inFlight() ||

@@ -22,6 +22,8 @@ struct PurchaseInFlight {
     // unanswered is replaced (logged): the host runs one request of a kind at a time. An empty
     // record (item 0) leaves nothing of the kind in flight: a request that pays nothing.
     static void begin(Kind kind, const PurchaseInFlight& record);
+    // Writes the record in flight again as it is now (its origin changed); the caller flushes.
+    static void keep(Kind kind, const PurchaseInFlight& record);
     // The record, cleared in the store; the caller's next flush (the ledger's credit, or its own)
     // stores the clearing together with what the answer changed.
     static PurchaseInFlight take(Kind kind);

@@ -10,6 +10,9 @@ class DownloadProgressDialog {
 public:
     virtual ~DownloadProgressDialog() = default;
     virtual void onInitDialogForDownloadProgress(const std::string& message) = 0;
+    // The same dialog made ahead, while the Update button is offered, so that the tap's frame
+    // does not build it: the next preparation with this message takes it as it is.
+    virtual void prepareDownloadProgress(const std::string& message) {}
     virtual void onOpenExtraLayer() = 0;
     virtual void onDownloadProgress(int percent) = 0;
     virtual void onDownloadFailed() = 0;

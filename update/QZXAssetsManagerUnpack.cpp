@@ -4,6 +4,7 @@
 // inflation ratio); the second writes the entries, each held to the size it declares and to its
 // checksum. The staged catalogue is then checked. Nothing installed is touched here: the main
 // thread moves the staged pack into place (PackInstall).
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -89,11 +92,12 @@ bool readEntry(unzFile zip, const QZXAssetsManager::Limits& limits, Entry& entry
     return true;
 }
 
-// The first pass: every entry is read and checked, and the archive as a whole is bounded.
-bool scanArchive(unzFile zip, uLong count, const QZXAssetsManager::Limits& limits,
-                 Contents& contents) {
-    std::set<std::string> seen;
-    for (uLong i = 0; i < count; ++i) {
+// The first pass, `most` entries at a time from entry `from` of `count`: each entry is read and
+// checked, and the archive as a whole is bounded. `seen` carries the folders noted so far.
+bool scanArchive(unzFile zip, uLong from, uLong most, uLong count,
+                 const QZXAssetsManager::Limits& limits, Contents& contents,
+                 std::set<std::string>& seen) {
+    for (uLong i = from; i < count && i < from + most; ++i) {
         Entry entry;
         if (!readEntry(zip, limits, entry))
             return false;
@@ -217,6 +221,56 @@ bool writeEntry(const Entry& entry, unzFile zip, const std::string& root) {
     return ok;
 }
 
+// The regular files of folders, each folder read once when first asked about: the check looks
+// up hundreds of pictures along the search paths, and a look at each file cost a phone's
+// browser a call into its file system for every folder and picture.
+class FolderListings {
+public:
+    bool isRegularFile(const std::string& path) {
+        std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
+            return false;
+        auto [listing, added] = mFolders.try_emplace(path.substr(0, slash + 1));
+        if (added)
+            read(listing->first, listing->second);
+        return listing->second.count(path.substr(slash + 1)) > 0;
+    }
+
+private:
+    static void read(const std::string& folder, std::set<std::string>& files) {
+        DIR* dir = opendir(folder.c_str());
+        if (!dir)
+            return;
+        while (const dirent* entry = readdir(dir)) {
+            bool regular = entry->d_type == DT_REG;
+            // A link counts as what it points at, as a look at the file would find.
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                struct stat info {};
+                regular =
+                    stat((folder + entry->d_name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+            }
+            if (regular)
+                files.insert(entry->d_name);
+        }
+        closedir(dir);
+    }
+    std::map<std::string, std::set<std::string>> mFolders;
+};
+
+// Where the search paths find a file, as FileService::fullPathForFilename would, the folders
+// read from their listings.
+std::string searchedPath(const std::string& file, FolderListings& listings) {
+    auto& files = engine::FileService::getInstance();
+    const std::vector<std::string> paths = files.getSearchPaths();
+    if (file.empty() || file.front() == '/' || paths.empty())
+        return files.fullPathForFilename(file);
+    for (const std::string& folder : paths) {
+        if (listings.isRegularFile(folder + file))
+            return folder + file;
+    }
+    return {};
+}
+
 // A picture counts when the staged pack holds it in one of its folders or at its root, or when
 // the search paths find it outside the names the pack replaces. What the pack holds is known from
 // its entries, each written as named, so no file is looked at for it.
@@ -227,14 +281,15 @@ PackCatalogue::PictureLookup pictureLookup(const std::string& writable, const Co
             staged.insert(entry.name);
     }
     const PackInstall::Plan& plan = contents.plan;
-    return [staged = std::move(staged), writable, plan](const std::string& file) {
+    auto listings = std::make_shared<FolderListings>();
+    return [staged = std::move(staged), writable, plan, listings](const std::string& file) {
         if (staged.count(file))
             return true;
         for (const std::string& folder : plan.folders) {
             if (staged.count(folder + "/" + file))
                 return true;
         }
-        std::string found = engine::FileService::getInstance().fullPathForFilename(file);
+        std::string found = searchedPath(file, *listings);
         if (found.empty())
             return false;
         for (const std::string& top : plan.topLevel) {
@@ -269,6 +324,9 @@ bool catalogueRefused(const std::string& problem) {
 // and each puzzle's pictures are looked up along the search paths (a few milliseconds a puzzle on
 // a phone's browser).
 constexpr std::size_t kPuzzlesPerStep = 4;
+// The entries the first pass reads a step: each is read from the archive's central directory
+// with a few calls into the file system, a quarter of a millisecond on a phone's browser.
+constexpr uLong kEntriesScannedPerStep = 8;
 
 struct PackUnpack::State {
     std::string storagePath;
@@ -282,7 +340,11 @@ struct PackUnpack::State {
     PackCatalogue::PictureLookup pictureExists;
     std::size_t nextLevel = 0;
     std::size_t nextPuzzle = 0;
-    bool scanned = false;
+    bool scanned = false;  // the first step ran
+    // The first pass: the entries the archive holds, how many were read, the folders noted.
+    uLong entryCount = 0, entriesScanned = 0;
+    bool entriesChecked = false;
+    std::set<std::string> seenFolders;
     bool finished = false;  // Done or Failed
     bool done = false;
 };
@@ -328,11 +390,21 @@ PackUnpack::Step PackUnpack::step() {
             return fail();
         }
         unz_global_info global{};
-        bool ok = unzGetGlobalInfo(s.zip, &global) == UNZ_OK;
-        if (!ok)
+        if (unzGetGlobalInfo(s.zip, &global) != UNZ_OK) {
             log("can not read file global info of %s", archive.c_str());
-        ok = ok && scanArchive(s.zip, global.number_entry, s.limits, s.contents) &&
-             enoughSpace(s.storagePath, s.contents.total, s.limits.freeSpaceMargin);
+            return fail();
+        }
+        s.entryCount = global.number_entry;
+        return Step::More;
+    }
+    if (!s.entriesChecked) {
+        bool ok = scanArchive(s.zip, s.entriesScanned, kEntriesScannedPerStep, s.entryCount,
+                              s.limits, s.contents, s.seenFolders);
+        s.entriesScanned = std::min(s.entryCount, s.entriesScanned + kEntriesScannedPerStep);
+        if (ok && s.entriesScanned < s.entryCount)
+            return Step::More;
+        s.entriesChecked = true;
+        ok = ok && enoughSpace(s.storagePath, s.contents.total, s.limits.freeSpaceMargin);
         const std::string staging = PackInstall::stagingPath(s.storagePath);
         if (ok && mkdir(staging.c_str(), 0777) != 0 && !isFolder(staging))
             ok = false;

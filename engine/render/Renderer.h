@@ -212,8 +212,9 @@ private:
     void finishFrame(Node* root);
     bool keepLayer(std::size_t head, const DamageRegion& damage);
     void buildLayer(std::size_t entries);
-    void takeLayerFromFrame();
+    bool takeLayerFromFrame();
     void mendLayer();
+    void repaintLayer(const DamageRegion& parts);
     void dropLayer();
     void paintSprites(const DisplayEntry& entry, const DisplayList& list, const PixelRect& area);
     const Texture* scaledCopy(const DisplayEntry& entry, const PixelRect& part,

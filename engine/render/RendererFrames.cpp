@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -131,9 +132,8 @@ bool Renderer::keepLayer(std::size_t head, const DamageRegion& damage) {
     if (mLayer && (!sized || !compared || mLayerUsed + KEEP_FRAMES < mFramesDrawn))
         dropLayer();
     bool large = areaOf(frameRect()) >= mLayerMinPixels;
-    if (!mLayer && compared && large)
-        takeLayerFromFrame();
-    if (mLayer)
+    bool taken = !mLayer && compared && large && takeLayerFromFrame();
+    if (mLayer && !taken)
         mendLayer();
     bool steady = head > 0 && mLastHead >= head;
     if (mLayer && (!steady || head <= mLayerEntries))
@@ -146,28 +146,49 @@ bool Renderer::keepLayer(std::size_t head, const DamageRegion& damage) {
     return mLayer != nullptr;
 }
 
-// Something opens over a screen (a dialog): the last frame's list is the start of this one, and
-// its entries differ from this frame's in a small part only (a pulsing button). The frame as it
-// stands is then the layer of those entries, had for one copy; mendLayer puts right the part
-// where they changed.
-void Renderer::takeLayerFromFrame() {
+// Something opens over a screen (a dialog): the last frame's list, but for entries at its end
+// that this list no longer has at their place (the button that opened it, hidden), is the start
+// of this one, and differs from it in a small part only (a pulsing button). The frame as it
+// stands, composited again where those entries differ or are gone, is then the layer of them:
+// had for one copy instead of compositing the screen again under each frame of the dialog.
+bool Renderer::takeLayerFromFrame() {
     const std::size_t shown = mPrevious.entries.size();
     if (shown == 0 || mList.entries.size() <= shown)
-        return;
+        return false;
+    // The entries at the end drawn from other pictures than this list's at their places are
+    // gone; one from the same picture changed (the pulsing button) and stays.
+    std::size_t kept = shown;
+    while (kept > 0) {
+        const DisplayEntry &before = mPrevious.entries[kept - 1], &now = mList.entries[kept - 1];
+        if ((before.kind == now.kind && before.given == now.given) ||
+            sameDrawing(before, mPrevious, now, mList)) {
+            break;
+        }
+        --kept;
+    }
+    if (kept == 0)
+        return false;
     DamageRegion changed;
     for (std::size_t i = 0; i < shown; ++i) {
-        const DisplayEntry &before = mPrevious.entries[i], &now = mList.entries[i];
-        if (!sameDrawing(before, mPrevious, now, mList)) {
+        const DisplayEntry& before = mPrevious.entries[i];
+        if (i >= kept) {
             changed.add(before.box);
-            changed.add(now.box);
+        } else if (!sameDrawing(before, mPrevious, mList.entries[i], mList)) {
+            changed.add(before.box);
+            changed.add(mList.entries[i].box);
         }
     }
     changed.clipTo(frameRect());
     if (changed.area() * 4 > areaOf(frameRect()))
-        return;
-    mLayer = Texture::create(getFrameWidth(), getFrameHeight());
+        return false;
+    // The copy below writes every pixel, so the layer's memory is not cleared first: clearing a
+    // phone's frame (5 MB) cost the page as much as the copy.
+    const std::size_t width = std::size_t(getFrameWidth()), height = std::size_t(getFrameHeight());
+    mLayer = Texture::createWithPixels(
+        getFrameWidth(), getFrameHeight(),
+        PixelMemory(static_cast<std::uint32_t*>(std::malloc(width * height * 4))));
     if (!mLayer)
-        return;
+        return false;
     mLayer->setName("cached layer");
     const PixelRect whole = frameRect();
     if (mLog) {
@@ -182,8 +203,10 @@ void Renderer::takeLayerFromFrame() {
     pixman_image_composite32(PIXMAN_OP_SRC, mTarget->image(), nullptr, mLayer->image(), 0, 0, 0, 0,
                              0, 0, whole.x1, whole.y1);
     mLayer->pixelsChanged();
-    mLayerEntries = shown;
+    mLayerEntries = kept;
     mLayerUsed = mFramesDrawn;
+    repaintLayer(changed);
+    return true;
 }
 
 // Composites the layer's entries again where they differ from the last frame's, entry by entry.
@@ -197,11 +220,16 @@ void Renderer::mendLayer() {
         }
     }
     changed.clipTo(frameRect());
-    if (changed.isEmpty())
+    repaintLayer(changed);
+}
+
+// Composites the layer's entries of this frame's list into the layer, in those parts only.
+void Renderer::repaintLayer(const DamageRegion& parts) {
+    if (parts.isEmpty())
         return;
     std::swap(mTarget, mLayer);
     mLogIntoLayer = true;
-    for (const PixelRect& part : changed) {
+    for (const PixelRect& part : parts) {
         mClearPending = true;
         mClearArea = part;
         for (std::size_t i = 0; i < mLayerEntries; ++i)

@@ -633,41 +633,53 @@ TEST_F(DamageTest, EveryChangeAfterAFrameThatDrawsTheSameIsComposited) {
     }
 }
 
-// A dialog opening over a screen whose button keeps pulsing: the frame as the screen left it
-// becomes the cached layer (one copy, mended where the button changes), so the dialog zooming in
-// does not composite the screen again; every frame keeps the pixels of a whole redraw, and the
-// composite log replays to them.
+// A dialog opening over a screen whose button keeps pulsing, as the screen hides the button that
+// opened it or leaves it: the frame as the screen left it becomes the cached layer (one copy,
+// composited again where the pulsing button changes and the hidden one was), so the dialog
+// zooming in does not composite the screen again; every frame keeps the pixels of a whole
+// redraw, and the composite log replays to them.
 TEST_F(DamageTest, ADialogOpeningOverAScreenTakesTheLayerFromTheFrame) {
-    Sprite* back = sprite(root, 24, 32, 0, {48, 64});
-    back->setScale(4);
-    Sprite* pulse = sprite(root, 12, 8, 1, {30, 40});
-    RefPtr<Node> dialog = Node::create();
-    Sprite* dim = sprite(dialog.get(), 24, 32, 2, {0, 0});
-    dim->setScale(4);
-    dim->setOpacity(120);
-    sprite(dialog.get(), 16, 12, 3, {0, 10});
-    dialog->setPosition(48, 64);
-    RefPtr<Texture> frame = Texture::create(96, 128), layer = Texture::create(96, 128);
-    const float scales[] = {0.1f, 0.4f, 0.9f, 1.15f, 0.95f, 1.0f};
-    for (int step = 0; step < 9; ++step) {
-        pulse->setScale(1 + 0.05f * float(step % 4));
-        int opened = step - 3;
-        if (opened == 0)
-            root->addChild(dialog.get());
-        if (opened >= 0)
-            dialog->setScale(scales[std::min(opened, 5)]);
-        CompositeLog log;
-        parts.setCompositeLog(&log);
-        ASSERT_TRUE(bothAgree(step));
-        parts.setCompositeLog(nullptr);
-        replay(log, frame.get(), layer.get());
-        for (int i = 0; i < 96 * 128; ++i) {
-            ASSERT_EQ(frame->pixels()[i], parts.getFramebuffer()->pixels()[i])
-                << "step " << step << ", pixel " << i;
+    for (bool hidesOpener : {false, true}) {
+        SCOPED_TRACE(hidesOpener ? "the opener hidden as the dialog opens" : "a still opener");
+        root->removeAllChildren();
+        whole.invalidate();
+        parts.invalidate();
+        Sprite* back = sprite(root, 24, 32, 0, {48, 64});
+        back->setScale(4);
+        Sprite* pulse = sprite(root, 12, 8, 1, {30, 40});
+        Sprite* opener = sprite(root, 10, 6, 4, {70, 20});
+        RefPtr<Node> dialog = Node::create();
+        Sprite* dim = sprite(dialog.get(), 24, 32, 2, {0, 0});
+        dim->setScale(4);
+        dim->setOpacity(120);
+        sprite(dialog.get(), 16, 12, 3, {0, 10});
+        dialog->setPosition(48, 64);
+        RefPtr<Texture> frame = Texture::create(96, 128), layer = Texture::create(96, 128);
+        const float scales[] = {0.1f, 0.4f, 0.9f, 1.15f, 0.95f, 1.0f};
+        for (int step = 0; step < 9; ++step) {
+            pulse->setScale(1 + 0.05f * float(step % 4));
+            int opened = step - 3;
+            if (opened == 0) {
+                root->addChild(dialog.get());
+                opener->setVisible(!hidesOpener);
+            }
+            if (opened >= 0)
+                dialog->setScale(scales[std::min(opened, 5)]);
+            CompositeLog log;
+            parts.setCompositeLog(&log);
+            ASSERT_TRUE(bothAgree(step));
+            parts.setCompositeLog(nullptr);
+            replay(log, frame.get(), layer.get());
+            for (int i = 0; i < 96 * 128; ++i) {
+                ASSERT_EQ(frame->pixels()[i], parts.getFramebuffer()->pixels()[i])
+                    << "step " << step << ", pixel " << i;
+            }
+            // The screen's entries come from the layer from the dialog's first frame on (the
+            // backdrop and the pulsing button, and the opener while it shows); before it,
+            // nothing large changed.
+            std::size_t screen = hidesOpener ? 2 : 3;
+            EXPECT_EQ(parts.getCachedLayerEntries(), opened >= 0 ? screen : 0u) << "step " << step;
         }
-        // The screen's two entries (the backdrop and the pulsing button) come from the layer
-        // from the dialog's first frame on; before it, nothing large changed.
-        EXPECT_EQ(parts.getCachedLayerEntries(), opened >= 0 ? 2u : 0u) << "step " << step;
     }
 }
 

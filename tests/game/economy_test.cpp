@@ -551,8 +551,9 @@ TEST(Economy, ARatingOrHelpTheHostAnswersPaysExactlyOnceWhateverHappenedMeanwhil
         bool rating;  // the rating for coins, else help asked on Facebook
         std::function<void(Economy&)> act;
         std::vector<std::pair<Entry, int>> answers;
-        int pays;           // times the reward is paid
-        int packCoins = 0;  // what a purchase asked meanwhile pays
+        int pays;            // times the reward is paid
+        int otherCoins = 0;  // what a purchase asked or a puzzle won meanwhile pays
+        bool won = false;    // the puzzle was won meanwhile: the next one's flag stays clear
     };
     auto nothing = [](Economy&) {};
     auto restart = [](Economy& e) { e.restart(); };
@@ -596,6 +597,29 @@ TEST(Economy, ARatingOrHelpTheHostAnswersPaysExactlyOnceWhateverHappenedMeanwhil
          [](Economy& e) { e.tap(screenView(e.dialog<HelpLayer>(HelpLayer::kTag)).othersButton()); },
          {{Bonus, 1}, {Bonus, 1}},
          0},
+        {"the puzzle won",
+         false,
+         [](Economy& e) {
+             e.game().pressBack();
+             e.game().advance(0.6f);
+             e.win("CAT");
+         },
+         {{Bonus, 1}, {Bonus, 1}},
+         1,
+         5,
+         true},
+        {"the puzzle won, the game restarted",
+         false,
+         [](Economy& e) {
+             e.game().pressBack();
+             e.game().advance(0.6f);
+             e.win("CAT");
+             e.restart();
+         },
+         {{Purchase, 1}, {Bonus, 1}},
+         1,
+         5,
+         true},
         {"Facebook asked twice",
          false,
          [](Economy& e) {
@@ -630,10 +654,10 @@ TEST(Economy, ARatingOrHelpTheHostAnswersPaysExactlyOnceWhateverHappenedMeanwhil
         }
         e.game().advance(1.5f);
         const int reward = c.rating ? 50 : HelpLayer::kReward;
-        EXPECT_EQ(mTotalCoinCount, before + reward * c.pays + c.packCoins);
+        EXPECT_EQ(mTotalCoinCount, before + reward * c.pays + c.otherCoins);
         EXPECT_EQ(e.onDisk(keys::TOTAL_COIN_COUNT), mTotalCoinCount);
         const char* flag = c.rating ? keys::GAME_RATE_GIVEN : keys::ASKED_FOR_HELP_FACEBOOK;
-        EXPECT_EQ(e.game().store().getBoolForKey(flag, false), c.pays == 1);
+        EXPECT_EQ(e.game().store().getBoolForKey(flag, false), c.pays == 1 && !c.won);
         EXPECT_EQ(e.onDisk(c.rating ? keys::RATING_IN_FLIGHT_ITEM : keys::HELP_IN_FLIGHT_ITEM), 0)
             << "settled";
     }

@@ -198,6 +198,39 @@ TEST_F(Unpack, ACatalogueAtTheTopLevelSetsNoCatalogueFolder) {
     EXPECT_EQ(read("top.png"), "png");
 }
 
+// A picture the pack does not bring counts where the search paths find it, as the game would load
+// it: in the game's own folders, under a folder its name gives, through a link; not in a folder
+// the pack replaces, nor as a folder of that name, nor when it is nowhere.
+TEST_F(Unpack, APictureThePackDoesNotBringIsLookedForAlongTheSearchPaths) {
+    const std::string game = mRoot.path() + "game/";
+    fs::create_directories(game + "sub");
+    fs::create_directories(game + "hollow.png");
+    std::ofstream(game + "owl.png") << "png";
+    std::ofstream(game + "sub/bat.jpg") << "jpg";
+    std::ofstream(mRoot.path() + "real.webp") << "webp";
+    fs::create_symlink(mRoot.path() + "real.webp", game + "linked.webp");
+    struct Case {
+        const char* picture;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"owl", true},     {"sub/bat", true},  {"linked", true},
+        {"dog", false},  // only in the installed pack7, which the new one replaces
+        {"hollow", false}, {"nowhere", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        ASSERT_TRUE(install(
+            withPictures("pack7", {{.name = "pack7/puzzlelist.plist", .content = kCatalogue}})));
+        FileService::getInstance().setSearchPaths({storage() + "pack7/", storage(), game});
+        const std::string catalogue = catalogueXml("CAT:cat|OWL:" + std::string(c.picture));
+        EXPECT_EQ(install({{.name = "pack7/puzzlelist.plist", .content = catalogue},
+                           {.name = "pack7/cat.png", .content = "png-cat"}}),
+                  c.accepted);
+        EXPECT_EQ(fs::exists(storage() + "pack7/dog.jpg"), !c.accepted);
+    }
+}
+
 // Letters are counted as the pool counts them, one per UTF-8 character: twenty accented capitals
 // (forty bytes) fill the pool exactly.
 TEST_F(Unpack, AnAnswerOfTwentyAccentedLettersIsAccepted) {
@@ -409,8 +442,9 @@ TEST_F(Unpack, AnUnpackInStepsStagesTheSamePackAndAnAbandonedOneLeavesNothing) {
         PackUnpack unpack(storage(), mManager->getLimits());
         int steps = 0;
         ASSERT_EQ(stepAll(unpack, steps), PackUnpack::Step::Done);
-        // The archive's check, one step an entry, one to read the catalogue, one a level.
-        EXPECT_EQ(steps, 1 + 3 + 1 + 2 + 1);
+        // The archive opened, its check, one step an entry, one to read the catalogue, one a
+        // level.
+        EXPECT_EQ(steps, 1 + 1 + 3 + 1 + 2 + 1);
         EXPECT_EQ(unpack.entriesWritten(), 3u);
         mManager->setStagedPlan(unpack.takePlan());
     }
@@ -426,7 +460,7 @@ TEST_F(Unpack, AnUnpackInStepsStagesTheSamePackAndAnAbandonedOneLeavesNothing) {
         PackUnpack unpack(storage(), mManager->getLimits());
         int steps = 0;
         EXPECT_EQ(stepAll(unpack, steps), PackUnpack::Step::Failed);
-        EXPECT_EQ(steps, 1 + 2 + 1 + 2);
+        EXPECT_EQ(steps, 1 + 1 + 2 + 1 + 2);
         EXPECT_FALSE(fs::exists(staging));
     }
     // Abandoned after its first entry.
@@ -445,6 +479,53 @@ TEST_F(Unpack, AnUnpackInStepsStagesTheSamePackAndAnAbandonedOneLeavesNothing) {
     expectProgressIntact();
 }
 
+// An archive of many entries is read eight entries a step before anything is written, so that
+// no step of the web's unpack reads the whole of a large one; an entry refused late in it, or a
+// total that passes the cap only there, still refuses the pack with nothing staged.
+TEST_F(Unpack, ALongArchiveIsReadOverSeveralStepsAndAnEntryRefusedLateInItRefusesThePack) {
+    struct Case {
+        const char* name;
+        std::string lastName;  // the twentieth entry's
+        bool capPassedLast;    // the cap set so that the last entry's bytes pass it
+        PackUnpack::Step result;
+        int steps;
+    };
+    // The archive opened, then 8 + 8 + 4 entries read, twenty written, the catalogue's reading
+    // and its one level.
+    const std::vector<Case> cases = {
+        {"every entry fine", "pack8/p19.png", false, PackUnpack::Step::Done, 1 + 3 + 20 + 2 + 1},
+        {"a name leaving the pack last", "../p19.png", false, PackUnpack::Step::Failed, 1 + 3},
+        {"the cap passed by the last entry", "pack8/p19.png", true, PackUnpack::Step::Failed,
+         1 + 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string catalogue = catalogueXml("CAT:p0");
+        std::vector<ZipItem> items{{.name = "pack8/puzzlelist.plist", .content = catalogue}};
+        // Nineteen pictures of eight bytes.
+        for (int n = 0; n < 19; ++n) {
+            items.push_back(
+                {.name = n == 18 ? c.lastName : "pack8/p" + std::to_string(n) + ".png",
+                 .content = "png-" + std::to_string(n) + std::string(n < 10 ? 3 : 2, '.')});
+        }
+        writeZip(storage() + QZXAssetsManager::kTempPackageName, items);
+        QZXAssetsManager::Limits limits = mManager->getLimits();
+        if (c.capPassedLast)
+            limits.maxUnpackedBytes = catalogue.size() + 18 * 8 + 4;
+        PackUnpack unpack(storage(), limits);
+        PackUnpack::Step step = PackUnpack::Step::More;
+        int steps = 0;
+        for (; step == PackUnpack::Step::More && steps < 100; ++steps)
+            step = unpack.step();
+        EXPECT_EQ(step, c.result);
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(unpack.entriesWritten(), c.result == PackUnpack::Step::Done ? 20u : 0u);
+        if (step == PackUnpack::Step::Failed) {
+            EXPECT_FALSE(fs::exists(PackInstall::stagingPath(storage())));
+        }
+    }
+}
+
 // A level of a large pack is checked a few puzzles a step, so that no step of the web's unpack
 // holds a frame for a whole level; a bad puzzle anywhere in it still refuses the pack.
 TEST_F(Unpack, ALongLevelIsCheckedOverSeveralStepsAndABadPuzzleLateInItRefusesThePack) {
@@ -453,11 +534,11 @@ TEST_F(Unpack, ALongLevelIsCheckedOverSeveralStepsAndABadPuzzleLateInItRefusesTh
         PackUnpack::Step result;
         int steps;
     };
-    // Twenty puzzles in one level: the archive's check, two entries, the catalogue's reading,
-    // then four puzzles a step.
-    const std::vector<Case> cases = {{0, PackUnpack::Step::Done, 1 + 2 + 1 + 5 + 1},
-                                     {1, PackUnpack::Step::Failed, 1 + 2 + 1 + 1},
-                                     {19, PackUnpack::Step::Failed, 1 + 2 + 1 + 5}};
+    // Twenty puzzles in one level: the archive opened and checked, two entries, the catalogue's
+    // reading, then four puzzles a step.
+    const std::vector<Case> cases = {{0, PackUnpack::Step::Done, 1 + 1 + 2 + 1 + 5 + 1},
+                                     {1, PackUnpack::Step::Failed, 1 + 1 + 2 + 1 + 1},
+                                     {19, PackUnpack::Step::Failed, 1 + 1 + 2 + 1 + 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.badPuzzle);
         std::string level;

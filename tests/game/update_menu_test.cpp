@@ -298,6 +298,40 @@ TEST_F(UpdateMenu, TheProgressDialogShowsAFailureAndItsCloseButtonThenClosesAtTh
     EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 2);
 }
 
+// The progress dialog is made while the Update button is offered (its layer closed), and the tap
+// opens that one; after a failure it is thrown away with its layer's closing, and the retry's tap
+// makes a fresh one, at 0% again.
+TEST_F(UpdateMenu, TheProgressDialogIsMadeWhileUpdateIsOfferedAndFreshForEachOpening) {
+    ContentServer server(
+        {"--packs", kPacks, "--fault", "cut", "--fault-on", "packs", "--fault-times", "1"});
+    start(server, false);
+    awaitSettings();
+    auto* dialog = dynamic_cast<ExtraLayer*>(Utils::layerWithTag(protocol::kExtraTag));
+    ASSERT_NE(dialog, nullptr);
+    Node* madeAhead = dialog->panel();
+    ASSERT_NE(madeAhead, nullptr);
+    EXPECT_FALSE(dialog->isVisible());
+    mSession->advance(2.5f);
+    tapUpdate();
+    EXPECT_EQ(dialog->panel(), madeAhead);
+    mSession->advance(1.0f);
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->percentLabel()->getString(), ExtraLayer::kFailureText);
+    Rect close = SceneDump::worldBounds(dialog->closeButton());
+    mSession->tap(Vec2(close.getMidX(), close.getMidY()));
+    mSession->advance(1.0f);
+    ASSERT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->panel(), nullptr);
+    // The retry's tap makes a fresh panel, showing no failure.
+    tapUpdate(false);
+    ASSERT_NE(dialog->panel(), nullptr);
+    EXPECT_EQ(dialog->percentLabel()->getString(), "0%");
+    EXPECT_FALSE(dialog->closeButton()->isVisible());
+    mSession->waitForNetwork();
+    mSession->advance(1.0f);
+    EXPECT_EQ(store().getIntegerForKey(keys::RESOURCE_VERSION_CODE, 1), 2);
+}
+
 // The frame changes size while the pack comes: the progress dialog stays up in the new
 // rectangle with its percentage, and the download goes on to its install.
 TEST_F(UpdateMenu, AResizeDuringTheDownloadKeepsTheProgressDialogAndTheDownload) {

@@ -22,6 +22,7 @@
 #include "update/QZXAssetsManager.h"
 #include "web/src/WebDigest.h"
 #include "web/src/WebMarks.h"
+#include "web/src/WebPackStream.h"
 #include "web/src/WebUnpack.h"
 
 using engine::log;
@@ -43,7 +44,6 @@ bool isWebAddress(const std::string& url) {
 // checked by a watchdog between progress events.
 struct Transfer {
     QZXAssetsManager* manager = nullptr;
-    bool pack = false;
     std::int64_t cap = 0;
     double lastProgressMs = 0;
     std::uint64_t lastBytes = 0;
@@ -85,17 +85,6 @@ void onWatchdog(void* data) {
 }
 
 void onProgress(emscripten_fetch_t* fetch);
-
-// Runs `work` in a task of the browser's own, after the one running now.
-void later(std::function<void()> work) {
-    emscripten_async_call(
-        [](void* data) {
-            auto* task = static_cast<std::function<void()>*>(data);
-            (*task)();
-            delete task;
-        },
-        new std::function<void()>(std::move(work)), 0);
-}
 
 emscripten_fetch_t* startGet(const std::string& url, Transfer* t) {
     emscripten_fetch_attr_t attr;
@@ -151,14 +140,9 @@ void onProgress(emscripten_fetch_t* fetch) {
     }
     if (t->cap > 0 && (static_cast<std::int64_t>(now) > t->cap ||
                        static_cast<std::int64_t>(fetch->totalBytes) > t->cap)) {
-        log("%s larger than %lld bytes, abandoned", t->pack ? "pack" : "settings answer",
-            static_cast<long long>(t->cap));
+        log("settings answer larger than %lld bytes, abandoned", static_cast<long long>(t->cap));
         abandon(fetch, "too large");
-        return;
     }
-    if (t->pack)
-        QZXAssetsManagerProgressFunc(t->manager, static_cast<double>(fetch->totalBytes),
-                                     static_cast<double>(now), 0, 0);
 }
 
 }  // namespace
@@ -187,6 +171,7 @@ void QZXAssetsManager::cancelAllAndWait() {
     std::set<emscripten_fetch_t*> open = gOpen;
     for (emscripten_fetch_t* fetch : open)
         abandon(fetch, "cancelled");
+    WebPackStream::abandonAll();
     WebUnpack::cancel();
 }
 
@@ -235,8 +220,9 @@ void QZXAssetsManager::onCheckUpdate() {
 
 // --- the pack download ---------------------------------------------------------------------------
 
-// The download ends in a callback; the archive's check, the unpack (in slices between frames)
-// and the install on the main thread follow it there.
+// The download is streamed to the archive's file (WebPackStream.h) and ends in a callback; the
+// checksum's comparison, the unpack (in slices between frames) and the install on the main thread
+// follow it there.
 void QZXAssetsManager::downloadAndUncompress() {
     if (!downLoad())
         mDownloading = false;
@@ -251,17 +237,11 @@ bool QZXAssetsManager::downLoad() {
     mReportedEnd = false;
     // The browser keeps no partial download between visits: each download starts afresh.
     mResumeOffset = 0;
-    // The archive goes to the temporary file the unpack reads, the progress dialog learns the
-    // end of the download, the unpack runs between frames, and the install follows on the main
-    // thread as on the other platforms.
-    auto unpack = [this](const std::vector<std::uint8_t>& archive) {
-        WebMarks::Span span("quiz: archive written");
-        const std::string path = mStoragePath + kTempPackageName;
-        if (!engine::FileService::getInstance().writeDataToFile(archive, path)) {
-            log("can not create file %s", path.c_str());
-            reportError(ErrorCode::TempFileError);
-            return;
-        }
+    // The archive is written to the temporary file the unpack reads as it arrives, and hashed as
+    // it arrives; then the progress dialog learns the end of the download, the unpack runs
+    // between frames, and the install follows on the main thread as on the other platforms.
+    const std::string path = mStoragePath + kTempPackageName;
+    auto unpack = [this] {
         if (!mReportedEnd) {
             gLastReportedPercent = 100;
             post([this] {
@@ -280,53 +260,54 @@ bool QZXAssetsManager::downLoad() {
             WebUnpack::install(this, [this](bool installed) {
                 if (installed)
                     setSearchPath();
-                // The listeners hear of it in a frame of their own: the catalogue's reload and the
-                // menu's refresh do not share a frame with the install's last step.
+                // The listeners hear of it in a frame of their own, the second from now: the
+                // catalogue's reload and the menu's refresh share no frame with the install's
+                // last step, nor follow it in the same gap between frames (a task posted while
+                // the queue runs waits for the next frame).
                 post([this, installed] {
-                    WebMarks::Span span("quiz: catalogue reload");
-                    mDownloading = false;
-                    if (mDownloaderDelegate && installed)
-                        mDownloaderDelegate->onSuccess();
-                    else if (mDownloaderDelegate)
-                        mDownloaderDelegate->onError(ErrorCode::UnpackError);
+                    post([this, installed] {
+                        WebMarks::Span span("quiz: catalogue reload");
+                        mDownloading = false;
+                        if (mDownloaderDelegate && installed)
+                            mDownloaderDelegate->onSuccess();
+                        else if (mDownloaderDelegate)
+                            mDownloaderDelegate->onError(ErrorCode::UnpackError);
+                    });
                 });
             });
         });
     };
-    auto* t = new Transfer{.manager = this,
-                           .pack = true,
-                           .cap = mLimits.maxPackBytes,
-                           .lowSpeedLimit = mLimits.packLowSpeedLimit,
-                           .lowSpeedTime = mLimits.packLowSpeedTime,
-                           .cancel = &mCancelRequested};
-    t->done = [this, unpack](emscripten_fetch_t* fetch, bool ok, const char* why) {
+    auto done = [this, path, unpack](bool ok, const char* why, int status,
+                                     const std::string& sha256) {
+        if (!ok && why == WebPackStream::kWriteFailed) {
+            log("can not create file %s", path.c_str());
+            reportError(ErrorCode::TempFileError);
+            return;
+        }
         if (!ok) {
-            log("error when download package: %s (HTTP %d)", why, fetch->status);
+            log("error when download package: %s (HTTP %d)", why, status);
             reportError(ErrorCode::DownloadError);
             return;
         }
-        std::vector<std::uint8_t> archive(fetch->data, fetch->data + fetch->numBytes);
-        // The archive's check starts in a task of its own: the browser's hand-over of the
-        // download already fills the task it arrived in.
-        later([this, unpack, archive = std::move(archive)]() mutable {
-            if (mPackageSha256.empty())
-                return unpack(archive);
-            // The offered checksum is compared with the browser's own SHA-256 (Web Crypto).
-            WebDigest::sha256(std::move(archive), [this, unpack](std::vector<std::uint8_t> bytes,
-                                                                 const std::string& actual) {
-                if (!WebDigest::matches(actual, mPackageSha256)) {
-                    log("the pack's SHA-256 is %s, not %s as offered",
-                        actual.empty() ? "unreadable" : actual.c_str(), mPackageSha256.c_str());
-                    reportError(ErrorCode::DownloadError);
-                    return;
-                }
-                unpack(bytes);
-            });
-        });
+        // The offered checksum is compared with the one of the bytes as they arrived.
+        if (!mPackageSha256.empty() && !WebDigest::matches(sha256, mPackageSha256)) {
+            log("the pack's SHA-256 is %s, not %s as offered", sha256.c_str(),
+                mPackageSha256.c_str());
+            engine::FileService::getInstance().removeFile(path);
+            reportError(ErrorCode::DownloadError);
+            return;
+        }
+        unpack();
     };
-    if (!startGet(mPackageUrl, t)) {
-        delete t;
-        reportError(ErrorCode::DownloadError);
+    WebPackStream::Rules rules{.cap = mLimits.maxPackBytes,
+                               .lowSpeedLimit = mLimits.packLowSpeedLimit,
+                               .lowSpeedTime = mLimits.packLowSpeedTime,
+                               .cancel = &mCancelRequested};
+    auto progress = [this](double received, double total) {
+        QZXAssetsManagerProgressFunc(this, total, received, 0, 0);
+    };
+    if (!WebPackStream::start(mPackageUrl, path, rules, progress, done)) {
+        reportError(ErrorCode::TempFileError);
         return false;
     }
     return true;

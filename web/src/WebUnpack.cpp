@@ -21,11 +21,15 @@ namespace {
 constexpr double kSliceMs = 6.0;
 // How soon a commit waiting for the storage's write looks again.
 constexpr int kStorageWaitMs = 16;
-// A slice that would run after a frame this costly waits for the next frame: the frame and a
-// step of the slice together would hold the page past the 50 ms a frame may take. It waits at
-// most kMostWaits times in a row, so the install goes on while every frame is costly.
-constexpr double kCostlyFrameMs = 25.0;
+// A slice that would run after a frame that spent a whole frame's time (a dialog zooming in,
+// the catalogue read again) waits for the next frame: the two together would hold the page past
+// the 50 ms a frame may take. It waits at most kMostWaits times in a row, so the install goes on
+// while every frame is costly.
+constexpr double kCostlyFrameMs = 16.7;
 constexpr int kMostWaits = 4, kFrameWaitMs = 16;
+// How long the clean-up waits after the listeners heard of the install: three frames, the
+// catalogue's reload among them.
+constexpr int kAfterReportMs = 50;
 
 enum class Result { More, Done, Failed };
 
@@ -79,13 +83,16 @@ void finish(Job* job, bool ok) {
 }
 
 // Once the keys are recorded the install has happened: the listeners hear of it at once (the
-// catalogue is read again in the next frame), and the clean-up goes on after it.
-void reportInstalled(Job& job) {
+// catalogue is read again two frames on), and the clean-up goes on after it. True when they were
+// told.
+bool reportInstalled(Job& job) {
     if (job.commit && job.done && job.commit->next() == PackCommit::Next::CleanUp) {
         auto done = std::move(job.done);
         job.done = nullptr;
         done(true);
+        return true;
     }
+    return false;
 }
 
 // Whether the slice waits for the next frame: the last one shown was costly, and it has not
@@ -119,10 +126,16 @@ void slice(void*) {
         }
         double stepStart = emscripten_get_now();
         result = job->unpack ? resultOf(job->unpack->step()) : resultOf(job->commit->step());
-        reportInstalled(*job);
+        bool reported = reportInstalled(*job);
         // A step that alone fills most of a slice is named on the timeline.
         if (emscripten_get_now() - stepStart > kSliceMs / 2)
             WebMarks::measure(stepName(*job).c_str(), stepStart);
+        // The clean-up waits until the catalogue has been read again: the frame after the keys'
+        // step and the reload's own frame are left to themselves.
+        if (reported && result == Result::More) {
+            emscripten_async_call(slice, nullptr, kAfterReportMs);
+            return;
+        }
     } while (result == Result::More && emscripten_get_now() < end);
     if (result == Result::More) {
         emscripten_async_call(slice, nullptr, 0);
