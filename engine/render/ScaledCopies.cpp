@@ -1,6 +1,7 @@
 #include "engine/render/ScaledCopies.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace engine {
@@ -73,7 +74,10 @@ const Texture* ScaledCopies::copyFor(const DisplayEntry& entry, const PixelRect&
         std::size_t area = std::size_t(w) * std::size_t(h);
         if (!steady || area > mMaxPixels || !makeRoom(area, frame))
             return nullptr;
-        Texture* pixels = Texture::create(w, h);
+        // Only filled tiles are ever read, so the memory is not cleared first: clearing a
+        // backdrop's copy (a phone's frame, 5 MB) cost the page milliseconds in its frame.
+        Texture* pixels = Texture::createWithPixels(
+            w, h, PixelMemory(static_cast<std::uint32_t*>(std::malloc(area * 4))));
         if (pixels == nullptr)
             return nullptr;
         mSeen.erase(hash);
