@@ -19,7 +19,7 @@
 // letters flying to their boxes.
 //
 //   node bench/web-bench.mjs --site build/web/site [--runs N] [--variants] [--baseline SITE]
-//                            [--only-compare] [--only install]
+//                            [--only-compare] [--only install|puzzle]
 //                                                                  (tools/web bench)
 import os from "node:os";
 import path from "node:path";
@@ -30,7 +30,7 @@ const runs = Number(argument("--runs", "5"));
 const baseline = argument("--baseline", "");
 const variants = process.argv.includes("--variants");
 const onlyCompare = process.argv.includes("--only-compare");
-// "--only install" measures the pack's install alone.
+// "--only install" measures the pack's install alone, "--only puzzle" the changing puzzle screen.
 const only = argument("--only", "");
 
 const median = (values) => {
@@ -105,6 +105,21 @@ async function throttled(browser, url) {
   await game.firstFrame();
   await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
   await page.waitForTimeout(500);
+  // QUIZ_BENCH_PROFILE: the animation frames over 16.7 ms, named by the functions most often on
+  // their stacks (from a trace and the sampling profiler).
+  const profiling = !!process.env.QUIZ_BENCH_PROFILE;
+  const events = [];
+  let traced = null, origin = 0;
+  if (profiling) {
+    cdp.on("Tracing.dataCollected", (data) => events.push(...data.value));
+    traced = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
+    await cdp.send("Tracing.start", { transferMode: "ReportEvents",
+                                      traceConfig: { includedCategories: ["devtools.timeline", "blink.user_timing", "v8"] } });
+    origin = await page.evaluate(() => { performance.mark("quiz-bench-origin"); return performance.now(); });
+    await cdp.send("Profiler.enable");
+    await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+    await cdp.send("Profiler.start");
+  }
   // A changing puzzle screen: the puzzle scene comes in, its boxes and letters pop in, and the
   // answer's letters (all but the last, so that no win ends the changes) fly to their boxes;
   // three times over.
@@ -122,8 +137,42 @@ async function throttled(browser, url) {
   const gaps = await stopWatching(page);
   const frames = await game.json("frames");
   await game.command("frames stop");
+  if (profiling) {
+    const profile = (await cdp.send("Profiler.stop")).profile;
+    await cdp.send("Tracing.end");
+    await traced;
+    const slow = browserTasks(events, origin).filter((t) => t[0] === "FireAnimationFrame" && t[2] > 16.7);
+    profileSpans(profile, events, origin, slow);
+  }
   await context.close();
   return { frames, gaps };
+}
+
+// The changing puzzle screen alone, of each build in turn (alternating which goes first): the
+// frames that changed, median, 95th percentile and worst of each run, with their medians and
+// ranges over the runs.
+async function puzzleFigures(browser, builds) {
+  const results = builds.map(() => []);
+  for (let round = 0; round < runs; ++round) {
+    const order = round % 2 ? [...builds.keys()].reverse() : [...builds.keys()];
+    for (const b of order) results[b].push(await throttled(browser, builds[b].url));
+  }
+  console.log("changing puzzle screen, CPU throttled 4x, " + runs + " alternating runs each; " +
+              "frame cost (tick + copy) in ms of the frames that changed, per run, then the " +
+              "median [range] over the runs (target: p95 under 16.7)");
+  builds.forEach((build, b) => {
+    const per = results[b].map((r) => r.frames.filter((f) => f[2] > 0).map((f) => f[0] + f[1]));
+    const fig = (f) => per.map(f);
+    const meds = fig(median), p95s = fig((c) => quantile(c, 0.95)), worst = fig((c) => Math.max(...c));
+    const copies = results[b].map((r) => median(r.frames.filter((f) => f[2] > 0).map((f) => f[1])));
+    console.log("  " + build.name.padEnd(10) + "median " + median(meds).toFixed(1) + " " + range(meds) +
+                ", p95 " + median(p95s).toFixed(1) + " " + range(p95s) + ", worst " +
+                median(worst).toFixed(1) + " " + range(worst) + ", copy median " +
+                median(copies).toFixed(2) + "; frames " + per.map((c) => c.length).join(" ") +
+                ", over 16.7: " + per.map((c) => c.filter((v) => v > 16.7).length).join(" "));
+    if (process.env.QUIZ_BENCH_FRAMES)
+      for (const r of results[b]) console.log("    frames [tick, copy, pixels]: " + JSON.stringify(r.frames.filter((f) => f[2] > 0).map((f) => [+f[0].toFixed(1), +f[1].toFixed(1), f[2]])));
+  });
 }
 
 // The pack in a fresh page: settings offered at start, the rope's Update, the download, the
@@ -493,7 +542,7 @@ const load = () => os.loadavg().map((v) => v.toFixed(2)).join(" ");
 try {
   console.log("web benchmarks: chromium headless, phone 390x844 CSS px at ratio 3; load average " +
               load());
-  if ((before || variants) && only !== "install") {
+  if ((before || variants) && !only) {
     const builds = [{ name: "this", url: server.url }];
     if (variants) {
       builds.push({ name: "pixman's C paths", url: server.url, query: "&pixman-disable=sse2" },
@@ -503,7 +552,11 @@ try {
     await compareBuilds(browser, builds);
     console.log("load average after the side-by-side runs: " + load());
   }
-  if (only === "install") {
+  if (only === "puzzle") {
+    const builds = [{ name: "this", url: server.url }];
+    if (before) builds.push({ name: "baseline", url: before.url });
+    await puzzleFigures(browser, builds);
+  } else if (only === "install") {
     const builds = [{ name: "this", url: server.url }];
     if (before) builds.push({ name: "baseline", url: before.url });
     await installFigures(browser, builds);

@@ -153,6 +153,50 @@ bool addEdits(const Middle& mid, DamageRegion& damage) {
     return true;
 }
 
+// Past MAX_EDITS (a row of buttons sliding in: each of their entries changed, with a few new
+// ones among them): a common run found entry by entry, without searching. Where the entries at
+// the next places differ, the old one is looked for a few places on in the new list and the new
+// one a few places on in the old; those passed over to the nearer match are damaged, and a pair
+// found in neither is damaged both. The matched entries keep their order in both lists, so
+// entries that did not change between the changes (a picture's frame under the buttons) are
+// still told apart, at a few comparisons an entry.
+void addRunEdits(const Middle& mid, DamageRegion& damage) {
+    constexpr int AHEAD = 24;
+    int x = 0, y = 0;
+    while (x < mid.n && y < mid.m) {
+        if (mid.same(x, y)) {
+            ++x;
+            ++y;
+            continue;
+        }
+        int added = 0, removed = 0;
+        for (int j = 1; j <= AHEAD && y + j < mid.m && added == 0; ++j) {
+            if (mid.same(x, y + j))
+                added = j;
+        }
+        for (int i = 1; i <= AHEAD && x + i < mid.n && removed == 0; ++i) {
+            if (mid.same(x + i, y))
+                removed = i;
+        }
+        if (added > 0 && (removed == 0 || added <= removed)) {
+            for (int j = 0; j < added; ++j)
+                damage.add(mid.newBox(y + j));
+            y += added;
+        } else if (removed > 0) {
+            for (int i = 0; i < removed; ++i)
+                damage.add(mid.oldBox(x + i));
+            x += removed;
+        } else {
+            damage.add(mid.oldBox(x++));
+            damage.add(mid.newBox(y++));
+        }
+    }
+    for (; x < mid.n; ++x)
+        damage.add(mid.oldBox(x));
+    for (; y < mid.m; ++y)
+        damage.add(mid.newBox(y));
+}
+
 }  // namespace
 
 // A pixel outside every unmatched box is written by matched entries only, and matched entries
@@ -174,12 +218,9 @@ ListChange compareLists(const DisplayList& before, const DisplayList& now, std::
     Middle mid{before, now, head, int(old.size() - tail - head), int(cur.size() - tail - head)};
     if (addEdits(mid, change.damage))
         return change;
-    // Too many changes to tell apart: every entry between the common start and end.
+    // Too many changes for the shortest edit: a run of shared entries found on the way.
     change.damage.clear();
-    for (int x = 0; x < mid.n; ++x)
-        change.damage.add(mid.oldBox(x));
-    for (int y = 0; y < mid.m; ++y)
-        change.damage.add(mid.newBox(y));
+    addRunEdits(mid, change.damage);
     return change;
 }
 

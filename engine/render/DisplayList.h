@@ -81,7 +81,8 @@ bool sameDrawing(const DisplayEntry& a, const DisplayList& as, const DisplayEntr
 // How a frame's list differs from the last one's.
 struct ListChange {
     // The part of the frame where the two lists' pixels can differ: the boxes of the entries of
-    // either list left unmatched by the longest run of entries both lists draw in the same order.
+    // either list left unmatched by a run of entries both lists draw in the same order (the
+    // longest, unless they differ by many entries).
     DamageRegion damage;
     // How many entries the lists share from their start.
     std::size_t head = 0;

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "engine/render/BandWorkers.h"
+#include "engine/render/ContentRows.h"
+#include "engine/render/ScaledCopies.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -111,6 +113,8 @@ bool Renderer::setFrameSize(int width, int height) {
         return false;
     mTarget = frame;
     frame->setName("framebuffer");
+    if (mScaledCopies)
+        mScaledCopies->clear();
     mValid = false;
     mHaveList = false;
     resetClips();
@@ -130,6 +134,8 @@ void Renderer::setDesignMapping(Vec2 scale, Vec2 offset) {
         return;
     mScale = scale;
     mOffset = offset;
+    if (mScaledCopies)
+        mScaledCopies->clear();
     mValid = false;
     mHaveList = false;
 }
@@ -554,6 +560,10 @@ const Texture* Renderer::tintedCopy(const Texture* texture, Color3B tint) {
 // Copies (tinted, bordered) not drawn for a while, or whose texture nobody else holds, are let go.
 void Renderer::dropStaleCopies() {
     constexpr std::uint64_t KEEP_FRAMES = 120;
+    if (mScaledCopies)
+        mScaledCopies->dropStale(mFramesDrawn);
+    if (mContentRows)
+        mContentRows->dropStale(mFramesDrawn);
     for (auto it = mTinted.begin(); it != mTinted.end();) {
         const Tinted& t = it->second;
         bool unused = t.lastFrame + KEEP_FRAMES < mFramesDrawn;

@@ -31,6 +31,8 @@ namespace engine {
 
 class Node;
 class BandWorkers;
+class ScaledCopies;
+class ContentRows;
 
 class Renderer {
 public:
@@ -88,6 +90,22 @@ public:
     void setCachedLayerMinPixels(std::size_t pixels) { mLayerMinPixels = pixels; }
     // The entries of the list the cached layer holds (0: none is kept).
     std::size_t getCachedLayerEntries() const { return mLayer ? mLayerEntries : 0; }
+    // A scene's scaled quads that hold still are composited from copies of their samples
+    // (ScaledCopies.h), of at most this many pixels in all; 0, the default, turns them off, so a
+    // renderer keeps no pixels beyond its frame and cached layer unless asked. TWO_FRAMES
+    // is twice the frame's pixels (a backdrop and a picture frame over it), at most 3,000,000
+    // (12 MB): a larger frame keeps its backdrop in the cached layer. The page's renderers,
+    // on one thread, use it.
+    static constexpr std::size_t TWO_FRAMES = std::size_t(-1);
+    void setScaledCopyMaxPixels(std::size_t pixels) { mScaledCopyMax = pixels; }
+    // A large scaled quad that is not opaque is composited in strips of frame rows, each over
+    // only the columns whose samples can reach a pixel that is not zero (ContentRows.h): a
+    // cut-out picture popping in costs the pixels of its figure, not of its box. The same pixels
+    // either way; off by default, on for the page's renderers.
+    void setZeroColumnsSkipped(bool on) { mSkipZeroColumns = on; }
+    // The scaled copies kept and their pixels.
+    std::size_t getScaledCopies() const;
+    std::size_t getScaledCopyPixels() const;
 
     // --- drawing -----------------------------------------------------------------------------
     // Starts a frame by hand (render targets): no clip, cleared to the clear colour.
@@ -199,6 +217,11 @@ private:
     void repaintLayer(const DamageRegion& parts);
     void dropLayer();
     void paintSprites(const DisplayEntry& entry, const DisplayList& list, const PixelRect& area);
+    const Texture* scaledCopy(const DisplayEntry& entry, const PixelRect& part,
+                              pixman_image_t* image);
+    void paintQuad(const DisplayEntry& entry, const PixelRect& part, pixman_image_t* image);
+    bool paintContentStrips(const DisplayEntry& entry, const PixelRect& part,
+                            pixman_image_t* image);
     PixelRect frameRect() const { return {0, 0, getFrameWidth(), getFrameHeight()}; }
     void prepareTarget(const PixelRect& overwritten);
     const Texture* tintedCopy(const Texture* texture, Color3B tint);
@@ -262,6 +285,12 @@ private:
     std::size_t mLayerMinPixels = 1500000;
     CompositeLog* mLog = nullptr;
     bool mLogIntoLayer = false;
+    std::unique_ptr<ScaledCopies> mScaledCopies;
+    std::size_t mScaledCopyMax = 0;
+    std::unique_ptr<ContentRows> mContentRows;
+    bool mSkipZeroColumns = false;
+    // Set while a scene's frame is composited: only its quads have copies made.
+    bool mPaintingScene = false;
 
     bool mValid = false;
     Node* mLastRoot = nullptr;

@@ -1,15 +1,19 @@
 // The renderer's scene frames: the scene recorded as a display list, the rectangles of the frame
 // that differ from the last one found, and only those cleared and composited.
 //
-// Sections: frames - the cached layer - painting entries.
+// Sections: frames - the cached layer - painting entries - scaled copies.
 #include <pixman.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "engine/render/ContentRows.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ScaledCopies.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -57,9 +61,11 @@ bool Renderer::renderScene(Node* root) {
     }
     mDamage = damage;
     if (!damage.isEmpty()) {
+        mPaintingScene = true;
         bool fromLayer = keepLayer(head, damage);
         for (const PixelRect& part : damage)
             paintPart(part, fromLayer);
+        mPaintingScene = false;
     }
     mLastHead = mHaveList && mDamageRegions ? head : 0;
     mInputs.resize(mList.entries.size());
@@ -477,12 +483,35 @@ void Renderer::paint(const DisplayEntry& entry, const DisplayList& list, const P
     }
     const PixelRect& src = entry.source;
     pixman_image_t* image = entry.drawn->subImage(src.x0, src.y0, src.x1 - src.x0, src.y1 - src.y0);
+    if (image == nullptr || paintContentStrips(entry, part, image))
+        return;
+    paintQuad(entry, part, image);
+}
+
+// Composites the part of a quad entry from its source image (or the copy of its samples).
+void Renderer::paintQuad(const DisplayEntry& entry, const PixelRect& part, pixman_image_t* image) {
+    Mapping map = entry.map;
+    map.region = part;
     int sourceX = 0, sourceY = 0;
     pixman_transform_t applied;
     bool transformed = false;
-    if (image == nullptr ||
-        !setSourceTransform(image, map, sourceX, sourceY, applied, transformed)) {
+    if (!setSourceTransform(image, map, sourceX, sourceY, applied, transformed))
         return;
+    if (transformed && map.aligned && mPaintingScene) {
+        if (const Texture* copy = scaledCopy(entry, part, image)) {
+            pixman_image_t* samples = copy->image();
+            pixman_image_set_transform(samples, nullptr);
+            pixman_image_set_filter(samples, PIXMAN_FILTER_NEAREST, nullptr, 0);
+            pixman_image_set_repeat(samples, PIXMAN_REPEAT_NONE);
+            LoggedImage logged;
+            if (mLog) {
+                logged = logBits(samples, copy, nullptr, PIXMAN_FILTER_NEAREST, PIXMAN_REPEAT_NONE,
+                                 false);
+            }
+            composite(map, samples, part.x0 - entry.box.x0, part.y0 - entry.box.y0, entry.tint,
+                      entry.opacity, entry.blend, entry.opaque, mLog ? &logged : nullptr);
+            return;
+        }
     }
     LoggedImage logged;
     if (mLog) {
@@ -491,6 +520,90 @@ void Renderer::paint(const DisplayEntry& entry, const DisplayList& list, const P
     }
     composite(map, image, sourceX, sourceY, entry.tint, entry.opacity, entry.blend, entry.opaque,
               mLog ? &logged : nullptr);
+}
+
+// A large part of a scaled quad that is not opaque, in strips of frame rows: each strip over
+// the frame columns whose bilinear samples can reach a source pixel that is not zero in the
+// source rows the strip samples; the rest of the strip would composite zeros, which leave the
+// frame as it was (over, add, and the fade and tint masks all keep a pixel under zero). The
+// bounds are widened by a source pixel and a frame pixel each way against rounding, and a span
+// that reaches the source's edge runs to the part's edge (the edges repeat outwards). False when
+// the quad is composited whole: opaque, turned, small, or with little of it zero.
+bool Renderer::paintContentStrips(const DisplayEntry& entry, const PixelRect& part,
+                                  pixman_image_t* image) {
+    constexpr std::size_t SMALLEST = 128 * 128;
+    constexpr int STRIP = 32;
+    const double* m = entry.map.toFrame.h;
+    if (!mSkipZeroColumns || entry.opaque || !entry.map.aligned || m[1] != 0 || m[3] != 0 ||
+        m[6] != 0 || m[7] != 0 || !(m[0] != 0) || !(m[4] != 0) || !(m[8] > 0) ||
+        areaOf(part) < SMALLEST) {
+        return false;
+    }
+    if (!mContentRows)
+        mContentRows = std::make_unique<ContentRows>();
+    const ContentRows::Rows& rows = mContentRows->rowsOf(*entry.drawn, entry.source, mFramesDrawn);
+    if (!rows.sparse)
+        return false;
+    const int w = entry.source.x1 - entry.source.x0, h = entry.source.y1 - entry.source.y0;
+    // Frame x = (m0 u + m2) / m8, frame y = (m4 v + m5) / m8 for source point (u, v).
+    auto sourceV = [&](double y) { return (y * m[8] - m[5]) / m[4]; };
+    auto frameX = [&](double u) { return (m[0] * u + m[2]) / m[8]; };
+    for (int y0 = part.y0; y0 < part.y1; y0 += STRIP) {
+        const int y1 = std::min(part.y1, y0 + STRIP);
+        double va = sourceV(y0), vb = sourceV(y1);
+        int lo = int(std::floor(std::min(va, vb) - 0.5)) - 1;
+        int hi = int(std::floor(std::max(va, vb) + 0.5)) + 1;
+        lo = std::clamp(lo, 0, h - 1);
+        hi = std::clamp(hi, 0, h - 1);
+        int first = w, last = -1;
+        for (int r = lo; r <= hi; ++r) {
+            first = std::min(first, rows.first[std::size_t(r)]);
+            last = std::max(last, rows.last[std::size_t(r)]);
+        }
+        if (last < first)
+            continue;
+        // Source column c is sampled from u in [c - 0.5, c + 1.5).
+        int x0 = part.x0, x1 = part.x1;
+        double ua = frameX(first - 1.5), ub = frameX(last + 2.5);
+        double left = std::floor(std::min(ua, ub)) - 1, right = std::ceil(std::max(ua, ub)) + 1;
+        bool reachesLow = first == 0, reachesHigh = last == w - 1;
+        // Which frame side a source edge lies on depends on the flip.
+        bool lowOnLeft = m[0] > 0;
+        if (!(lowOnLeft ? reachesLow : reachesHigh))
+            x0 = int(std::clamp(left, double(part.x0), double(part.x1)));
+        if (!(lowOnLeft ? reachesHigh : reachesLow))
+            x1 = int(std::clamp(right, double(part.x0), double(part.x1)));
+        if (x1 > x0)
+            paintQuad(entry, PixelRect{x0, y0, x1, y1}, image);
+    }
+    return true;
+}
+
+// --- scaled copies ------------------------------------------------------------------------------
+
+// The copy of a still scaled quad's samples to composite the part from; null to sample it.
+// `image` has the quad's transform set.
+const Texture* Renderer::scaledCopy(const DisplayEntry& entry, const PixelRect& part,
+                                    pixman_image_t* image) {
+    constexpr std::size_t MOST_PIXELS = 3000000;
+    std::size_t limit = mScaledCopyMax == TWO_FRAMES
+                            ? std::min(2 * areaOf(frameRect()), MOST_PIXELS)
+                            : mScaledCopyMax;
+    if (limit == 0)
+        return nullptr;
+    if (!mScaledCopies)
+        mScaledCopies = std::make_unique<ScaledCopies>();
+    mScaledCopies->setMaxPixels(limit);
+    return mScaledCopies->copyFor(entry, part, image, entry.box.x0 - entry.map.originX,
+                                  entry.box.y0 - entry.map.originY, mFramesDrawn);
+}
+
+std::size_t Renderer::getScaledCopies() const {
+    return mScaledCopies ? mScaledCopies->count() : 0;
+}
+
+std::size_t Renderer::getScaledCopyPixels() const {
+    return mScaledCopies ? mScaledCopies->pixels() : 0;
 }
 
 }  // namespace engine

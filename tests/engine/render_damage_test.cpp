@@ -79,6 +79,9 @@ protected:
             r->setCachedLayerMinPixels(0);
         }
         whole.setDamageRegions(false);
+        // The reference samples every scaled quad; `parts` keeps copies of those that hold still,
+        // as the page's renderers do.
+        parts.setScaledCopyMaxPixels(Renderer::TWO_FRAMES);
     }
     void TearDown() override {
         root->release();
@@ -382,6 +385,53 @@ TEST_F(DamageTest, SmallChangeCompositesOnlyItsOwnPixels) {
     parts.renderScene(root);
     EXPECT_EQ(parts.lastDamage().bounds(), (PixelRect{0, 0, 96, 128}));
     EXPECT_NE(frame->pixelAt(0, 0), argb(255, 0, 0));
+}
+
+// More entries change than the shortest edit follows (two rows of buttons sliding, entries
+// appearing and going among them): the entries that did not change between the changes are still
+// matched, so a steady panel drawn between the two rows is not composited again, and every frame
+// keeps the pixels of a whole redraw.
+TEST_F(DamageTest, ManyChangesLeaveASteadyEntryBetweenThemAlone) {
+    Sprite* back = sprite(root, 24, 32, 0, {48, 64});
+    back->setScale(4);
+    std::vector<Sprite*> movers;
+    auto row = [&](float y, int seed) {
+        for (int k = 0; k < 20; ++k)
+            movers.push_back(sprite(root, 3, 3, seed + k, {4 + 4.5f * float(k), y}));
+    };
+    row(118, 1);
+    sprite(root, 20, 20, 30, {48, 64});  // the steady panel
+    row(106, 40);
+    // Among the second row: three that appear at the second step, two that go at the fifth.
+    std::vector<Sprite*> appearing, going;
+    for (int k = 0; k < 3; ++k) {
+        appearing.push_back(sprite(root, 4, 4, 70 + k, {10 + 20 * float(k), 100}));
+        appearing.back()->setVisible(false);
+    }
+    for (int k = 0; k < 2; ++k)
+        going.push_back(sprite(root, 4, 4, 80 + k, {60 + 20 * float(k), 100}));
+    row(96, 90);
+    ASSERT_TRUE(bothAgree(0));
+    const PixelRect steadyBox{38, 54, 58, 74};
+    for (int i = 1; i <= 8; ++i) {
+        for (std::size_t k = 0; k < movers.size(); ++k)
+            movers[k]->setPositionX(4 + 4.5f * float(k % 20) + 0.35f * float(i));
+        if (i == 2) {
+            for (Sprite* s : appearing)
+                s->setVisible(true);
+        }
+        if (i == 5) {
+            for (Sprite* s : going)
+                s->setVisible(false);
+        }
+        ASSERT_TRUE(bothAgree(i));
+        for (const PixelRect& d : parts.lastDamage()) {
+            if (!d.intersection(steadyBox).isEmpty()) {
+                ADD_FAILURE() << "step " << i << ": the steady panel is composited again";
+                break;
+            }
+        }
+    }
 }
 
 // A large change over a steady backdrop starts from a cached copy of what lies under it; the copy

@@ -72,6 +72,8 @@ Scene* PageFade::frameScene(Scene* running, std::unique_ptr<Renderer>& frame, bo
             mOther = std::make_unique<Renderer>();
             mOther->setBatchThreads(1);
             mOther->setCachedLayerMinPixels(WebDriver::kCachedLayerMinPixels);
+            mOther->setScaledCopyMaxPixels(Renderer::TWO_FRAMES);
+            mOther->setZeroColumnsSkipped(true);
         }
         frame.swap(mOther);
         follow(*frame, *mOther);

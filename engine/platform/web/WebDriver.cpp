@@ -115,6 +115,8 @@ bool WebDriver::open() {
     // One thread: this build has no others, and the page's thread is this one.
     mRenderer->setBatchThreads(1);
     mRenderer->setCachedLayerMinPixels(kCachedLayerMinPixels);
+    mRenderer->setScaledCopyMaxPixels(Renderer::TWO_FRAMES);
+    mRenderer->setZeroColumnsSkipped(true);
     layout();
     if (mRenderer->getFrameWidth() <= 0)
         return false;
