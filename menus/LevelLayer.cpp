@@ -53,6 +53,13 @@ Scene* LevelLayer::scene() {
     return scene;
 }
 
+const std::vector<std::string>& LevelLayer::screenPictures() {
+    static const std::vector<std::string> pictures{"level_unlocked_nml.png", "level_locked_nml.png",
+                                                   "sliderProgress_nml.png",
+                                                   "ic_back_arrow_nml.png", "fut_w_60.png"};
+    return pictures;
+}
+
 LevelLayer* LevelLayer::create() {
     return makeRef<LevelLayer>();
 }

@@ -5,6 +5,7 @@
 // every entering (also the return from the puzzle screen) refreshes the rows. Main thread only.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
@@ -29,6 +30,9 @@ public:
     // A new level list scene holding a new level list layer (at z-order 0).
     static engine::Scene* scene();
     static LevelLayer* create();
+    // The packaged pictures the list draws (its rows, bars, arrow and font pages), beyond those
+    // the main menu's first frame has decoded: the menu lists them for decoding ahead.
+    static const std::vector<std::string>& screenPictures();
     bool init() override;
     void onEnter() override;
     // The list fills the new visible rectangle and keeps its rows and scroll; Back keeps its

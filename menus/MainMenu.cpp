@@ -7,6 +7,7 @@
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
+#include "engine/render/TextureCache.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/EventDispatcher.h"
 #include "engine/runtime/Transition.h"
@@ -17,6 +18,7 @@
 #include "engine/widgets/ControlButton.h"
 #include "engine/widgets/ImageView.h"
 #include "menus/LevelLayer.h"
+#include "puzzle/Game.h"
 #include "shell/JniURL.h"
 #include "state/GameState.h"
 #include "state/SettingsKeys.h"
@@ -65,6 +67,17 @@ bool MainMenu::init() {
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys,
                                                                                           this);
     scheduleOnce([this](float dt) { onCheckForUpdate(dt); }, kUpdateCheckDelay, "onCheckForUpdate");
+    // Once the menu stands, the level list's and the puzzle screen's pictures are decoded while
+    // it waits for the player (on worker threads, or between frames on the page), so that the
+    // taps on Play and on a level do not decode them in their frames.
+    scheduleOnce(
+        [](float) {
+            for (const auto* screen : {&LevelLayer::screenPictures(), &Game::screenPictures()}) {
+                for (const std::string& picture : *screen)
+                    TextureCache::getInstance()->decodeSoon(picture);
+            }
+        },
+        kNextScreensDelay, "decodeNextScreens");
     return true;
 }
 

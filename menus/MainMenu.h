@@ -39,6 +39,8 @@ public:
     static constexpr int kExtraTag = protocol::kExtraTag;
     // The settings check runs once, this long after the menu is built.
     static constexpr float kUpdateCheckDelay = 2.0f;
+    // How long after the menu is built the next screens' pictures are decoded ahead.
+    static constexpr float kNextScreensDelay = 0.8f;
 
     // The main menu scene: the layer at z-order 0 and the dialog layers.
     static engine::Scene* scene();

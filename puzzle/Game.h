@@ -41,6 +41,10 @@ public:
     // The puzzle scene: the screen at z-order 0 and the dialog layers beside it.
     static engine::Scene* scene();
     static Game* create();
+    // The packaged pictures the puzzle screen draws when it opens (its panels, buttons, boxes,
+    // letters and font pages; not the puzzle's own picture), beyond those the main menu's first
+    // frame has decoded: the menu lists them for decoding ahead.
+    static const std::vector<std::string>& screenPictures();
     ~Game() override;
     bool init() override;
     void onEnter() override;

@@ -91,6 +91,16 @@ Scene* Game::scene() {
     return scene;
 }
 
+const std::vector<std::string>& Game::screenPictures() {
+    static const std::vector<std::string> pictures{
+        "picback.png",           "transbg.png",   "ic_status_bg.png", "ic_ans_bg_nml.png",
+        "ic_option_nml.png",     "solve_bg.png",  "solve_ic_bg.png",  "reveal_bg.png",
+        "reveal_ic_bg.png",      "remove_bg.png", "remove_ic_bg.png", "ic_skip.png",
+        "ic_action_bg_act.png",  "coin_bg.png",   "c1.png",           "c5_2.png",
+        "ic_back_arrow_nml.png", "fut_w_60.png"};
+    return pictures;
+}
+
 Game* Game::create() {
     return makeRef<Game>();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dialogs/ExtraLayer.h"
@@ -17,6 +18,7 @@
 #include "host/HostApplication.h"
 #include "host/automation/ScreenView.h"
 #include "menus_fixture.h"
+#include "puzzle/Game.h"
 #include "state/GameState.h"
 #include "ui/VisibleRect.h"
 
@@ -370,4 +372,56 @@ TEST(DialogsMenu, ProgressDialogFailureKeepsTheFillAndClosesByItsButton) {
     EXPECT_FALSE(extra->isVisible());
     s.tap(screenView(s.menu()).rateUsButton());
     EXPECT_EQ(s.game().host().codes(), std::vector<int>{244});
+}
+
+// The main menu has the pictures of the level list and of the puzzle screen decoded while it
+// waits for the player's tap (the page decodes them between frames), so that neither screen's
+// first frames decode them: every packaged picture the two screens draw once they are in, but
+// the puzzle's own, is one of those or one of the menu's first frame; and each listed picture is
+// drawn by one of them.
+TEST(DialogsMenu, TheNextScreensDrawOnlyPicturesTheMenuHasDecodedAhead) {
+    MenuSession s;
+    auto drawnBy = [](Node* scene) {
+        Renderer renderer;
+        renderer.setFrameSize(768, 1024);
+        renderer.renderScene(scene);
+        std::set<std::string> drawn;
+        for (const DisplayEntry& entry : renderer.lastList().entries) {
+            if (entry.given) {
+                const std::string& path = entry.given->getName();
+                drawn.insert(path.substr(path.find_last_of('/') + 1));
+            }
+        }
+        return drawn;
+    };
+    ASSERT_TRUE(s.game().tapText("Play"));
+    s.game().advance(2.0f);
+    ASSERT_NE(s.levels(), nullptr);
+    const std::set<std::string> levels = drawnBy(s.director()->getRunningScene());
+    ASSERT_TRUE(s.game().tapText("Level 1"));
+    s.game().advance(3.0f);
+    ASSERT_EQ(s.runningTag(), Game::kSceneTag);
+    // The puzzle's own picture is the only one named after its base name.
+    const std::string own = GameState::pictureOf(1, 1);
+    std::set<std::string> puzzle;
+    for (const std::string& picture : drawnBy(s.director()->getRunningScene())) {
+        if (picture.rfind(own, 0) != 0)
+            puzzle.insert(picture);
+    }
+    const std::vector<std::string>& first = MainMenu::firstFramePictures();
+    for (const auto& [screen, drawn, ahead] :
+         {std::tuple{"level list", levels, LevelLayer::screenPictures()},
+          std::tuple{"puzzle screen", puzzle, Game::screenPictures()}}) {
+        EXPECT_GE(drawn.size(), 3u) << screen;
+        for (const std::string& picture : drawn) {
+            bool listed = std::find(ahead.begin(), ahead.end(), picture) != ahead.end() ||
+                          std::find(first.begin(), first.end(), picture) != first.end();
+            EXPECT_TRUE(listed) << picture << " is drawn by the " << screen
+                                << " but not decoded ahead";
+        }
+        for (const std::string& picture : ahead) {
+            EXPECT_TRUE(drawn.count(picture) > 0)
+                << picture << " is decoded ahead for the " << screen << " but not drawn";
+        }
+    }
 }
