@@ -63,6 +63,14 @@ protected:
         return mManager->uncompress() && mManager->installStaged();
     }
     SettingsStore& store() { return SettingsStore::getInstance(); }
+    // Steps the unpack until it is done or has failed (at most 1000 steps); how it ended and
+    // the steps it took.
+    static PackUnpack::Step stepToTheEnd(PackUnpack& unpack, int& steps) {
+        PackUnpack::Step step = PackUnpack::Step::More;
+        for (steps = 0; step == PackUnpack::Step::More && steps < 1000; ++steps)
+            step = unpack.step();
+        return step;
+    }
     std::string folderRecord(int n) {
         return store().getStringForKey(keys::numbered(keys::DOWNLOADED_FOLDER_PREFIX, n), "");
     }
@@ -430,18 +438,12 @@ TEST_F(Unpack, ATruncatedOrMissingArchiveFailsWithoutRecords) {
 // closed, a cancelled install) leaves nothing staged and the installed pack as it was.
 TEST_F(Unpack, AnUnpackInStepsStagesTheSamePackAndAnAbandonedOneLeavesNothing) {
     const std::string staging = PackInstall::stagingPath(storage());
-    auto stepAll = [&](PackUnpack& unpack, int& steps) {
-        PackUnpack::Step step = PackUnpack::Step::More;
-        for (steps = 0; step == PackUnpack::Step::More && steps < 1000; ++steps)
-            step = unpack.step();
-        return step;
-    };
     writeZip(storage() + QZXAssetsManager::kTempPackageName,
              withPictures("pack7", {{.name = "pack7/puzzlelist.plist", .content = kCatalogue}}));
     {
         PackUnpack unpack(storage(), mManager->getLimits());
         int steps = 0;
-        ASSERT_EQ(stepAll(unpack, steps), PackUnpack::Step::Done);
+        ASSERT_EQ(stepToTheEnd(unpack, steps), PackUnpack::Step::Done);
         // The archive opened, its check, one step an entry, one to read the catalogue, one a
         // level.
         EXPECT_EQ(steps, 1 + 1 + 3 + 1 + 2 + 1);
@@ -459,7 +461,7 @@ TEST_F(Unpack, AnUnpackInStepsStagesTheSamePackAndAnAbandonedOneLeavesNothing) {
     {
         PackUnpack unpack(storage(), mManager->getLimits());
         int steps = 0;
-        EXPECT_EQ(stepAll(unpack, steps), PackUnpack::Step::Failed);
+        EXPECT_EQ(stepToTheEnd(unpack, steps), PackUnpack::Step::Failed);
         EXPECT_EQ(steps, 1 + 1 + 2 + 1 + 2);
         EXPECT_FALSE(fs::exists(staging));
     }
@@ -513,10 +515,8 @@ TEST_F(Unpack, ALongArchiveIsReadOverSeveralStepsAndAnEntryRefusedLateInItRefuse
         if (c.capPassedLast)
             limits.maxUnpackedBytes = catalogue.size() + 18 * 8 + 4;
         PackUnpack unpack(storage(), limits);
-        PackUnpack::Step step = PackUnpack::Step::More;
         int steps = 0;
-        for (; step == PackUnpack::Step::More && steps < 100; ++steps)
-            step = unpack.step();
+        const PackUnpack::Step step = stepToTheEnd(unpack, steps);
         EXPECT_EQ(step, c.result);
         EXPECT_EQ(steps, c.steps);
         EXPECT_EQ(unpack.entriesWritten(), c.result == PackUnpack::Step::Done ? 20u : 0u);
@@ -548,10 +548,8 @@ TEST_F(Unpack, ALongLevelIsCheckedOverSeveralStepsAndABadPuzzleLateInItRefusesTh
                  {{.name = "pack8/puzzlelist.plist", .content = catalogueXml(level)},
                   {.name = "pack8/cat.png", .content = "png-cat"}});
         PackUnpack unpack(storage(), mManager->getLimits());
-        PackUnpack::Step step = PackUnpack::Step::More;
         int steps = 0;
-        for (; step == PackUnpack::Step::More && steps < 100; ++steps)
-            step = unpack.step();
+        const PackUnpack::Step step = stepToTheEnd(unpack, steps);
         EXPECT_EQ(step, c.result);
         EXPECT_EQ(steps, c.steps);
         if (step == PackUnpack::Step::Failed) {
