@@ -96,7 +96,8 @@ async function servedBytes(browser, url, mode) {
   return sizes;
 }
 
-async function throttled(browser, url) {
+// A fresh phone page of the game at its first frame, its CPU then throttled 4x.
+async function throttledPage(browser, url) {
   const context = await browser.newContext(phone);
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
@@ -104,6 +105,11 @@ async function throttled(browser, url) {
   const game = new GamePage(page);
   await game.firstFrame();
   await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+  return { context, page, cdp, game };
+}
+
+async function throttled(browser, url) {
+  const { context, page, cdp, game } = await throttledPage(browser, url);
   await page.waitForTimeout(500);
   // QUIZ_BENCH_PROFILE: the animation frames over 16.7 ms, named by the functions most often on
   // their stacks (from a trace and the sampling profiler).
@@ -180,13 +186,7 @@ async function puzzleFigures(browser, builds) {
 // it began, and the game's own spans (performance.measure, "quiz: ...") are read back, so that
 // each long gap is named by the work that ran in it.
 async function installRun(browser, url) {
-  const context = await browser.newContext(phone);
-  const page = await context.newPage();
-  const cdp = await context.newCDPSession(page);
-  await page.goto(url + "?no-offline");
-  const game = new GamePage(page);
-  await game.firstFrame();
-  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+  const { context, page, cdp, game } = await throttledPage(browser, url);
   // The rope drops the Update button in and swings; it is touched once it hangs still.
   await game.until("the Update button", () => game.command("locate Update!!!"),
                    (a) => !a.startsWith("error"), 20000);
