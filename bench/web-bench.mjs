@@ -21,6 +21,7 @@
 //   node bench/web-bench.mjs --site build/web/site [--runs N] [--variants] [--baseline SITE]
 //                            [--only-compare] [--only install|puzzle]
 //                                                                  (tools/web bench)
+import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { GamePage, argument, launch, phone, startServer } from "../web/test/browser.mjs";
@@ -250,12 +251,16 @@ function profileSpans(profile, events, origin, spans) {
   for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n.id);
   let t = profile.startTime;
   const samples = profile.samples.map((id, i) => { t += profile.timeDeltas[i]; return [id, (t - mark.ts) / 1000 + origin]; });
+  if (process.env.QUIZ_BENCH_PROFILE_OUT)
+    fs.writeFileSync(process.env.QUIZ_BENCH_PROFILE_OUT, JSON.stringify({ nodes: profile.nodes, samples, spans }));
   for (const [name, start, d] of spans.filter((sp) => sp[2] > 10)) {
-    const counts = new Map();
+    const counts = new Map(), self = new Map();
     let total = 0;
     for (const [id, at] of samples) {
       if (at < start || at > start + d) continue;
       ++total;
+      const leaf = nodes.get(id).callFrame.functionName || "(anonymous)";
+      self.set(leaf, (self.get(leaf) || 0) + 1);
       const seen = new Set();
       for (let n = id; n !== undefined; n = parent.get(n)) {
         const f = nodes.get(n).callFrame.functionName || "(anonymous)";
@@ -264,7 +269,10 @@ function profileSpans(profile, events, origin, spans) {
     }
     const top = [...counts].sort((a, b) => b[1] - a[1]).slice(0, 14)
                            .map(([f, c]) => f + " " + Math.round(100 * c / total) + "%").join(", ");
-    console.log("  profile of " + name + " (" + d.toFixed(1) + " ms, " + total + " samples): " + top);
+    const own = [...self].sort((a, b) => b[1] - a[1]).slice(0, 8)
+                         .map(([f, c]) => f + " " + Math.round(100 * c / total) + "%").join(", ");
+    console.log("  profile of " + name + " (" + d.toFixed(1) + " ms, " + total + " samples): " + top +
+                "\n    on top of the stack: " + own);
   }
 }
 
