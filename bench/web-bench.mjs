@@ -127,18 +127,27 @@ async function throttled(browser, url) {
     await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
     await cdp.send("Profiler.start");
   }
-  // A changing puzzle screen: the puzzle scene comes in, its boxes and letters pop in, and the
-  // answer's letters (all but the last, so that no win ends the changes) fly to their boxes;
-  // three times over.
+  // A changing puzzle screen, reached as a player reaches it: Play, the level list fading in,
+  // Level 1, the puzzle screen fading in, its boxes and letters popping in, and the answer's
+  // letters (all but the last, so that no win ends the changes) flying to their boxes; then back
+  // to the level list and into the puzzle again, three times in all.
   await game.command("frames start");
   await watchFrames(page);
+  await game.tapText("Play");
+  await game.until("the level list", () => game.dump(), (d) => d.scene === 200);
   for (let round = 0; round < 3; ++round) {
-    await game.command("open-puzzle 1 1");
+    await page.waitForTimeout(800);
+    await game.tapText("Level 1");
+    await game.until("the puzzle screen", () => game.dump(), (d) => d.scene === 300);
     await page.waitForTimeout(2500);
     const puzzle = await game.json("puzzle");
     for (const letter of puzzle.answer.replace(/\s+/g, "").slice(0, -1)) {
       await game.tapLetter(letter);
       await page.waitForTimeout(450);
+    }
+    if (round < 2) {
+      await page.keyboard.press("Escape");
+      await game.until("the level list again", () => game.dump(), (d) => d.scene === 200);
     }
   }
   const gaps = await stopWatching(page);

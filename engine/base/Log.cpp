@@ -2,9 +2,50 @@
 
 #include <cstdio>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The page's log lines wait in a list and go to the browser's console when the page is idle (at
+// the latest a second later, and before the page goes or the program aborts): a console line
+// costs a millisecond or more with the browser's tools attached, and a screen that comes in
+// writes several in its frame.
+EM_JS(void, quiz_log_line, (const char* line), {
+    if (!Module.quizLog) {
+        var log = {lines : [], waiting : false};
+        log.flush = function() {
+            log.waiting = false;
+            var lines = log.lines;
+            log.lines = [];
+            for (var i = 0; i < lines.length; ++i)
+                console.log(lines[i]);
+        };
+        addEventListener("pagehide", log.flush);
+        Module.quizLog = log;
+    }
+    var log = Module.quizLog;
+    log.lines.push(UTF8ToString(line));
+    if (!log.waiting) {
+        log.waiting = true;
+        if (typeof requestIdleCallback == "function")
+            requestIdleCallback(log.flush, {timeout : 1000});
+        else
+            setTimeout(log.flush, 0);
+    }
+});
+#endif
+
 namespace engine {
 
 namespace {
+// A line to the platform's log: stderr, or the page's console (see above).
+void echo(const std::string& line) {
+#ifdef __EMSCRIPTEN__
+    quiz_log_line(line.c_str());
+#else
+    std::fprintf(stderr, "%s\n", line.c_str());
+#endif
+}
+
 std::mutex& logMutex() {
     static std::mutex mutex;
     return mutex;
@@ -35,7 +76,7 @@ void logv(const char* format, va_list args) {
     if (gSink) {
         gSink->write(line);
     } else {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        echo(line);
     }
 }
 
@@ -74,7 +115,7 @@ void CapturingLog::write(const std::string& line) {
         mLines.push_back(line);
     }
     if (mEcho)
-        std::fprintf(stderr, "%s\n", line.c_str());
+        echo(line);
 }
 
 std::vector<std::string> CapturingLog::lines() const {

@@ -2,10 +2,12 @@
 #include "engine/runtime/Director.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Log.h"
+#include "engine/render/Texture.h"
 #include "engine/runtime/EventDispatcher.h"
 #include "engine/runtime/GLView.h"
 #include "engine/runtime/MainQueue.h"
@@ -69,6 +71,7 @@ Director::Director()
 Director::~Director() = default;
 
 void Director::purge() {
+    endPictureWait();
     mNext.reset();
     if (mRunning) {
         RefPtr<Scene> running = std::move(mRunning);
@@ -170,6 +173,41 @@ void Director::finishTransition(TransitionScene* transition, Scene* incoming) {
     }
     if (!mStack.empty() && mStack.back().get() == incoming)
         mNext = incoming;
+}
+
+bool Director::waitForPictures(float dt) {
+    auto* transition = dynamic_cast<TransitionScene*>(mNext.get());
+    std::vector<const Texture*> pending;
+    if (mTransitionsWaitForPictures && transition && mRunning && mPictureWait <= kMaxPictureWait)
+        pending = transition->getInScene()->pendingPictures();
+    if (pending.empty()) {
+        endPictureWait();
+        return false;
+    }
+    if (!mWaitingForPictures) {
+        // The frame that asked for the transition built its scene; decoding starts in the next.
+        mWaitingForPictures = true;
+        mInputWasEnabled = mEventDispatcher->isEnabled();
+        mEventDispatcher->setEnabled(false);
+        return true;
+    }
+    mPictureWait += dt;
+    // One picture at least, then more while the frame's budget lasts.
+    const auto start = std::chrono::steady_clock::now();
+    for (const Texture* picture : pending) {
+        picture->pixels();
+        std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+        if (spent.count() >= kPictureBudgetMs)
+            break;
+    }
+    return true;
+}
+
+void Director::endPictureWait() {
+    if (mWaitingForPictures)
+        mEventDispatcher->setEnabled(mInputWasEnabled);
+    mWaitingForPictures = false;
+    mPictureWait = 0;
 }
 
 void Director::setNextScene() {
@@ -280,8 +318,9 @@ void Director::tick(float dt) {
     mActionManager->update(dt);
     // 3. Tasks posted by worker threads.
     mMainQueue->drain();
-    // A scene change asked for during the frame happens before anything is drawn.
-    if (mNext)
+    // A scene change asked for during the frame happens before anything is drawn (unless its
+    // transition waits for pictures).
+    if (mNext && !waitForPictures(dt))
         setNextScene();
     // 4. What was created this frame and given to no owner goes.
     AutoreleasePool::drain();

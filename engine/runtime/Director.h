@@ -47,6 +47,18 @@ public:
     bool isInSceneStack(const Scene* scene) const;
     // Called by a transition when it is over: the incoming scene takes its place.
     void finishTransition(TransitionScene* transition, Scene* incoming);
+    // Where pictures are decoded on the thread that draws (the page), a transition asked for
+    // can wait until its incoming scene's pictures are decoded, a few in each frame from the
+    // next one on (the frame that asked built the scene), while the
+    // running scene stays on show and touches and keys are dropped, as during the transition
+    // itself. Its time then starts with nothing left to decode in its frames. Off by default.
+    void setTransitionsWaitForPictures(bool wait) { mTransitionsWaitForPictures = wait; }
+    // The longest a transition waits; what is left then decodes as it is drawn.
+    static constexpr float kMaxPictureWait = 1.0f;
+    // What a frame spends decoding while a transition waits, after its first picture.
+    static constexpr double kPictureBudgetMs = 8.0;
+    // Whether a transition asked for is waiting for its pictures.
+    bool isWaitingForPictures() const { return mWaitingForPictures; }
 
     // --- view ------------------------------------------------------------------------------------
     void setFrameSize(float width, float height);
@@ -112,6 +124,10 @@ private:
     ~Director();
     void purge();
     void setNextScene();
+    // True while the next scene is a transition whose incoming scene's pictures are being
+    // decoded (some of them in this call); the scene change waits.
+    bool waitForPictures(float dt);
+    void endPictureWait();
     void updateView();
     void drainInput();
 
@@ -137,6 +153,8 @@ private:
     std::function<void(Scene*)> mRenderHook;
     RefPtr<GLView> mView;
     bool mDisplayStats = false;
+    bool mTransitionsWaitForPictures = false, mWaitingForPictures = false, mInputWasEnabled = true;
+    float mPictureWait = 0;
 };
 
 }  // namespace engine

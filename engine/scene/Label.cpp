@@ -174,6 +174,13 @@ void Label::layout() {
     markSceneDirty();
 }
 
+void Label::addPictures(std::vector<const Texture*>& pictures) const {
+    for (const PlacedGlyph& glyph : mPlaced) {
+        if (glyph.page && std::find(pictures.begin(), pictures.end(), glyph.page) == pictures.end())
+            pictures.push_back(glyph.page);
+    }
+}
+
 void Label::draw(Renderer& renderer, const Mat4& transform) {
     Quad quad;
     quad.color = mDisplayedColor;

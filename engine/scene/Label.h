@@ -54,6 +54,7 @@ public:
     const std::vector<PlacedGlyph>& getPlacedGlyphs() const { return mPlaced; }
 
     void draw(Renderer& renderer, const Mat4& transform) override;
+    void addPictures(std::vector<const Texture*>& pictures) const override;
 
 private:
     void layout();

@@ -40,6 +40,10 @@ public:
     const std::string& getFileName() const { return mFileName; }
 
     void draw(Renderer& renderer, const Mat4& transform) override;
+    void addPictures(std::vector<const Texture*>& pictures) const override {
+        if (mTexture)
+            pictures.push_back(mTexture.get());
+    }
 
 private:
     static Rect defaultInsets(const Texture& texture);

@@ -7,6 +7,7 @@
 #include "engine/actions/Action.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Log.h"
+#include "engine/render/Texture.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/EventDispatcher.h"
 
@@ -484,6 +485,25 @@ void Node::unscheduleAllCallbacks() {
 }
 
 // --- drawing -----------------------------------------------------------------------------------
+
+std::vector<const Texture*> Node::pendingPictures() const {
+    std::vector<const Texture*> drawn, pending;
+    // Hidden nodes are passed over; nodes at scale 0 or transparent are about to show.
+    std::function<void(const Node&)> walk = [&](const Node& node) {
+        if (!node.mVisible)
+            return;
+        node.addPictures(drawn);
+        for (const Node* child : node.mChildren)
+            walk(*child);
+    };
+    walk(*this);
+    for (const Texture* picture : drawn) {
+        if (picture->isPending() &&
+            std::find(pending.begin(), pending.end(), picture) == pending.end())
+            pending.push_back(picture);
+    }
+    return pending;
+}
 
 void Node::visit(Renderer& renderer, const Mat4& parentTransform) {
     // What cannot show is not walked: hidden, flattened, or transparent with its children.

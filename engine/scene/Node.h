@@ -17,6 +17,7 @@ namespace engine {
 
 class Action;
 class Renderer;
+class Texture;
 
 class Node : public Ref {
 public:
@@ -172,6 +173,12 @@ public:
     virtual void visit(Renderer& renderer, const Mat4& parentTransform);
     // Draws this node only, with its node-to-world transform.
     virtual void draw(Renderer& renderer, const Mat4& transform) {}
+    // The pictures this node itself draws (not its children's), so that what a scene is about to
+    // show can be decoded before its first frame.
+    virtual void addPictures(std::vector<const Texture*>& pictures) const {}
+    // The pictures the node and its visible children would draw whose pixels are still to be
+    // decoded, each once.
+    std::vector<const Texture*> pendingPictures() const;
 
     // Every visual change bumps one process-wide counter, so the renderer can tell that a frame
     // changed nothing since the last one it drew.

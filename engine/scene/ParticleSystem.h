@@ -104,6 +104,10 @@ public:
 
     void update(float dt) override;
     void draw(Renderer& renderer, const Mat4& transform) override;
+    void addPictures(std::vector<const Texture*>& pictures) const override {
+        if (mTexture)
+            pictures.push_back(mTexture.get());
+    }
 
 private:
     struct Particle {

@@ -26,6 +26,10 @@ public:
 
     Size getVirtualRendererSize() const override;
     void draw(Renderer& renderer, const Mat4& transform) override;
+    void addPictures(std::vector<const Texture*>& pictures) const override {
+        if (mTexture)
+            pictures.push_back(mTexture.get());
+    }
 
 protected:
     Widget* createCloneInstance() const override;

@@ -2,12 +2,15 @@
 // outgoing and the incoming scene's own pixels, however many nodes overlap in either scene.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "engine/platform/headless/HeadlessDriver.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Director.h"
+#include "engine/runtime/EventDispatcher.h"
 #include "engine/runtime/Transition.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -122,4 +125,119 @@ TEST_F(CrossFade, HalfWayEveryPixelIsTheMeanOfTheTwoPictures) {
     EXPECT_EQ(straightPixels(*renderer.getFramebuffer()), inPicture);
     in->release();
     out->release();
+}
+
+namespace {
+
+// A solid picture whose pixels take 9 ms to make: a frame that waits for pictures, with a budget
+// of 8 ms after its first, decodes exactly one of them.
+Texture* slowPicture(Color4B colour, int& decodes) {
+    return Texture::createDecodedLater(1, 1, [colour, &decodes] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(9));
+        ++decodes;
+        return makeTexture(1, 1, {colour});
+    });
+}
+
+Sprite* spriteOver(Scene* scene, Texture* picture, const Rect& rect) {
+    Sprite* sprite = Sprite::createWithTexture(picture);
+    sprite->setAnchorPoint(Vec2(0, 0));
+    sprite->setPosition(rect.origin);
+    sprite->setScaleX(rect.size.width);
+    sprite->setScaleY(rect.size.height);
+    scene->addChild(sprite);
+    return sprite;
+}
+
+}  // namespace
+
+// Where pictures decode on the thread that draws, a screen coming in first gets its pictures
+// decoded, one a frame here, with the running screen on show and taps dropped; then its fade
+// runs its whole time, its first frame still the outgoing picture. Hidden nodes (a dialog not
+// yet open) are not waited for.
+TEST_F(CrossFade, AFadeWaitsForTheIncomingPicturesOneAFrameThenRunsWhole) {
+    Scene* out = sceneOf({{{0, 0, 96, 128}, {255, 0, 0, 255}}});
+    out->retain();
+    const std::vector<Color4B> outPicture = pictureOf(out);
+    int decodes = 0;
+    Scene* in = Scene::create();
+    for (int i = 0; i < 3; ++i)
+        spriteOver(in, slowPicture({0, 0, 255, 255}, decodes), Rect(32.0f * i, 0, 32, 128));
+    Node* dialog = Node::create();
+    dialog->setVisible(false);
+    in->addChild(dialog);
+    Texture* hidden = slowPicture({0, 255, 0, 255}, decodes);
+    Sprite* hiddenSprite = Sprite::createWithTexture(hidden);
+    dialog->addChild(hiddenSprite);
+    in->retain();
+    ASSERT_EQ(in->pendingPictures().size(), 3u);
+
+    director().setTransitionsWaitForPictures(true);
+    director().runWithScene(out);
+    driver.step();
+    director().pushScene(TransitionCrossFade::create(0.2f, in));
+    // The frame that asked for the fade decodes nothing (a tap's frame builds its screen).
+    driver.step();
+    EXPECT_EQ(decodes, 0);
+    EXPECT_TRUE(director().isWaitingForPictures());
+    for (int frame = 1; frame <= 3; ++frame) {
+        driver.step();
+        EXPECT_EQ(decodes, frame);
+        EXPECT_TRUE(director().isWaitingForPictures());
+        EXPECT_EQ(director().getRunningScene(), out);
+        EXPECT_FALSE(director().getEventDispatcher()->isEnabled());
+        EXPECT_EQ(straightPixels(*renderer.getFramebuffer()), outPicture);
+    }
+    // Nothing is left to wait for: the fade takes the stage at progress 0.
+    driver.step();
+    EXPECT_FALSE(director().isWaitingForPictures());
+    auto* fade = dynamic_cast<TransitionCrossFade*>(director().getRunningScene());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->getProgress(), 0.0f);
+    EXPECT_EQ(straightPixels(*renderer.getFramebuffer()), outPicture);
+    EXPECT_EQ(decodes, 3);
+    EXPECT_TRUE(hidden->isPending());
+    // Twelve frames of 1/60 s make the fade's 0.2 s, counted from its first frame.
+    for (int frame = 0; frame < 11; ++frame)
+        driver.step();
+    EXPECT_EQ(director().getRunningScene(), fade);
+    driver.step();
+    EXPECT_EQ(director().getRunningScene(), in);
+    EXPECT_TRUE(director().getEventDispatcher()->isEnabled());
+    in->release();
+    out->release();
+}
+
+// A screen with more pictures than a second of frames decodes is not held longer: after that
+// second its fade starts, and the rest decode as they are drawn. Where the switch is off (a
+// platform with decoding threads), the fade starts in the frame it was asked for.
+TEST_F(CrossFade, AFadeWaitsForPicturesAtMostASecondAndNotAtAllWhereTheSwitchIsOff) {
+    for (bool waits : {true, false}) {
+        SCOPED_TRACE(waits ? "waiting" : "not waiting");
+        Scene* out = sceneOf({{{0, 0, 96, 128}, {255, 0, 0, 255}}});
+        int decodes = 0;
+        Scene* in = Scene::create();
+        for (int i = 0; i < 20; ++i)
+            spriteOver(in, slowPicture({0, 0, 255, 255}, decodes), Rect(4.0f * i, 0, 4, 128));
+        RefPtr<Scene> held = in;
+        director().setTransitionsWaitForPictures(waits);
+        director().runWithScene(out);
+        driver.step();
+        director().pushScene(TransitionCrossFade::create(0.2f, in));
+        // Frames of 0.3 s: the first decodes nothing, the wait passes its second in the fifth.
+        int frames = 0;
+        while (director().getRunningScene() == out) {
+            director().tick(0.3f);
+            ++frames;
+            ASSERT_LE(frames, 7);
+        }
+        EXPECT_EQ(frames, waits ? 6 : 1);
+        EXPECT_FALSE(director().isWaitingForPictures());
+        ASSERT_NE(dynamic_cast<TransitionCrossFade*>(director().getRunningScene()), nullptr);
+        // Waiting, four frames decoded one each; the fade's first frame drew the rest.
+        EXPECT_EQ(decodes, 20);
+        Director::resetInstance();
+        renderer.invalidate();
+        director().setRenderHook([this](Scene* scene) { renderer.renderScene(scene); });
+    }
 }

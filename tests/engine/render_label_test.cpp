@@ -177,3 +177,19 @@ TEST_F(LabelTest, Utf8DecodesAndMalformedBytesBecomeReplacements) {
               (std::vector<std::uint32_t>{0xfffd, 'A'}));
     EXPECT_EQ(decodeUtf8("\xe2\x28\xa1"), (std::vector<std::uint32_t>{0xfffd, '(', 0xfffd}));
 }
+
+// What a label needs decoded before it is first drawn is its font's page, once however many
+// glyphs sit on it; a label with no glyph on show needs nothing, and a drawn one nothing more.
+TEST_F(LabelTest, ALabelsPendingPictureIsItsFontPageUntilDrawn) {
+    Node* root = Node::create();
+    Label* label = Label::createWithBMFont("tiny.fnt", "ABAB\nBA");
+    Label* blank = Label::createWithBMFont("tiny.fnt", " ");
+    root->addChild(label);
+    root->addChild(blank);
+    const Texture* page = label->getFont()->getPage(0);
+    ASSERT_TRUE(page->isPending());
+    EXPECT_EQ(root->pendingPictures(), std::vector<const Texture*>{page});
+    EXPECT_TRUE(blank->pendingPictures().empty());
+    draw(root, 16, 8);
+    EXPECT_TRUE(root->pendingPictures().empty());
+}

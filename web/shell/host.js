@@ -412,6 +412,8 @@ const vectors = typeof WebAssembly === 'object' && WebAssembly.validate(new Uint
     2, 1,  0,   10,  10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11
 ]));
 Module.onAbort = () => {
+    if (Module.quizLog)
+        Module.quizLog.flush();
     loading.classList.remove('done');
     loadingText.textContent = 'The game could not be started';
 };

@@ -32,6 +32,17 @@ EM_JS(void, quiz_fade_overlay, (int width, int height, double opacity), {
     c.style.display = "block";
 });
 
+// The overlay takes the game canvas's pixels as they are shown (the same size), one copy by the
+// browser.
+EM_JS(void, quiz_fade_overlay_from_canvas, (), {
+    var c = document.getElementById("fade");
+    if (!c || !Module.canvas)
+        return;
+    if (!c.quizContext)
+        c.quizContext = c.getContext("2d", {alpha : false});
+    c.quizContext.drawImage(Module.canvas, 0, 0);
+});
+
 namespace engine {
 
 PageFade::PageFade() : mEnabled(quiz_page_fades() != 0) {}
@@ -57,7 +68,27 @@ bool follow(Renderer& to, const Renderer& from) {
 }
 }  // namespace
 
-Scene* PageFade::frameScene(Scene* running, std::unique_ptr<Renderer>& frame, bool& frameLost) {
+static std::unique_ptr<Renderer> newFadeRenderer() {
+    auto renderer = std::make_unique<Renderer>();
+    renderer->setBatchThreads(1);
+    renderer->setCachedLayerMinPixels(WebDriver::kCachedLayerMinPixels);
+    renderer->setScaledCopyMaxPixels(Renderer::TWO_FRAMES);
+    renderer->setZeroColumnsSkipped(true);
+    return renderer;
+}
+
+void PageFade::followFrame(const Renderer& frame) {
+    if (!mEnabled)
+        return;
+    if (!mOther)
+        mOther = newFadeRenderer();
+    // During a fade the fade's renderer is the outgoing scene's, and follows in frameScene.
+    if (!mFade)
+        follow(*mOther, frame);
+}
+
+Scene* PageFade::frameScene(Scene* running, std::unique_ptr<Renderer>& frame, bool& frameLost,
+                            bool canvasCurrent) {
     auto* fade = mEnabled ? dynamic_cast<TransitionCrossFade*>(running) : nullptr;
     if (fade == nullptr || fade->getOutScene() == nullptr) {
         end();
@@ -68,18 +99,14 @@ Scene* PageFade::frameScene(Scene* running, std::unique_ptr<Renderer>& frame, bo
         // last incoming scene's, which is this one's outgoing scene): they go to the overlay,
         // and the other renderer draws the incoming scene from nothing.
         mFade = fade;
-        if (!mOther) {
-            mOther = std::make_unique<Renderer>();
-            mOther->setBatchThreads(1);
-            mOther->setCachedLayerMinPixels(WebDriver::kCachedLayerMinPixels);
-            mOther->setScaledCopyMaxPixels(Renderer::TWO_FRAMES);
-            mOther->setZeroColumnsSkipped(true);
-        }
+        if (!mOther)
+            mOther = newFadeRenderer();
         frame.swap(mOther);
         follow(*frame, *mOther);
         frame->invalidate();
         frameLost = true;
-        mShowWhole = true;
+        mShowWhole = !canvasCurrent;
+        mCopyCanvas = canvasCurrent;
         mUnshown.clear();
     }
     // The driver sizes and maps the frame's renderer; the outgoing scene's follows it.
@@ -116,6 +143,11 @@ const Texture* PageFade::pictureToShow(DamageRegion& parts) {
     const PixelRect whole{0, 0, picture->getPixelsWide(), picture->getPixelsHigh()};
     quiz_fade_overlay(whole.x1, whole.y1, mOpacity);
     mOverlayShown = true;
+    // The game's canvas still shows the outgoing picture (the frame's new pixels go to it after
+    // this): the overlay starts as its copy, and takes only what changed since.
+    if (mCopyCanvas && !mShowWhole)
+        quiz_fade_overlay_from_canvas();
+    mCopyCanvas = false;
     parts = mShowWhole ? DamageRegion(whole) : mUnshown;
     parts.clipTo(whole);
     mShowWhole = false;

@@ -36,8 +36,14 @@ public:
     // The scene the frame's renderer draws this frame: the incoming scene of a cross-fade the
     // page shows (the outgoing one is drawn here), else the running scene itself. Swaps `frame`
     // with the fade's renderer as a fade starts; `frameLost` is then set, as the game's canvas
-    // must be given the new frame renderer's pixels whole.
-    Scene* frameScene(Scene* running, std::unique_ptr<Renderer>& frame, bool& frameLost);
+    // must be given the new frame renderer's pixels whole. `canvasCurrent` says that the game's
+    // canvas shows the frame's pixels as they are: the overlay then starts as a copy of it,
+    // made by the page, instead of taking the outgoing picture whole from the program.
+    Scene* frameScene(Scene* running, std::unique_ptr<Renderer>& frame, bool& frameLost,
+                      bool canvasCurrent);
+    // The fade's renderer is made, and sized, with the frame's: the first fade does not pay for
+    // a frame's memory.
+    void followFrame(const Renderer& frame);
     // Shows the outgoing picture's changed parts and the fade's opacity on the overlay, or hides
     // the overlay once no fade runs. `put` copies a rectangle of a frame to the overlay canvas.
     template <typename Put>
@@ -55,6 +61,7 @@ private:
     RefPtr<TransitionCrossFade> mFade;
     bool mEnabled = true;
     bool mShowWhole = true;
+    bool mCopyCanvas = false;
     bool mOverlayShown = false;
     DamageRegion mUnshown;
     double mOpacity = -1;

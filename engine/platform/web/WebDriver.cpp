@@ -9,6 +9,10 @@
 #include <cmath>
 #include <vector>
 
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
+
 #include "engine/base/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -117,6 +121,8 @@ bool WebDriver::open() {
     mRenderer->setCachedLayerMinPixels(kCachedLayerMinPixels);
     mRenderer->setScaledCopyMaxPixels(Renderer::TWO_FRAMES);
     mRenderer->setZeroColumnsSkipped(true);
+    // Pictures decode on this thread: a screen coming in gets them decoded before its fade.
+    Director::getInstance()->setTransitionsWaitForPictures(true);
     layout();
     if (mRenderer->getFrameWidth() <= 0)
         return false;
@@ -126,7 +132,8 @@ bool WebDriver::open() {
         mRenderer->setDesignMapping(scale, director->getVisibleOrigin() * -scale);
         // During a cross-fade the frame shows the incoming scene; the page fades the other.
         bool frameLost = false;
-        Scene* drawn = mFade.frameScene(scene, mRenderer, frameLost);
+        const bool canvasCurrent = !mShowWhole && mUnshown.isEmpty() && !mHidden;
+        Scene* drawn = mFade.frameScene(scene, mRenderer, frameLost, canvasCurrent);
         if (frameLost)
             mShowWhole = true;
         if (mRenderer->renderScene(drawn))
@@ -159,6 +166,7 @@ bool WebDriver::resizeFrame(int width, int height) {
             return false;
         }
         quiz_canvas_set_size(width, height);
+        mFade.followFrame(*mRenderer);
         Director::getInstance()->setFrameSize(static_cast<float>(width),
                                               static_cast<float>(height));
         mRenderer->invalidate();
@@ -244,11 +252,20 @@ void WebDriver::put(const Texture& frame, const PixelRect& part, int canvas) {
     const int w = part.x1 - part.x0, h = part.y1 - part.y0;
     const int stride = frame.getStride() / 4;
     gStaging.resize(static_cast<std::size_t>(w) * h);
-    // The frame is opaque premultiplied ARGB words (bytes B, G, R, A); the canvas takes R, G, B, A.
+    // The frame is opaque premultiplied ARGB words (bytes B, G, R, A); the canvas takes R, G, B, A:
+    // four pixels at a time, one byte shuffle each.
     std::uint32_t* out = gStaging.data();
     for (int y = part.y0; y < part.y1; ++y) {
         const std::uint32_t* row = frame.pixels() + static_cast<std::size_t>(y) * stride + part.x0;
-        for (int x = 0; x < w; ++x) {
+        int x = 0;
+#ifdef __wasm_simd128__
+        for (; x + 4 <= w; x += 4, out += 4) {
+            v128_t p = wasm_v128_load(row + x);
+            wasm_v128_store(out, wasm_i8x16_shuffle(p, p, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14,
+                                                    13, 12, 15));
+        }
+#endif
+        for (; x < w; ++x) {
             std::uint32_t p = row[x];
             *out++ = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
         }
