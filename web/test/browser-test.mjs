@@ -42,12 +42,28 @@ const canvasDigest = (page) => page.evaluate(() => {
 
 // Records what the fade's overlay shows from now on: its opacity and size at each change, or -1
 // once it is hidden.
+// The overlay's first picture is also compared with the game's canvas as it was when the watch
+// began: the share of pixels more than 8 away in a channel (the menu moves a little meanwhile).
 const watchFade = (page) => page.evaluate(() => {
   window.__fade = [];
   const overlay = document.getElementById("fade");
-  new MutationObserver(() => window.__fade.push(overlay.style.display === "none" ? { hidden: true }
-    : { opacity: Number(overlay.style.opacity), size: overlay.width + "x" + overlay.height }))
-    .observe(overlay, { attributes: true, attributeFilter: ["style"] });
+  const game = document.getElementById("canvas");
+  const pixels = (c) => c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+  const before = pixels(game);
+  new MutationObserver(() => {
+    const shown = overlay.style.display !== "none";
+    if (shown && window.__fadeFirstDiffers === undefined) {
+      const first = pixels(overlay);
+      let differ = 0;
+      for (let i = 0; i < first.length; i += 4) {
+        if (Math.max(Math.abs(first[i] - before[i]), Math.abs(first[i + 1] - before[i + 1]),
+                     Math.abs(first[i + 2] - before[i + 2])) > 8) ++differ;
+      }
+      window.__fadeFirstDiffers = first.length === before.length ? differ / (first.length / 4) : 1;
+    }
+    window.__fade.push(shown ? { opacity: Number(overlay.style.opacity), size: overlay.width + "x" + overlay.height }
+                             : { hidden: true });
+  }).observe(overlay, { attributes: true, attributeFilter: ["style"] });
 });
 const fadeSeen = (page) => page.evaluate(() => window.__fade);
 
@@ -151,6 +167,9 @@ try {
         shown.filter((o) => o > 0 && o < 1).length >= 3 &&
         shown.every((o, i) => o >= 0 && o <= 1 && (i === 0 || o <= shown[i - 1])) &&
         fade.length > 0 && fade[fade.length - 1].hidden, shown.map((o) => o.toFixed(2)).join(" "));
+  const firstDiffers = await page.evaluate(() => window.__fadeFirstDiffers);
+  check("the overlay starts as the menu's picture the canvas showed", firstDiffers < 0.1,
+        (100 * firstDiffers).toFixed(1) + " % of its pixels differ from the menu before the tap");
   const settled = await canvasDigest(page);
   await game.command("redraw");
   await page.waitForTimeout(300);
