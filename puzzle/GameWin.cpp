@@ -10,6 +10,7 @@
 #include "engine/actions/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/io/SettingsStore.h"
+#include "engine/render/TextureCache.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/NineSliceSprite.h"
 #include "engine/scene/Sprite.h"
@@ -301,6 +302,10 @@ void Game::onWinMenuShown(int kind) {
     store.setIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, level);
     GameState::raiseTotalLevelSolved(level);
     store.setIntegerForKey(keys::CURRENT_PUZZLE_INDEX, index);
+    // The next puzzle's picture decodes while the win is on show (on a worker thread, or between
+    // frames on the page), not in the frame that shows it.
+    if (std::string next = puzzleImageFile(GameState::pictureOf(level, index)); !next.empty())
+        TextureCache::getInstance()->decodeSoon(next);
     // The ledger flushes the progress written above together with the reward.
     if (!done) {
         reward = PuzzleRules::rewardFor(static_cast<PuzzleRules::WinKind>(kind));

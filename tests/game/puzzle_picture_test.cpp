@@ -68,6 +68,8 @@ TEST(PuzzlePicture, ContinueSwapsThePictureAndPopsInBoxesThenLetters) {
     EXPECT_FLOAT_EQ(screenView(game).firework()->getDuration(), 0.5f);
     EXPECT_TRUE(screenView(game).firework()->isActive());
     fixture.session().advance(1.0f);
+    // While the win shows, the next puzzle's picture is loaded to be decoded ahead.
+    EXPECT_NE(TextureCache::getInstance()->getTextureForKey("pz_owl.webp"), nullptr);
     fixture.tapContinue();
     fixture.session().advance(0.5f);  // the overlay buttons leave
 
