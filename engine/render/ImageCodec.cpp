@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -191,12 +192,15 @@ ImageFormat imageFormatForFileName(const std::string& fileName) {
 
 // --- decoding -----------------------------------------------------------------------------------
 
-DecodedPicture decodePicture(const std::uint8_t* data, std::size_t size) {
-    DecodedPicture picture;
-    ImageHeader header = readImageHeader(data, size);
+namespace {
+// The checks of a picture's header before any of it is decoded, and its zeroed pixels; false
+// with the reason in `error` when it is refused.
+bool checkAndAllocate(const std::uint8_t* data, std::size_t size, ImageHeader& header,
+                      PixelMemory& pixels, std::string& error) {
+    header = readImageHeader(data, size);
     if (header.format == ImageFormat::Unknown) {
-        picture.error = "not a PNG, JPEG or WebP picture";
-        return picture;
+        error = "not a PNG, JPEG or WebP picture";
+        return false;
     }
     ImageSizeLimit limit = getImageSizeLimit();
     if (header.width == 0 || header.height == 0 || header.width > unsigned(limit.maxWidth) ||
@@ -204,24 +208,34 @@ DecodedPicture decodePicture(const std::uint8_t* data, std::size_t size) {
         char reason[128];
         std::snprintf(reason, sizeof reason, "it declares %u x %u pixels, the limit is %d x %d",
                       header.width, header.height, limit.maxWidth, limit.maxHeight);
-        picture.error = reason;
-        return picture;
+        error = reason;
+        return false;
     }
     if (!header.complete || size > std::size_t(INT32_MAX)) {
-        picture.error = "the file is truncated";
-        return picture;
+        error = "the file is truncated";
+        return false;
     }
     if (header.width > unsigned(Texture::MAX_SIDE) || header.height > unsigned(Texture::MAX_SIDE)) {
-        picture.error = "it is larger than a texture can be";
-        return picture;
+        error = "it is larger than a texture can be";
+        return false;
     }
     // Zeroed, as the decoders expect (transparent black where a row is left unwritten).
-    PixelMemory pixels(
+    pixels.reset(
         static_cast<std::uint32_t*>(std::calloc(std::size_t(header.width) * header.height, 4)));
     if (!pixels) {
-        picture.error = "no memory for its pixels";
-        return picture;
+        error = "no memory for its pixels";
+        return false;
     }
+    return true;
+}
+}  // namespace
+
+DecodedPicture decodePicture(const std::uint8_t* data, std::size_t size) {
+    DecodedPicture picture;
+    ImageHeader header;
+    PixelMemory pixels;
+    if (!checkAndAllocate(data, size, header, pixels, picture.error))
+        return picture;
     bool decoded = false;
     if (header.format == ImageFormat::Png) {
         decoded =
@@ -239,6 +253,77 @@ DecodedPicture decodePicture(const std::uint8_t* data, std::size_t size) {
         picture.pixels = std::move(pixels);
     }
     return picture;
+}
+
+SlicedPicture::SlicedPicture(std::shared_ptr<const std::vector<std::uint8_t>> bytes)
+    : mBytes(std::move(bytes)) {}
+
+SlicedPicture::~SlicedPicture() = default;
+
+void SlicedPicture::begin() {
+    mStarted = true;
+    static const std::vector<std::uint8_t> none;
+    const std::vector<std::uint8_t>& bytes = mBytes ? *mBytes : none;
+    ImageHeader header;
+    if (!checkAndAllocate(bytes.data(), bytes.size(), header, mPixels, mPicture.error)) {
+        mDone = true;
+        return;
+    }
+    mWidth = int(header.width);
+    mHeight = int(header.height);
+    if (header.format == ImageFormat::Png) {
+        mRows =
+            startPngRows(bytes.data(), bytes.size(), header.width, header.height, mPixels.get());
+    } else if (header.format == ImageFormat::Jpeg) {
+        mRows =
+            startJpegRows(bytes.data(), bytes.size(), header.width, header.height, mPixels.get());
+    } else {
+        mPicture = decodePicture(bytes.data(), bytes.size());
+        mPixels.reset();
+        mDone = true;
+    }
+}
+
+void SlicedPicture::end() {
+    if (mRows->ok()) {
+        mPicture.width = mWidth;
+        mPicture.height = mHeight;
+        mPicture.pixels = std::move(mPixels);
+    } else {
+        mPicture.error = mRows->error();
+        mPixels.reset();
+    }
+    mRows.reset();
+    mBytes.reset();
+    mDone = true;
+}
+
+bool SlicedPicture::step(double budgetMs) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!mStarted)
+        begin();
+    while (!mDone) {
+        // Sixteen rows of a phone-sized picture take well under a millisecond.
+        mRows->readRows(16);
+        if (mRows->finished()) {
+            end();
+            break;
+        }
+        std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+        if (spent.count() >= budgetMs)
+            break;
+    }
+    return mDone;
+}
+
+DecodedPicture SlicedPicture::take() {
+    if (!mStarted)
+        begin();
+    if (!mDone) {
+        mRows->readRows(~0u);
+        end();
+    }
+    return std::move(mPicture);
 }
 
 Texture* decodeImage(const std::uint8_t* data, std::size_t size, const std::string& name) {

@@ -6,6 +6,7 @@
 // yields null and one log line naming it; nothing crashes.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,36 @@ struct DecodedPicture {
 // Checks and decodes a PNG, JPEG or WebP picture without logging or touching anything shared
 // (the size limit is read atomically), so a worker thread may call it.
 DecodedPicture decodePicture(const std::uint8_t* data, std::size_t size);
+
+class RowDecoder;
+
+// A picture decoded in slices, for a platform that decodes on the thread that draws: the same
+// pixels, or the same refusal, as decodePicture, a few rows at a time (a WebP picture is decoded
+// whole by its first step). It touches nothing shared.
+class SlicedPicture {
+public:
+    explicit SlicedPicture(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+    ~SlicedPicture();
+    SlicedPicture(const SlicedPicture&) = delete;
+    SlicedPicture& operator=(const SlicedPicture&) = delete;
+
+    // Decodes rows for about `budgetMs` (a few rows at least); true once nothing is left to do.
+    bool step(double budgetMs);
+    bool done() const { return mDone; }
+    // The picture, or the reason it was refused; what is left is decoded first.
+    DecodedPicture take();
+
+private:
+    void begin();
+    void end();
+
+    std::shared_ptr<const std::vector<std::uint8_t>> mBytes;
+    std::unique_ptr<RowDecoder> mRows;
+    PixelMemory mPixels;
+    DecodedPicture mPicture;
+    int mWidth = 0, mHeight = 0;
+    bool mStarted = false, mDone = false;
+};
 
 // Decodes a PNG, JPEG or WebP picture into a new premultiplied texture (handed to reference
 // counting). `name` only labels the log line of a refusal.

@@ -14,6 +14,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 
 #include "engine/render/Texture.h"
 
@@ -64,34 +65,6 @@ void pngError(png_structp png, png_const_charp message) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
-// False when the picture is not what its header said. The row table is freed by the caller, so
-// the long jump leaks nothing.
-bool readPng(png_structp png, png_infop info, std::uint32_t* out, png_bytep* volatile& rows,
-             unsigned width, unsigned height) {
-    png_set_user_limits(png, width, height);
-    png_read_info(png, info);
-    if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height)
-        return false;
-    // Whatever the stored form (palette, grey, 16 bits, with or without alpha): 8-bit B, G, R, A.
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_bgr(png);
-    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != std::size_t(width) * 4)
-        return false;
-    rows = static_cast<png_bytep*>(png_malloc(png, sizeof(png_bytep) * height));
-    if (rows == nullptr)
-        return false;
-    for (unsigned y = 0; y < height; ++y)
-        rows[y] = reinterpret_cast<png_bytep>(out + std::size_t(y) * width);
-    png_read_image(png, rows);
-    png_read_end(png, nullptr);
-    return true;
-}
-
 // --- JPEG ---------------------------------------------------------------------------------------
 
 struct JpegErrors {
@@ -121,79 +94,177 @@ void cmykToBgra(std::uint8_t* row, unsigned width, bool inverted) {
     }
 }
 
-// Reads the scanlines into the rows; CMYK ones are converted row by row.
-void readJpegRows(jpeg_decompress_struct& info, std::uint32_t* pixels, bool cmyk) {
-    unsigned width = info.output_width;
-    while (info.output_scanline < info.output_height) {
-        auto* out =
-            reinterpret_cast<std::uint8_t*>(pixels + std::size_t(info.output_scanline) * width);
-        JSAMPROW row = out;
-        jpeg_read_scanlines(&info, &row, 1);
-        if (cmyk)
-            cmykToBgra(out, width, info.saw_Adobe_marker);
-    }
-}
-
 void jpegMessage(j_common_ptr) {}
 
+// --- rows a few at a time
+// -------------------------------------------------------------------------
+
+class PngRows : public RowDecoder {
+public:
+    PngRows(const std::uint8_t* data, std::size_t size, unsigned width, unsigned height,
+            std::uint32_t* out)
+        : mSource{data, size, 0, {}, "it is not the picture its header declares"},
+          mWidth(width),
+          mHeight(height),
+          mOut(out) {
+        mPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &mSource, pngError, pngWarning);
+        mInfo = mPng ? png_create_info_struct(mPng) : nullptr;
+        if (mInfo == nullptr) {
+            fail("no memory to decode");
+            return;
+        }
+        if (setjmp(mSource.jump) == 0) {
+            png_set_read_fn(mPng, &mSource, pngRead);
+            png_set_user_limits(mPng, width, height);
+            png_read_info(mPng, mInfo);
+            if (png_get_image_width(mPng, mInfo) != width ||
+                png_get_image_height(mPng, mInfo) != height) {
+                fail(mSource.reason);
+                return;
+            }
+            // Whatever the stored form (palette, grey, 16 bits, with or without alpha): 8-bit B,
+            // G, R, A.
+            png_set_expand(mPng);
+            png_set_strip_16(mPng);
+            png_set_gray_to_rgb(mPng);
+            png_set_bgr(mPng);
+            png_set_filler(mPng, 0xff, PNG_FILLER_AFTER);
+            mPasses = unsigned(png_set_interlace_handling(mPng));
+            png_read_update_info(mPng, mInfo);
+            if (png_get_rowbytes(mPng, mInfo) != std::size_t(width) * 4)
+                fail(mSource.reason);
+        } else {
+            fail(mSource.reason);
+        }
+    }
+    ~PngRows() override { png_destroy_read_struct(&mPng, &mInfo, nullptr); }
+
+    bool readRows(unsigned rows) override {
+        if (finished())
+            return ok();
+        // Every pass reads every row; a row is whole after the last pass, and premultiplied then.
+        const unsigned total = mPasses * mHeight, lastPass = (mPasses - 1) * mHeight;
+        if (setjmp(mSource.jump) == 0) {
+            for (unsigned n = 0; n < rows && mNext < total; ++n, ++mNext) {
+                std::uint32_t* row = mOut + std::size_t(mNext % mHeight) * mWidth;
+                png_read_row(mPng, reinterpret_cast<png_bytep>(row), nullptr);
+                if (mNext >= lastPass)
+                    premultiplyRows(row, mWidth);
+            }
+            if (mNext == total) {
+                png_read_end(mPng, nullptr);
+                mDone = true;
+            }
+        } else {
+            fail(mSource.reason);
+        }
+        return ok();
+    }
+    bool finished() const override { return mDone || !ok(); }
+
+private:
+    PngSource mSource;
+    png_structp mPng = nullptr;
+    png_infop mInfo = nullptr;
+    unsigned mWidth, mHeight, mPasses = 1, mNext = 0;
+    std::uint32_t* mOut;
+    bool mDone = false;
+};
+
+class JpegRows : public RowDecoder {
+public:
+    JpegRows(const std::uint8_t* data, std::size_t size, unsigned width, unsigned height,
+             std::uint32_t* out)
+        : mWidth(width), mOut(out) {
+        mInfo.err = jpeg_std_error(&mErrors.manager);
+        mErrors.manager.error_exit = jpegError;
+        mErrors.manager.output_message = jpegMessage;
+        std::snprintf(mErrors.reason, sizeof mErrors.reason,
+                      "it is not the picture its header declares");
+        jpeg_create_decompress(&mInfo);
+        if (setjmp(mErrors.jump) == 0) {
+            jpeg_mem_src(&mInfo, data, static_cast<unsigned long>(size));
+            jpeg_read_header(&mInfo, TRUE);
+            // Grey and YCbCr pictures come out as B, G, R, A; CMYK ones as four inks to convert.
+            mCmyk = mInfo.jpeg_color_space == JCS_CMYK || mInfo.jpeg_color_space == JCS_YCCK;
+            if (mInfo.image_width != width || mInfo.image_height != height) {
+                fail(mErrors.reason);
+                return;
+            }
+            mInfo.out_color_space = mCmyk ? JCS_CMYK : JCS_EXT_BGRA;
+            jpeg_start_decompress(&mInfo);
+            if (mInfo.output_components != 4 || mInfo.output_width != width ||
+                mInfo.output_height != height) {
+                fail(mErrors.reason);
+            }
+        } else {
+            fail(mErrors.reason);
+        }
+    }
+    ~JpegRows() override { jpeg_destroy_decompress(&mInfo); }
+
+    bool readRows(unsigned rows) override {
+        if (finished())
+            return ok();
+        if (setjmp(mErrors.jump) == 0) {
+            for (unsigned n = 0; n < rows && mInfo.output_scanline < mInfo.output_height; ++n) {
+                auto* out = reinterpret_cast<std::uint8_t*>(
+                    mOut + std::size_t(mInfo.output_scanline) * mWidth);
+                JSAMPROW row = out;
+                jpeg_read_scanlines(&mInfo, &row, 1);
+                if (mCmyk)
+                    cmykToBgra(out, mWidth, mInfo.saw_Adobe_marker);
+            }
+            if (mInfo.output_scanline == mInfo.output_height) {
+                jpeg_finish_decompress(&mInfo);
+                mDone = true;
+            }
+        } else {
+            fail(mErrors.reason);
+        }
+        return ok();
+    }
+    bool finished() const override { return mDone || !ok(); }
+
+private:
+    jpeg_decompress_struct mInfo;
+    JpegErrors mErrors;
+    unsigned mWidth;
+    std::uint32_t* mOut;
+    bool mCmyk = false, mDone = false;
+};
+
+}  // namespace
+
+std::unique_ptr<RowDecoder> startPngRows(const std::uint8_t* data, std::size_t size, unsigned width,
+                                         unsigned height, std::uint32_t* out) {
+    return std::make_unique<PngRows>(data, size, width, height, out);
+}
+
+std::unique_ptr<RowDecoder> startJpegRows(const std::uint8_t* data, std::size_t size,
+                                          unsigned width, unsigned height, std::uint32_t* out) {
+    return std::make_unique<JpegRows>(data, size, width, height, out);
+}
+
+namespace {
+bool readAll(RowDecoder& rows, std::string& error) {
+    rows.readRows(~0u);
+    if (!rows.ok())
+        error = rows.error();
+    return rows.ok();
+}
 }  // namespace
 
 bool decodePngInto(const std::uint8_t* data, std::size_t size, unsigned width, unsigned height,
                    std::uint32_t* out, std::string& error) {
-    PngSource source{data, size, 0, {}, "it is not the picture its header declares"};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, pngError, pngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        error = "no memory to decode";
-        return false;
-    }
-    png_bytep* volatile rows = nullptr;
-    volatile bool whole = false;
-    if (setjmp(source.jump) == 0) {
-        png_set_read_fn(png, &source, pngRead);
-        whole = readPng(png, info, out, rows, width, height);
-    }
-    if (rows)
-        png_free(png, rows);
-    png_destroy_read_struct(&png, &info, nullptr);
-    if (whole)
-        premultiplyRows(out, std::size_t(width) * height);
-    else
-        error = source.reason;
-    return whole;
+    PngRows rows(data, size, width, height, out);
+    return readAll(rows, error);
 }
 
 bool decodeJpegInto(const std::uint8_t* data, std::size_t size, unsigned width, unsigned height,
                     std::uint32_t* out, std::string& error) {
-    jpeg_decompress_struct info;
-    JpegErrors errors;
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = jpegError;
-    errors.manager.output_message = jpegMessage;
-    std::snprintf(errors.reason, sizeof errors.reason, "it is not the picture its header declares");
-    volatile bool whole = false;
-    jpeg_create_decompress(&info);
-    if (setjmp(errors.jump) == 0) {
-        jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-        jpeg_read_header(&info, TRUE);
-        // Grey and YCbCr pictures come out as B, G, R, A; CMYK ones as four inks to convert.
-        bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-        if (info.image_width == width && info.image_height == height) {
-            info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-            jpeg_start_decompress(&info);
-            if (info.output_components == 4 && info.output_width == width &&
-                info.output_height == height) {
-                readJpegRows(info, out, cmyk);
-                jpeg_finish_decompress(&info);
-                whole = true;
-            }
-        }
-    }
-    jpeg_destroy_decompress(&info);
-    if (!whole)
-        error = errors.reason;
-    return whole;
+    JpegRows rows(data, size, width, height, out);
+    return readAll(rows, error);
 }
 
 bool decodeWebPInto(const std::uint8_t* data, std::size_t size, unsigned width, unsigned height,

@@ -46,7 +46,8 @@ Texture* Texture::createWithPixels(int width, int height, PixelMemory pixels) {
     });
 }
 
-Texture* Texture::createDecodedLater(int width, int height, std::function<Texture*()> decode) {
+Texture* Texture::createDecodedLater(int width, int height, std::function<Texture*()> decode,
+                                     std::function<bool(double)> step) {
     return makeRef<Texture>([&](Texture& t) {
         if (width <= 0 || height <= 0 || width > MAX_SIDE || height > MAX_SIDE || !decode)
             return false;
@@ -54,14 +55,25 @@ Texture* Texture::createDecodedLater(int width, int height, std::function<Textur
         t.mHeight = height;
         t.mStride = width * 4;
         t.mDecode = std::move(decode);
+        t.mDecodeStep = std::move(step);
         return true;
     });
+}
+
+bool Texture::decodeSome(double budgetMs) const {
+    if (!mDecode)
+        return true;
+    if (mDecodeStep && !mDecodeStep(budgetMs))
+        return false;
+    decodeNow();
+    return true;
 }
 
 // The decoded picture's pixels become this texture's; a failed one leaves them transparent.
 void Texture::decodeNow() const {
     std::function<Texture*()> decode = std::move(mDecode);
     mDecode = nullptr;
+    mDecodeStep = nullptr;
     Texture* made = decode();
     if (made && made->mWidth == mWidth && made->mHeight == mHeight && made->mPixels &&
         made->mStride == mStride && made->mSubRects.empty()) {

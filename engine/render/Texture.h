@@ -41,9 +41,15 @@ public:
     // read or written): pictures that are loaded but not shown cost neither the time nor the
     // memory of their pixels. When `decode` fails or gives another size, the pixels stay
     // transparent (its own log line says why).
-    static Texture* createDecodedLater(int width, int height, std::function<Texture*()> decode);
+    // `step`, when given, makes some of the pixels at a time (for about the milliseconds it is
+    // given) and says when it is done; `decode` then gives the picture at once.
+    static Texture* createDecodedLater(int width, int height, std::function<Texture*()> decode,
+                                       std::function<bool(double)> step = {});
     // Whether the pixels are still to be made.
     bool isPending() const { return bool(mDecode); }
+    // Makes some of the pending pixels, for about `budgetMs` where the texture decodes in steps,
+    // else all of them; true once nothing is pending.
+    bool decodeSome(double budgetMs) const;
 
     int getPixelsWide() const { return mWidth; }
     int getPixelsHigh() const { return mHeight; }
@@ -124,6 +130,7 @@ private:
     }
     void decodeNow() const;
     mutable std::function<Texture*()> mDecode;
+    mutable std::function<bool(double)> mDecodeStep;
     int mWidth = 0, mHeight = 0, mStride = 0;
     mutable std::uint32_t* mPixels = nullptr;
     mutable pixman_image_t* mImage = nullptr;

@@ -29,6 +29,22 @@ void TextureCache::destroyInstance() {
     instance().reset();
 }
 
+namespace {
+// The texture of a decoded picture, or null with the refusal's log line.
+Texture* textureOf(DecodedPicture picture, const std::string& path) {
+    Texture* texture = nullptr;
+    if (picture.pixels) {
+        texture =
+            Texture::createWithPixels(picture.width, picture.height, std::move(picture.pixels));
+        if (texture == nullptr)
+            picture.error = "no memory for its pixels";
+    }
+    if (texture == nullptr)
+        log("image %s refused: %s", path.c_str(), picture.error.c_str());
+    return texture;
+}
+}  // namespace
+
 // A packaged picture whose header is sound is decoded when first drawn: a screen loads the
 // pictures of its hidden dialogs and of fonts' pages it may never show. Pictures from the
 // writable folder (downloaded packs, screenshots) come from outside and are decoded at once, so a
@@ -46,22 +62,17 @@ Texture* TextureCache::load(const std::string& path, bool ahead) {
         return decodeImage(data, path);
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(data));
     if (!ahead) {
-        return Texture::createDecodedLater(int(header.width), int(header.height),
-                                           [bytes, path] { return decodeImage(*bytes, path); });
+        // Decoded on this thread: in slices where it is asked for a little at a time.
+        auto sliced = std::make_shared<SlicedPicture>(std::move(bytes));
+        return Texture::createDecodedLater(
+            int(header.width), int(header.height),
+            [sliced, path] { return textureOf(sliced->take(), path); },
+            [sliced](double budgetMs) { return sliced->step(budgetMs); });
     }
     auto job = std::make_shared<PictureJob>(std::move(bytes));
     PictureWorkers::getInstance().post(job);
-    return Texture::createDecodedLater(int(header.width), int(header.height), [job, path] {
-        DecodedPicture picture = job->take();
-        Texture* texture = nullptr;
-        if (picture.pixels) {
-            texture =
-                Texture::createWithPixels(picture.width, picture.height, std::move(picture.pixels));
-        }
-        if (texture == nullptr)
-            log("image %s refused: %s", path.c_str(), picture.error.c_str());
-        return texture;
-    });
+    return Texture::createDecodedLater(int(header.width), int(header.height),
+                                       [job, path] { return textureOf(job->take(), path); });
 }
 
 Texture* TextureCache::addImage(const std::string& name) {
@@ -99,15 +110,16 @@ void TextureCache::decodeSoon(const std::string& name) {
         mSoon.push_back(texture->getName());
 }
 
-bool TextureCache::decodeNextSoon() {
+bool TextureCache::decodeNextSoon(double budgetMs) {
     while (!mSoon.empty()) {
         auto held = mTextures.find(mSoon.front());
-        mSoon.pop_front();
-        if (held == mTextures.end() || !held->second->isPending())
+        if (held == mTextures.end() || !held->second->isPending()) {
+            mSoon.pop_front();
             continue;
-        // Reading the pixels decodes them.
-        const Texture& texture = *held->second;
-        texture.pixels();
+        }
+        // A picture that decodes in slices stays first until its last one.
+        if (held->second->decodeSome(budgetMs))
+            mSoon.pop_front();
         break;
     }
     return !mSoon.empty();

@@ -27,11 +27,14 @@ public:
     Texture* addImageDecodedAhead(const std::string& name);
     // For a picture a coming dialog shows, so that its first frame does not decode it: with
     // worker threads it is decoded ahead on one (as addImageDecodedAhead); without (the page),
-    // it waits in a list that the platform decodes, one picture at a time, between frames
+    // it waits in a list that the platform decodes, a slice at a time, between frames
     // (decodeNextSoon). A picture already held and decoded costs nothing.
     void decodeSoon(const std::string& name);
-    // Decodes the first picture of that list still held and pending; whether any is left.
-    bool decodeNextSoon();
+    // Decodes the first picture of that list still held and pending, for about `budgetMs` where
+    // it decodes in slices (else whole); whether any is left.
+    bool decodeNextSoon(double budgetMs = kSliceMs);
+    // What one task between frames spends decoding.
+    static constexpr double kSliceMs = 6.0;
     bool hasPicturesToDecodeSoon() const { return !mSoon.empty(); }
     // Keeps a texture made elsewhere under a key of the caller's choice.
     void addTexture(Texture* texture, const std::string& key);

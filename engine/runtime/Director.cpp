@@ -177,27 +177,35 @@ void Director::finishTransition(TransitionScene* transition, Scene* incoming) {
 
 bool Director::waitForPictures(float dt) {
     auto* transition = dynamic_cast<TransitionScene*>(mNext.get());
-    std::vector<const Texture*> pending;
-    if (mTransitionsWaitForPictures && transition && mRunning && mPictureWait <= kMaxPictureWait)
-        pending = transition->getInScene()->pendingPictures();
-    if (pending.empty()) {
+    if (!mTransitionsWaitForPictures || !transition || !mRunning) {
         endPictureWait();
         return false;
     }
     if (!mWaitingForPictures) {
-        // The frame that asked for the transition built its scene; decoding starts in the next.
+        // The frame that asked for the transition built its scene: the transition's first frame
+        // (a whole picture of the incoming scene) is a later one, after any decoding.
         mWaitingForPictures = true;
         mInputWasEnabled = mEventDispatcher->isEnabled();
         mEventDispatcher->setEnabled(false);
         return true;
     }
+    std::vector<const Texture*> pending;
+    if (mPictureWait <= kMaxPictureWait)
+        pending = transition->getInScene()->pendingPictures();
+    if (pending.empty()) {
+        endPictureWait();
+        return false;
+    }
     mPictureWait += dt;
-    // One picture at least, then more while the frame's budget lasts.
+    // A slice at least, then more while the frame's budget lasts (a picture that does not decode
+    // in slices is decoded whole).
     const auto start = std::chrono::steady_clock::now();
+    double left = kPictureBudgetMs;
     for (const Texture* picture : pending) {
-        picture->pixels();
+        picture->decodeSome(left);
         std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-        if (spent.count() >= kPictureBudgetMs)
+        left = kPictureBudgetMs - spent.count();
+        if (left <= 0)
             break;
     }
     return true;

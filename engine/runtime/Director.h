@@ -48,14 +48,14 @@ public:
     // Called by a transition when it is over: the incoming scene takes its place.
     void finishTransition(TransitionScene* transition, Scene* incoming);
     // Where pictures are decoded on the thread that draws (the page), a transition asked for
-    // can wait until its incoming scene's pictures are decoded, a few in each frame from the
-    // next one on (the frame that asked built the scene), while the
-    // running scene stays on show and touches and keys are dropped, as during the transition
-    // itself. Its time then starts with nothing left to decode in its frames. Off by default.
+    // starts in a later frame than the one that asked (which built its scene), once its incoming
+    // scene's pictures are decoded, a few in each frame; meanwhile the running scene stays on
+    // show and touches and keys are dropped, as during the transition itself. Its time then
+    // starts with nothing left to decode in its frames. Off by default.
     void setTransitionsWaitForPictures(bool wait) { mTransitionsWaitForPictures = wait; }
     // The longest a transition waits; what is left then decodes as it is drawn.
     static constexpr float kMaxPictureWait = 1.0f;
-    // What a frame spends decoding while a transition waits, after its first picture.
+    // What a frame spends decoding while a transition waits (at least one slice of a picture).
     static constexpr double kPictureBudgetMs = 8.0;
     // Whether a transition asked for is waiting for its pictures.
     bool isWaitingForPictures() const { return mWaitingForPictures; }

@@ -209,15 +209,22 @@ TEST_F(CrossFade, AFadeWaitsForTheIncomingPicturesOneAFrameThenRunsWhole) {
 }
 
 // A screen with more pictures than a second of frames decodes is not held longer: after that
-// second its fade starts, and the rest decode as they are drawn. Where the switch is off (a
-// platform with decoding threads), the fade starts in the frame it was asked for.
+// second its fade starts, and the rest decode as they are drawn. A screen with nothing to decode
+// starts its fade in the next frame. Where the switch is off (a platform with decoding threads),
+// the fade starts in the frame it was asked for.
 TEST_F(CrossFade, AFadeWaitsForPicturesAtMostASecondAndNotAtAllWhereTheSwitchIsOff) {
-    for (bool waits : {true, false}) {
-        SCOPED_TRACE(waits ? "waiting" : "not waiting");
+    struct Case {
+        bool waits;
+        int pictures;
+        int frames;
+    };
+    for (const Case& c : {Case{true, 20, 6}, Case{true, 0, 2}, Case{false, 20, 1}}) {
+        SCOPED_TRACE(std::to_string(c.pictures) + (c.waits ? " pictures, waiting" : " pictures"));
+        const bool waits = c.waits;
         Scene* out = sceneOf({{{0, 0, 96, 128}, {255, 0, 0, 255}}});
         int decodes = 0;
         Scene* in = Scene::create();
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < c.pictures; ++i)
             spriteOver(in, slowPicture({0, 0, 255, 255}, decodes), Rect(4.0f * i, 0, 4, 128));
         RefPtr<Scene> held = in;
         director().setTransitionsWaitForPictures(waits);
@@ -231,11 +238,11 @@ TEST_F(CrossFade, AFadeWaitsForPicturesAtMostASecondAndNotAtAllWhereTheSwitchIsO
             ++frames;
             ASSERT_LE(frames, 7);
         }
-        EXPECT_EQ(frames, waits ? 6 : 1);
+        EXPECT_EQ(frames, c.frames);
         EXPECT_FALSE(director().isWaitingForPictures());
         ASSERT_NE(dynamic_cast<TransitionCrossFade*>(director().getRunningScene()), nullptr);
         // Waiting, four frames decoded one each; the fade's first frame drew the rest.
-        EXPECT_EQ(decodes, 20);
+        EXPECT_EQ(decodes, c.pictures);
         Director::resetInstance();
         renderer.invalidate();
         director().setRenderHook([this](Scene* scene) { renderer.renderScene(scene); });

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <jpeglib.h>
 
@@ -392,4 +393,85 @@ TEST_F(ImageTest, PackagedPicturesDecodeOnFirstUseAndDownloadedOnesAtOnce) {
     ASSERT_NE(downloaded, nullptr);
     EXPECT_FALSE(downloaded->isPending());
     EXPECT_EQ(cache.addImage(dir / "writable/spoilt.png"), nullptr);
+}
+
+// Decoded a slice at a time (as the page does between frames), a picture gives exactly the pixels
+// of a whole decode, or the same refusal; a phone-sized one takes many slices, and a texture of
+// the cache made from it stays pending until its last slice.
+TEST_F(ImageTest, SlicedDecodingGivesTheWholeDecodesPixelsOrItsRefusal) {
+    Texture* big = Texture::create(300, 200);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; ++x)
+            big->setColor(x, y,
+                          {std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y),
+                           std::uint8_t((x * 3 + y) % 256)});
+    }
+    const std::vector<std::uint8_t> pngBytes = png(*big),
+                                    jpegBytes = encodeImage(*big, ImageFormat::Jpeg);
+    std::vector<std::uint8_t> interlacedSamples;
+    for (int i = 0; i < 64 * 48; ++i)
+        interlacedSamples.insert(interlacedSamples.end(),
+                                 {std::uint8_t(i), std::uint8_t(i / 64 * 5), std::uint8_t(i * 7),
+                                  std::uint8_t(i % 200)});
+    const std::uint8_t inks[4] = {200, 30, 120, 250};
+    auto spoilt = [](std::vector<std::uint8_t> bytes) {
+        for (std::size_t i = bytes.size() / 3; i < bytes.size() / 3 + 64; ++i)
+            bytes[i] ^= 0x5a;
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int minSlices;
+    };
+    const std::vector<Case> cases{
+        {"png", pngBytes, 8},
+        {"png, interlaced",
+         pngOfForm({"i", PNG_COLOR_TYPE_RGBA, 8, true, interlacedSamples}, 64, 48), 8},
+        {"jpeg", jpegBytes, 8},
+        {"cmyk jpeg", cmykJpeg(40, 40, inks), 1},
+        {"webp", {WEBP_2X2, WEBP_2X2 + sizeof WEBP_2X2}, 0},
+        {"png, damaged", spoilt(pngBytes), 0},
+        {"jpeg, damaged", spoilt(jpegBytes), 0},
+        {"png, cut short", {pngBytes.begin(), pngBytes.begin() + pngBytes.size() / 2}, 0},
+        {"not a picture", {'h', 'e', 'l', 'l', 'o'}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodedPicture whole = decodePicture(c.bytes.data(), c.bytes.size());
+        SlicedPicture sliced(std::make_shared<const std::vector<std::uint8_t>>(c.bytes));
+        int slices = 1;
+        while (!sliced.step(0))
+            ++slices;
+        EXPECT_GE(slices, c.minSlices);
+        DecodedPicture part = sliced.take();
+        EXPECT_EQ(part.error, whole.error);
+        ASSERT_EQ(bool(part.pixels), bool(whole.pixels));
+        if (whole.pixels) {
+            ASSERT_EQ(part.width, whole.width);
+            ASSERT_EQ(part.height, whole.height);
+            EXPECT_EQ(std::memcmp(part.pixels.get(), whole.pixels.get(),
+                                  std::size_t(whole.width) * std::size_t(whole.height) * 4),
+                      0);
+        }
+    }
+
+    // Taken before its last slice, a picture is finished at once.
+    SlicedPicture early(std::make_shared<const std::vector<std::uint8_t>>(pngBytes));
+    EXPECT_FALSE(early.step(0));
+    DecodedPicture finished = early.take();
+    ASSERT_TRUE(finished.pixels);
+    DecodedPicture whole = decodePicture(pngBytes.data(), pngBytes.size());
+    EXPECT_EQ(std::memcmp(finished.pixels.get(), whole.pixels.get(), 300 * 200 * 4), 0);
+
+    // Through the cache: pending until its last slice, then the whole decode's pixels.
+    dir.write("big.png", std::string(pngBytes.begin(), pngBytes.end()));
+    Texture* texture = TextureCache::getInstance()->addImage("big.png");
+    ASSERT_NE(texture, nullptr);
+    int slices = 1;
+    while (!texture->decodeSome(0))
+        ++slices;
+    EXPECT_GE(slices, 8);
+    EXPECT_FALSE(texture->isPending());
+    EXPECT_EQ(std::memcmp(texture->pixels(), whole.pixels.get(), 300 * 200 * 4), 0);
 }

@@ -51,6 +51,9 @@ public:
     // The overlay's pixels are gone (the page was hidden, or resized): whole next time.
     void pageLost() { mShowWhole = true; }
     bool fading() const { return static_cast<bool>(mFade); }
+    // The overlay is on show fully opaque (a fade's first frame): the game's canvas underneath
+    // cannot be seen, and may take its pixels a frame later.
+    bool hidesCanvas() const { return mFade && mOverlayShown && mOpacity >= 1.0; }
 
 private:
     void end();

@@ -228,12 +228,16 @@ void WebDriver::present() {
         return;
     const int width = frame->getPixelsWide(), height = frame->getPixelsHigh();
     const PixelRect shown{0, 0, width, height};
+    // The overlay's opacity moves in every frame of a fade, even when no pixel changes.
+    mFade.present([this](const Texture& picture, const PixelRect& part) { put(picture, part, 1); });
+    // Under a fully opaque overlay (a fade's first frame, which composited the whole incoming
+    // picture) the canvas takes its pixels in the next frame.
+    if (mFade.hidesCanvas() && mFirstShown)
+        return;
     DamageRegion parts = mShowWhole ? DamageRegion(shown) : mUnshown;
     parts.clipTo(shown);
     mShowWhole = false;
     mUnshown.clear();
-    // The overlay's opacity moves in every frame of a fade, even when no pixel changes.
-    mFade.present([this](const Texture& picture, const PixelRect& part) { put(picture, part, 1); });
     if (parts.isEmpty())
         return;
     for (const PixelRect& part : parts)
