@@ -43,6 +43,21 @@ EM_JS(void, quiz_fade_overlay_from_canvas, (), {
     c.quizContext.drawImage(Module.canvas, 0, 0);
 });
 
+// The overlay's pixels made ready at the frame's size while it is hidden: the first fade does
+// not pay for them.
+EM_JS(void, quiz_fade_overlay_prepare, (int width, int height), {
+    var c = document.getElementById("fade");
+    if (!c)
+        return;
+    if (c.width != width || c.height != height) {
+        c.width = width;
+        c.height = height;
+    }
+    if (!c.quizContext)
+        c.quizContext = c.getContext("2d", {alpha : false});
+    c.quizContext.fillRect(0, 0, 1, 1);
+});
+
 namespace engine {
 
 PageFade::PageFade() : mEnabled(quiz_page_fades() != 0) {}
@@ -83,8 +98,10 @@ void PageFade::followFrame(const Renderer& frame) {
     if (!mOther)
         mOther = newFadeRenderer();
     // During a fade the fade's renderer is the outgoing scene's, and follows in frameScene.
-    if (!mFade)
+    if (!mFade) {
         follow(*mOther, frame);
+        quiz_fade_overlay_prepare(frame.getFrameWidth(), frame.getFrameHeight());
+    }
 }
 
 Scene* PageFade::frameScene(Scene* running, std::unique_ptr<Renderer>& frame, bool& frameLost,

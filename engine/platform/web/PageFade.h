@@ -41,8 +41,8 @@ public:
     // made by the page, instead of taking the outgoing picture whole from the program.
     Scene* frameScene(Scene* running, std::unique_ptr<Renderer>& frame, bool& frameLost,
                       bool canvasCurrent);
-    // The fade's renderer is made, and sized, with the frame's: the first fade does not pay for
-    // a frame's memory.
+    // The fade's renderer and the overlay's pixels are made, and sized, with the frame's: the
+    // first fade does not pay for a frame's memory.
     void followFrame(const Renderer& frame);
     // Shows the outgoing picture's changed parts and the fade's opacity on the overlay, or hides
     // the overlay once no fade runs. `put` copies a rectangle of a frame to the overlay canvas.
