@@ -77,6 +77,9 @@ public:
         srand48(static_cast<long>(mSeed));
         prepareStore();
         mSession.start();
+        // Every seventh seed plays as the page does, where a screen's fade waits for its pictures
+        // (taps meanwhile dropped); drawn from the seed alone, as keen runs are below.
+        Director::getInstance()->setTransitionsWaitForPictures(mSeed % 7 == 3);
         mSession.advance(0.1f);
         startLedger();
         mHighestLevel = storedLevel();
