@@ -302,10 +302,10 @@ void Game::onWinMenuShown(int kind) {
     store.setIntegerForKey(keys::CURRENT_PUZZLE_LEVEL, level);
     GameState::raiseTotalLevelSolved(level);
     store.setIntegerForKey(keys::CURRENT_PUZZLE_INDEX, index);
-    // The next puzzle's picture decodes while the win is on show (on a worker thread, or between
-    // frames on the page), not in the frame that shows it.
+    // On the page the next puzzle's picture decodes between frames while the win is on show,
+    // not in the frame that shows it.
     if (std::string next = puzzleImageFile(GameState::pictureOf(level, index)); !next.empty())
-        TextureCache::getInstance()->decodeSoon(next);
+        TextureCache::getInstance()->decodeBetweenFrames(next);
     // The ledger flushes the progress written above together with the reward.
     if (!done) {
         reward = PuzzleRules::rewardFor(static_cast<PuzzleRules::WinKind>(kind));

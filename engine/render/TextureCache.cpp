@@ -110,6 +110,20 @@ void TextureCache::decodeSoon(const std::string& name) {
         mSoon.push_back(texture->getName());
 }
 
+bool TextureCache::noWorkerThreads() {
+    return PictureWorkers::threadCount() == 0;
+}
+
+void TextureCache::decodeBetweenFrames(const std::string& name) {
+    if (!mBetweenFrames)
+        return;
+    Texture* texture = addImage(name);
+    if (texture == nullptr || !texture->isPending())
+        return;
+    if (std::find(mSoon.begin(), mSoon.end(), texture->getName()) == mSoon.end())
+        mSoon.push_back(texture->getName());
+}
+
 bool TextureCache::decodeNextSoon(double budgetMs) {
     while (!mSoon.empty()) {
         auto held = mTextures.find(mSoon.front());

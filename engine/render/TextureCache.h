@@ -30,6 +30,14 @@ public:
     // it waits in a list that the platform decodes, a slice at a time, between frames
     // (decodeNextSoon). A picture already held and decoded costs nothing.
     void decodeSoon(const std::string& name);
+    // For a picture a later frame may show, where pictures decode on the thread that draws (the
+    // page): it waits in that list too. With worker threads nothing is done: a picture first
+    // drawn there costs its frame little, and one decoded ahead on a worker would hold its
+    // pixels, and the worker's memory, until then.
+    void decodeBetweenFrames(const std::string& name);
+    // Whether decodeBetweenFrames lists pictures (where there are no worker threads; tests may
+    // turn it on).
+    void setDecodesBetweenFrames(bool on) { mBetweenFrames = on; }
     // Decodes the first picture of that list still held and pending, for about `budgetMs` where
     // it decodes in slices (else whole); whether any is left.
     bool decodeNextSoon(double budgetMs = kSliceMs);
@@ -57,8 +65,10 @@ public:
 private:
     TextureCache() = default;
     Texture* add(const std::string& name, bool ahead);
+    static bool noWorkerThreads();
     Texture* load(const std::string& path, bool ahead);
     bool mDecodeLater = true;
+    bool mBetweenFrames = noWorkerThreads();
     std::unordered_map<std::string, RefPtr<Texture>> mTextures;
     // The keys of the pictures decodeSoon listed; a texture let go meanwhile is passed over.
     std::deque<std::string> mSoon;

@@ -57,6 +57,8 @@ TEST(PuzzlePicture, LookupTriesPngThenJpgThenWebp) {
 
 TEST(PuzzlePicture, ContinueSwapsThePictureAndPopsInBoxesThenLetters) {
     PuzzleFixture fixture({.catalogue = "CAT:pz_cat,OWL:pz_owl"});
+    // As on the page, where pictures decode between frames.
+    TextureCache::getInstance()->setDecodesBetweenFrames(true);
     Game* game = fixture.open(1, 1);
     Node* oldPicture = screenView(game).pictureFrame()->getChildByTag(protocol::kPictureTag);
     ASSERT_NE(oldPicture, nullptr);
@@ -68,8 +70,9 @@ TEST(PuzzlePicture, ContinueSwapsThePictureAndPopsInBoxesThenLetters) {
     EXPECT_FLOAT_EQ(screenView(game).firework()->getDuration(), 0.5f);
     EXPECT_TRUE(screenView(game).firework()->isActive());
     fixture.session().advance(1.0f);
-    // While the win shows, the next puzzle's picture is loaded to be decoded ahead.
+    // While the win shows, the next puzzle's picture waits to be decoded between frames.
     EXPECT_NE(TextureCache::getInstance()->getTextureForKey("pz_owl.webp"), nullptr);
+    EXPECT_TRUE(TextureCache::getInstance()->hasPicturesToDecodeSoon());
     fixture.tapContinue();
     fixture.session().advance(0.5f);  // the overlay buttons leave
 
