@@ -12,7 +12,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { GamePage, argument, launch, phone, startServer } from "./browser.mjs";
+import { GamePage, argument, findShown, launch, phone, shownTexts, startServer } from "./browser.mjs";
 
 const site = path.resolve(argument("--site", "build/web/site"));
 const native = argument("--native", "");
@@ -20,12 +20,43 @@ const keep = argument("--shots", "");
 const shots = keep ? path.resolve(keep) : fs.mkdtempSync(path.join(os.tmpdir(), "quiz-web-"));
 fs.mkdirSync(shots, { recursive: true });
 
-// Every text shown on screen in a dump's node tree.
-function shownTexts(node, out = []) {
-  if (!node.visible) return out;
-  if (node.text) out.push(node.text);
-  for (const child of node.children) shownTexts(child, out);
-  return out;
+// The progress dialog's percentage label and close button (by tag), its failure text.
+const kPercentTag = 1001, kCloseTag = 1002;
+const failureShown = (d) => shownTexts(d.tree).some((t) => t.startsWith("We are facing trouble"));
+// The percentage the progress dialog shows, or -1.
+const percentOf = (d) => {
+  const label = shownTexts(d.tree).find((t) => /^\d+ ?%$/.test(t));
+  return label === undefined ? -1 : parseInt(label, 10);
+};
+const dialogShown = (d) => percentOf(d) >= 0 || failureShown(d);
+
+// What a failed or abandoned try must leave as it was: the settings (the offer still stored, no
+// pack recorded) and the search paths. The differences, for the report of a failure.
+// A new visit counts one more opening of the game, and nothing else.
+function changes(a, b, visit = false) {
+  if (!a || !b) return "none read";
+  const keys = new Set([...Object.keys(a.settings), ...Object.keys(b.settings)]);
+  const settings = [...keys].filter((k) => JSON.stringify(a.settings[k]) !== JSON.stringify(b.settings[k]))
+    .filter((k) => !(visit && k === "USER_APP_OPEN_COUNTER" &&
+                     b.settings[k] === (a.settings[k] ?? 0) + 1))
+    .map((k) => k + ": " + JSON.stringify(a.settings[k]) + " -> " + JSON.stringify(b.settings[k]));
+  if (JSON.stringify(a.searchPaths) !== JSON.stringify(b.searchPaths))
+    settings.push("search paths " + JSON.stringify(b.searchPaths));
+  return settings.join(", ");
+}
+const unchanged = (a, b, visit = false) => changes(a, b, visit) === "";
+// The download's archive, its part and the install's staging folder, in the page's files and (with
+// `stored`) in what its storage keeps for the next visit.
+async function leftBehind(game, stored = true) {
+  return [...await game.files(), ...(stored ? await game.storedFiles() : [])]
+    .filter((p) => /stagekit-update/.test(p));
+}
+// Waits for the pack installed and its dialog closed; `seen` is given every dump read.
+function installedPack(game, seen = () => {}) {
+  return game.until("the pack installed", () => game.dump(), (d) => {
+    seen(d);
+    return d.settings.DOWNLOADED_PLIST_FILE_DIR === "pack1" && !dialogShown(d);
+  }, 30000).catch(() => null);
 }
 
 // The host's notice that a puzzle was solved (request 24).
@@ -286,41 +317,136 @@ try {
   check("a turn to landscape re-lays the canvas out at 1688x780", turned !== null);
   await page.setViewportSize(phone.viewport);
 
-  // --- a pack download cut short: nothing installed, and the next visit's try installs it --------
-  // The server sends the pack's headers with its whole length, then half its body, then closes.
-  const cutServer = await startServer(site, ["--rate", "300000", "--fault", "cut",
-                                             "--fault-on", "packs", "--fault-times", "1"]);
-  try {
-    const cut = await browser.newContext(phone);
-    const cutPage = await cut.newPage();
-    cutPage.on("pageerror", (e) => errors.push(e.message));
-    const cutGame = new GamePage(cutPage);
-    const tapUpdate = async () => {
-      await cutGame.firstFrame();
-      await cutGame.until("the Update button", () => cutGame.command("locate Update!!!"),
-                          (a) => !a.startsWith("error"), 15000);
-      await cutPage.waitForTimeout(2500);
-      await cutGame.tapText("Update!!!");
-    };
-    await cutPage.goto(cutServer.url + "?no-offline");
-    await tapUpdate();
-    const failure = await cutGame.until("the failure shown", () => cutGame.dump(),
-                                        (d) => shownTexts(d.tree).some((t) => t.startsWith("We are facing trouble")),
-                                        20000).catch(() => null);
-    const untouched = await cutGame.settings();
-    check("a pack download cut short shows the failure and installs nothing",
-          failure !== null && !untouched.DOWNLOADED_PLIST_FILE_DIR &&
-          (untouched.RESOURCE_VERSION_CODE ?? 1) === 1,
-          "folder " + JSON.stringify(untouched.DOWNLOADED_PLIST_FILE_DIR ?? ""));
-    await cutPage.reload();
-    await tapUpdate();
-    const retried = await cutGame.until("the pack installed at the next try", () => cutGame.settings(),
-                                        (s) => s.DOWNLOADED_PLIST_FILE_DIR === "pack1", 30000).catch(() => null);
-    check("the next visit's try installs the pack", retried !== null);
-    await cut.close();
-  } finally {
-    cutServer.stop();
-  }
+  // --- the pack's download when the server misbehaves or the player leaves -----------------------
+  // Each case is a new player (a context of their own) on a content server of their own, which
+  // sends the pack at about 600 KB a second (two seconds for the example pack) with the fault
+  // given to the first pack request only, so that the next try finds the server well. The cases
+  // run side by side; their lines are printed once all have ended.
+  const fault = (name) => ["--fault", name, "--fault-on", "packs", "--fault-times", "1"];
+  const cases = [
+    // The server sends the pack's headers with its whole length, then half its body, then closes.
+    ["cut", fault("cut"), async ({ page, game, check, before }) => {
+      const failure = await game.until("the failure shown", () => game.dump(), failureShown,
+                                       20000).catch(() => null);
+      check("a pack download cut short shows the failure and installs nothing",
+            failure !== null && unchanged(before, failure), changes(before, failure));
+      check("a download cut short leaves no archive, part of one or staging folder",
+            (await leftBehind(game)).length === 0, (await leftBehind(game)).join(" "));
+      await page.reload();
+      await game.firstFrame();
+      await game.tapUpdate();
+      check("the next visit's try installs the pack", (await installedPack(game)) !== null);
+    }],
+    ["404", fault("404"), async ({ game, check, before }) => {
+      const failure = await game.until("the failure shown", () => game.dump(), failureShown,
+                                       10000).catch(() => null);
+      check("a pack answered with 404 shows the failure and changes no setting and no search path",
+            failure !== null && unchanged(before, failure), changes(before, failure));
+      check("a pack answered with 404 leaves no archive, part of one or staging folder",
+            (await leftBehind(game)).length === 0, (await leftBehind(game)).join(" "));
+      // The failure's close button once it stands still (the dialog zooms in), then Update again
+      // on the same page.
+      const closeOf = (d) => findShown(d.tree, (n, parent) => n.tag === kCloseTag &&
+        parent?.children.some((c) => c.tag === kPercentTag));
+      let last = "";
+      const standing = await game.until("the close button at rest", () => game.dump(), (d) => {
+        const close = closeOf(d), box = close ? [close.left, close.bottom, close.w].join() : "";
+        const still = box !== "" && box === last;
+        last = box;
+        return still;
+      }, 5000).catch(() => null);
+      const close = standing && closeOf(standing);
+      if (close) await game.tapNode(close, standing.view);
+      const closed = await game.until("the dialog closed", () => game.dump(),
+                                      (d) => !dialogShown(d), 5000).catch(() => null);
+      check("the failure's close button closes the dialog", close && closed !== null);
+      await game.tapUpdate();
+      check("Update again after a 404 installs the pack, and leaves no archive in the page's files",
+            (await installedPack(game)) !== null && (await leftBehind(game, false)).length === 0,
+            (await leftBehind(game, false)).join(" "));
+    }],
+    // A pack sent without its length, to the end of the connection: no percentage can be told
+    // until it ends, and none is shown that is not one.
+    ["no-length", fault("no-length"), async ({ page, game, check }) => {
+      await game.until("the progress dialog", () => game.dump(), dialogShown, 5000);
+      // The dialog keeps the back key: the download goes on.
+      await page.keyboard.press("Escape");
+      await page.waitForTimeout(300);
+      check("the back key leaves the progress dialog and its download as they are",
+            dialogShown(await game.dump()));
+      const texts = new Set();
+      const done = await installedPack(game, (d) => {
+        for (const t of shownTexts(d.tree)) if (/%|nan|inf/i.test(t)) texts.add(t);
+      });
+      const shown = [...texts];
+      check("a pack without a length installs, its dialog showing whole percentages up to 100",
+            done !== null && shown.length > 0 &&
+            shown.every((t) => /^\d+ ?%$/.test(t) && parseInt(t, 10) <= 100), shown.join(" "));
+    }],
+    ["cancel", [], async ({ game, check, before }) => {
+      await game.until("a fifth of the pack", () => game.dump(), (d) => percentOf(d) >= 20, 10000);
+      await game.tapText("Cancel");
+      const closed = await game.until("the dialog closed", () => game.dump(),
+                                      (d) => !dialogShown(d), 5000).catch(() => null);
+      check("Cancel part-way closes the dialog and changes no setting and no search path",
+            closed !== null && unchanged(before, closed), changes(before, closed));
+      check("a cancelled download leaves no archive, part of one or staging folder",
+            (await leftBehind(game)).length === 0, (await leftBehind(game)).join(" "));
+      await game.tapUpdate();
+      check("Update again after a Cancel installs the pack", (await installedPack(game)) !== null);
+    }],
+    // The player reloads the page part-way: the next visit starts clean and its try installs.
+    ["reload", [], async ({ page, game, check, before }) => {
+      await game.until("a fifth of the pack", () => game.dump(), (d) => percentOf(d) >= 20, 10000);
+      const partway = await game.files();
+      await page.reload();
+      await game.firstFrame();
+      const after = await game.dump();
+      check("a reload part-way changes no setting and no search path",
+            partway.some((p) => /stagekit-update/.test(p)) && unchanged(before, after, true),
+            changes(before, after, true));
+      check("a reload part-way leaves no archive, part of one or staging folder",
+            (await leftBehind(game)).length === 0, (await leftBehind(game)).join(" "));
+      await game.tapUpdate();
+      check("Update after a reload part-way installs the pack", (await installedPack(game)) !== null);
+    }],
+    // The whole pack arrives with one byte changed: its SHA-256 is not the one offered.
+    ["corrupt", fault("corrupt"), async ({ game, check, before }) => {
+      const refused = await game.until("the digest refused", () => game.dump(),
+                                       (d) => d.log.some((l) => /SHA-256 is/.test(l)) && !dialogShown(d),
+                                       20000).catch(() => null);
+      check("a pack whose SHA-256 is not the one offered is refused and changes no setting",
+            refused !== null && unchanged(before, refused), changes(before, refused));
+      check("a refused pack leaves no archive, part of one or staging folder",
+            (await leftBehind(game)).length === 0, (await leftBehind(game)).join(" "));
+      await game.tapUpdate();
+      check("Update again after a refused pack installs it", (await installedPack(game)) !== null);
+    }],
+  ];
+  const ran = await Promise.all(cases.map(async ([name, serverArgs, play]) => {
+    const lines = [];
+    const faultServer = await startServer(site, ["--rate", "600000", ...serverArgs]);
+    const context = await browser.newContext(phone);
+    try {
+      const page = await context.newPage();
+      page.on("pageerror", (e) => errors.push(name + ": " + e.message));
+      const game = new GamePage(page);
+      await page.goto(faultServer.url + "?no-offline");
+      await game.firstFrame();
+      await game.until("the pack offered", () => game.command("locate Update!!!"),
+                       (a) => !a.startsWith("error"), 15000);
+      const before = await game.dump();
+      await game.tapUpdate();
+      await play({ context, page, game, before, check: (...line) => lines.push(line) });
+    } catch (e) {
+      lines.push(["the " + name + " case ran to its end", false, e.stack || String(e)]);
+    } finally {
+      await context.close();
+      faultServer.stop();
+    }
+    return lines;
+  }));
+  for (const line of ran.flat()) check(...line);
   check("no script error on the page", errors.length === 0, errors.join("; "));
 
   // --- offline after the first visit -----------------------------------------------------------
