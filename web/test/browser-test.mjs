@@ -410,6 +410,35 @@ try {
       await game.tapUpdate();
       check("Update after a reload part-way installs the pack", (await installedPack(game)) !== null);
     }],
+    // The player closes the tab part-way; the page's last write as it closes may keep the
+    // archive's part, which the next visit drops before its try.
+    ["close", [], async ({ context, page, game, check, before }) => {
+      await game.until("a fifth of the pack", () => game.dump(), (d) => percentOf(d) >= 20, 10000);
+      // The write the page starts as it closes may or may not end before the tab is gone; here it
+      // is started (as the closing would) and let end, so that the storage keeps the part.
+      await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent("pagehide")));
+      const partKept = await game.until("the part written out", () => game.storedFiles(),
+                                        (f) => f.some((p) => p.endsWith(".zip.part")), 5000).catch(() => null);
+      await page.close({ runBeforeUnload: true });
+      const next = await context.newPage();
+      next.on("pageerror", (e) => errors.push("close: " + e.message));
+      game = new GamePage(next);
+      await next.goto(page.url());
+      await game.firstFrame();
+      await game.until("the pack offered", () => game.command("locate Update!!!"),
+                       (a) => !a.startsWith("error"), 15000);
+      const after = await game.dump();
+      check("a tab closed part-way changes no setting and no search path",
+            unchanged(before, after, true), changes(before, after, true));
+      // The settings are asked for two seconds after the menu shows (the offer stored shows at
+      // once); the archive goes then.
+      const kept = await game.until("the archive dropped", () => leftBehind(game), (l) => l.length === 0,
+                                    6000).catch((e) => e.message);
+      check("the visit after a tab closed part-way keeps no archive, part of one or staging folder",
+            partKept !== null && Array.isArray(kept), Array.isArray(kept) ? "" : kept);
+      await game.tapUpdate();
+      check("Update after a tab closed part-way installs the pack", (await installedPack(game)) !== null);
+    }],
     // The whole pack arrives with one byte changed: its SHA-256 is not the one offered.
     ["corrupt", fault("corrupt"), async ({ game, check, before }) => {
       const refused = await game.until("the digest refused", () => game.dump(),
