@@ -439,6 +439,20 @@ try {
       await game.tapUpdate();
       check("Update after a tab closed part-way installs the pack", (await installedPack(game)) !== null);
     }],
+    // The pack comes at half the least speed the game takes (1 KB a second over 20 seconds): the
+    // download is given up as the native game gives it up, not waited for for hours.
+    ["trickle", fault("trickle"), async ({ page, game, check, before }) => {
+      const failure = await game.until("the failure shown", () => game.dump(), failureShown,
+                                       35000).catch(() => null);
+      check("a pack that trickles in is given up with the failure shown, changing no setting",
+            failure !== null && unchanged(before, failure), changes(before, failure));
+      check("a download given up leaves no archive, part of one or staging folder",
+            (await leftBehind(game)).length === 0, (await leftBehind(game)).join(" "));
+      await page.reload();
+      await game.firstFrame();
+      await game.tapUpdate();
+      check("the next visit's try after a trickle installs the pack", (await installedPack(game)) !== null);
+    }],
     // The whole pack arrives with one byte changed: its SHA-256 is not the one offered.
     ["corrupt", fault("corrupt"), async ({ game, check, before }) => {
       const refused = await game.until("the digest refused", () => game.dump(),
