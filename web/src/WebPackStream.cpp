@@ -41,7 +41,12 @@ EM_JS(void, quiz_stream_start, (const char* url, void* job), {
                     end(response.status, false);
                     return;
                 }
-                var total = Number(response.headers.get("Content-Length")) || 0;
+                // A body the browser decodes (a server that compresses every type) is longer
+                // than the length it came with: its size is not known.
+                var coding = response.headers.get("Content-Encoding");
+                var total = coding && coding != "identity"
+                                ? 0
+                                : Number(response.headers.get("Content-Length")) || 0;
                 if (!Module._quiz_stream_begin(job, total))
                     return;
                 // A reader that fills a buffer of ours takes the body 32 KB a read; the plain

@@ -365,24 +365,28 @@ try {
             (await installedPack(game)) !== null && (await leftBehind(game, false)).length === 0,
             (await leftBehind(game, false)).join(" "));
     }],
-    // A pack sent without its length, to the end of the connection: no percentage can be told
-    // until it ends, and none is shown that is not one.
-    ["no-length", fault("no-length"), async ({ page, game, check }) => {
+    // A pack sent without its length, to the end of the connection, and one the browser decodes
+    // (compressed on the way, its length the compressed one): no percentage can be told until it
+    // ends, and none is shown that is not one; the dialog stays open until the pack has come.
+    ...["no-length", "gzip"].map((name) => [name, fault(name), async ({ page, game, check }) => {
       await game.until("the progress dialog", () => game.dump(), dialogShown, 5000);
-      // The dialog keeps the back key: the download goes on.
-      await page.keyboard.press("Escape");
-      await page.waitForTimeout(300);
-      check("the back key leaves the progress dialog and its download as they are",
-            dialogShown(await game.dump()));
+      if (name === "no-length") {
+        // The dialog keeps the back key: the download goes on.
+        await page.keyboard.press("Escape");
+        await page.waitForTimeout(300);
+        check("the back key leaves the progress dialog and its download as they are",
+              dialogShown(await game.dump()));
+      }
       const texts = new Set();
       const done = await installedPack(game, (d) => {
         for (const t of shownTexts(d.tree)) if (/%|nan|inf/i.test(t)) texts.add(t);
       });
       const shown = [...texts];
-      check("a pack without a length installs, its dialog showing whole percentages up to 100",
-            done !== null && shown.length > 0 &&
-            shown.every((t) => /^\d+ ?%$/.test(t) && parseInt(t, 10) <= 100), shown.join(" "));
-    }],
+      check("a pack " + (name === "gzip" ? "compressed on the way" : "without a length") +
+            " installs, its dialog at 0 % until the end",
+            done !== null && shown.length > 0 && shown.every((t) => /^(0|100) ?%$/.test(t)),
+            shown.join(" "));
+    }]),
     ["cancel", [], async ({ game, check, before }) => {
       await game.until("a fifth of the pack", () => game.dump(), (d) => percentOf(d) >= 20, 10000);
       await game.tapText("Cancel");
