@@ -414,6 +414,27 @@ try {
       await game.tapUpdate();
       check("Update after a reload part-way installs the pack", (await installedPack(game)) !== null);
     }],
+    // The player reloads once the archive is whole, while it is unpacked between frames: the
+    // next visit finds the old content (or, had the install's keys been recorded first, the
+    // pack whole), nothing half-unpacked, and Update installs the pack.
+    ["reload-unpack", [], async ({ page, game, check, before }) => {
+      const whole = await page.waitForFunction(
+        () => Module.FS.analyzePath("/data/stagekit-update-temp-package.zip").exists, null,
+        { timeout: 15000, polling: "raf" }).catch(() => null);
+      await page.reload();
+      await game.firstFrame();
+      const after = await game.dump();
+      const packIn = after.settings.DOWNLOADED_PLIST_FILE_DIR === "pack1";
+      check("a reload during the unpack keeps the old content or the pack whole",
+            whole !== null && (packIn ? after.settings.RESOURCE_VERSION_CODE === 2
+                                      : unchanged(before, after, true)),
+            packIn ? "the pack was in" : changes(before, after, true));
+      check("a reload during the unpack leaves no archive or staging folder in the page's files",
+            (await leftBehind(game, false)).length === 0, (await leftBehind(game, false)).join(" "));
+      if (!packIn) await game.tapUpdate();
+      check("Update after a reload during the unpack installs the pack",
+            (await installedPack(game)) !== null);
+    }],
     // The player closes the tab part-way; the page's last write as it closes may keep the
     // archive's part, which the next visit drops before its try.
     ["close", [], async ({ context, page, game, check, before }) => {
