@@ -321,7 +321,8 @@ try {
   // Each case is a new player (a context of their own) on a content server of their own, which
   // sends the pack at about 600 KB a second (two seconds for the example pack) with the fault
   // given to the first pack request only, so that the next try finds the server well. The cases
-  // run side by side; their lines are printed once all have ended.
+  // run side by side, and beside the sections after them; their lines are printed once all have
+  // ended.
   const fault = (name) => ["--fault", name, "--fault-on", "packs", "--fault-times", "1"];
   const cases = [
     // The server sends the pack's headers with its whole length, then half its body, then closes.
@@ -491,7 +492,8 @@ try {
       check("Update again after a refused pack installs it", (await installedPack(game)) !== null);
     }],
   ];
-  const ran = await Promise.all(cases.map(async ([name, serverArgs, play]) => {
+  // The sections below run while the cases do; their lines follow those of the sections.
+  const ran = Promise.all(cases.map(async ([name, serverArgs, play]) => {
     const lines = [];
     const faultServer = await startServer(site, ["--rate", "600000", ...serverArgs]);
     const context = await browser.newContext(phone);
@@ -514,8 +516,6 @@ try {
     }
     return lines;
   }));
-  for (const line of ran.flat()) check(...line);
-  check("no script error on the page", errors.length === 0, errors.join("; "));
 
   // --- offline after the first visit -----------------------------------------------------------
   const offline = await browser.newContext(phone);
@@ -576,6 +576,9 @@ try {
         /too old/.test(told) && !fetched.some((p) => p.endsWith(".wasm") || p.endsWith("quiz.js")),
         told);
   await old.close();
+
+  for (const line of (await ran).flat()) check(...line);
+  check("no script error on the page", errors.length === 0, errors.join("; "));
 } catch (e) {
   check("the test ran to its end", false, e.stack || String(e));
 } finally {
