@@ -121,6 +121,7 @@ struct Stream {
     Done done;
     Sha256 sha;
     std::uint64_t received = 0;
+    bool sizeUnknown = false;
     // The watchdog's readings of the bytes received, each second: the oldest is the start of the
     // low-speed window, the newest reading at least a window old.
     struct Reading {
@@ -235,8 +236,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int quiz_stream_piece(void* data, const std::uin
     }
     s->sha.update(bytes, static_cast<std::size_t>(size));
     s->received = received;
+    // More than the length given (a body decoded on the way whose coding the page cannot read,
+    // from another origin): the size is not known, and no percentage is told from here on.
+    if (total > 0 && static_cast<double>(received) > total)
+        s->sizeUnknown = true;
     if (s->progress)
-        s->progress(static_cast<double>(received), total);
+        s->progress(static_cast<double>(received), s->sizeUnknown ? 0 : total);
     if (emscripten_get_now() - start > 3)
         WebMarks::measure("quiz: download piece", start);
     return 1;
