@@ -31,8 +31,8 @@ const percentOf = (d) => {
 const dialogShown = (d) => percentOf(d) >= 0 || failureShown(d);
 
 // What a failed or abandoned try must leave as it was: the settings (the offer still stored, no
-// pack recorded) and the search paths. The differences, for the report of a failure.
-// A new visit counts one more opening of the game, and nothing else.
+// pack recorded) and the search paths; the differences, for the report of a failure. With
+// `visit`, b is a new visit, which counts one more opening of the game.
 function changes(a, b, visit = false) {
   if (!a || !b) return "none read";
   const keys = new Set([...Object.keys(a.settings), ...Object.keys(b.settings)]);
@@ -50,6 +50,11 @@ const unchanged = (a, b, visit = false) => changes(a, b, visit) === "";
 async function leftBehind(game, stored = true) {
   return [...await game.files(), ...(stored ? await game.storedFiles() : [])]
     .filter((p) => /stagekit-update/.test(p));
+}
+// Checks that leftBehind finds nothing.
+async function checkNothingLeft(game, check, what, stored = true) {
+  const left = await leftBehind(game, stored);
+  check(what, left.length === 0, left.join(" "));
 }
 // Waits for the pack installed and its dialog closed; `seen` is given every dump read.
 function installedPack(game, seen = () => {}) {
@@ -331,8 +336,8 @@ try {
                                        20000).catch(() => null);
       check("a pack download cut short shows the failure and installs nothing",
             failure !== null && unchanged(before, failure), changes(before, failure));
-      check("a download cut short leaves no archive, part of one or staging folder",
-            (await leftBehind(game)).length === 0, (await leftBehind(game)).join(" "));
+      await checkNothingLeft(game, check,
+                             "a download cut short leaves no archive, part of one or staging folder");
       await page.reload();
       await game.firstFrame();
       await game.tapUpdate();
@@ -343,8 +348,8 @@ try {
                                        10000).catch(() => null);
       check("a pack answered with 404 shows the failure and changes no setting and no search path",
             failure !== null && unchanged(before, failure), changes(before, failure));
-      check("a pack answered with 404 leaves no archive, part of one or staging folder",
-            (await leftBehind(game)).length === 0, (await leftBehind(game)).join(" "));
+      await checkNothingLeft(game, check,
+                             "a pack answered with 404 leaves no archive, part of one or staging folder");
       // The failure's close button once it stands still (the dialog zooms in), then Update again
       // on the same page.
       const closeOf = (d) => findShown(d.tree, (n, parent) => n.tag === kCloseTag &&
@@ -362,9 +367,9 @@ try {
                                       (d) => !dialogShown(d), 5000).catch(() => null);
       check("the failure's close button closes the dialog", close && closed !== null);
       await game.tapUpdate();
-      check("Update again after a 404 installs the pack, and leaves no archive in the page's files",
-            (await installedPack(game)) !== null && (await leftBehind(game, false)).length === 0,
-            (await leftBehind(game, false)).join(" "));
+      check("Update again after a 404 installs the pack", (await installedPack(game)) !== null);
+      await checkNothingLeft(game, check, "the install after a 404 leaves no archive in the page's " +
+                             "files", false);
     }],
     // A pack sent without its length, to the end of the connection, and one the browser decodes
     // (compressed on the way, its length the compressed one): no percentage can be told until it
@@ -395,8 +400,8 @@ try {
                                       (d) => !dialogShown(d), 5000).catch(() => null);
       check("Cancel part-way closes the dialog and changes no setting and no search path",
             closed !== null && unchanged(before, closed), changes(before, closed));
-      check("a cancelled download leaves no archive, part of one or staging folder",
-            (await leftBehind(game)).length === 0, (await leftBehind(game)).join(" "));
+      await checkNothingLeft(game, check,
+                             "a cancelled download leaves no archive, part of one or staging folder");
       await game.tapUpdate();
       check("Update again after a Cancel installs the pack", (await installedPack(game)) !== null);
     }],
@@ -410,8 +415,8 @@ try {
       check("a reload part-way changes no setting and no search path",
             partway.some((p) => /stagekit-update/.test(p)) && unchanged(before, after, true),
             changes(before, after, true));
-      check("a reload part-way leaves no archive, part of one or staging folder",
-            (await leftBehind(game)).length === 0, (await leftBehind(game)).join(" "));
+      await checkNothingLeft(game, check,
+                             "a reload part-way leaves no archive, part of one or staging folder");
       await game.tapUpdate();
       check("Update after a reload part-way installs the pack", (await installedPack(game)) !== null);
     }],
@@ -430,8 +435,8 @@ try {
             whole !== null && (packIn ? after.settings.RESOURCE_VERSION_CODE === 2
                                       : unchanged(before, after, true)),
             packIn ? "the pack was in" : changes(before, after, true));
-      check("a reload during the unpack leaves no archive or staging folder in the page's files",
-            (await leftBehind(game, false)).length === 0, (await leftBehind(game, false)).join(" "));
+      await checkNothingLeft(game, check, "a reload during the unpack leaves no archive or staging " +
+                             "folder in the page's files", false);
       if (!packIn) await game.tapUpdate();
       check("Update after a reload during the unpack installs the pack",
             (await installedPack(game)) !== null);
@@ -472,8 +477,8 @@ try {
                                        35000).catch(() => null);
       check("a pack that trickles in is given up with the failure shown, changing no setting",
             failure !== null && unchanged(before, failure), changes(before, failure));
-      check("a download given up leaves no archive, part of one or staging folder",
-            (await leftBehind(game)).length === 0, (await leftBehind(game)).join(" "));
+      await checkNothingLeft(game, check,
+                             "a download given up leaves no archive, part of one or staging folder");
       await page.reload();
       await game.firstFrame();
       await game.tapUpdate();
@@ -486,8 +491,8 @@ try {
                                        20000).catch(() => null);
       check("a pack whose SHA-256 is not the one offered is refused and changes no setting",
             refused !== null && unchanged(before, refused), changes(before, refused));
-      check("a refused pack leaves no archive, part of one or staging folder",
-            (await leftBehind(game)).length === 0, (await leftBehind(game)).join(" "));
+      await checkNothingLeft(game, check,
+                             "a refused pack leaves no archive, part of one or staging folder");
       await game.tapUpdate();
       check("Update again after a refused pack installs it", (await installedPack(game)) !== null);
     }],
