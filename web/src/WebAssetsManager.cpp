@@ -8,6 +8,7 @@
 // install on the main thread.
 #include <emscripten.h>
 #include <emscripten/fetch.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/io/FileService.h"
+#include "engine/platform/web/WebStorage.h"
 #include "engine/runtime/Director.h"
 #include "engine/runtime/MainQueue.h"
 #include "update/QZXAssetsManager.h"
@@ -181,7 +183,32 @@ int QZXAssetsManager::lastReportedPercent() {
 
 // --- the settings request ------------------------------------------------------------------------
 
+namespace {
+
+// A tab closed part-way through a download has its storage write the folder once more as it
+// closes, the archive's part among it (as large as the whole pack from the first piece on). No
+// download here resumes, so whatever archive a page before left goes, and the storage forgets it.
+void discardLeftArchive(const std::string& storagePath) {
+    bool removed = false;
+    for (const std::string& name : {std::string(QZXAssetsManager::kTempPackageName),
+                                    std::string(QZXAssetsManager::kTempPackageName) + ".part"}) {
+        const std::string path = storagePath + name;
+        if (::access(path.c_str(), F_OK) != 0)
+            continue;
+        log("the archive %s left by an earlier visit is removed", name.c_str());
+        removed = engine::FileService::getInstance().removeFile(path) || removed;
+    }
+    if (removed)
+        engine::WebStorage::persist();
+}
+
+}  // namespace
+
 void QZXAssetsManager::onCheckUpdate() {
+    // The settings are asked for a moment after the menu shows; a download this page started
+    // before that (from the offer it kept) keeps its archive.
+    if (!mDownloading && !mStoragePath.empty())
+        discardLeftArchive(mStoragePath);
     auto failed = [this] {
         post([this] {
             if (mCheckerDelegate)

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <set>
 
 #include "engine/base/Log.h"
@@ -40,7 +41,12 @@ EM_JS(void, quiz_stream_start, (const char* url, void* job), {
                     end(response.status, false);
                     return;
                 }
-                var total = Number(response.headers.get("Content-Length")) || 0;
+                // A body the browser decodes (a server that compresses every type) is longer
+                // than the length it came with: its size is not known.
+                var coding = response.headers.get("Content-Encoding");
+                var total = coding && coding != "identity"
+                                ? 0
+                                : Number(response.headers.get("Content-Length")) || 0;
                 if (!Module._quiz_stream_begin(job, total))
                     return;
                 // A reader that fills a buffer of ours takes the body 32 KB a read; the plain
@@ -114,8 +120,15 @@ struct Stream {
     Progress progress;
     Done done;
     Sha256 sha;
-    std::uint64_t received = 0, lastBytes = 0;
-    double lastProgressMs = 0;
+    std::uint64_t received = 0;
+    bool sizeUnknown = false;
+    // The watchdog's readings of the bytes received, each second: the oldest is the start of the
+    // low-speed window, the newest reading at least a window old.
+    struct Reading {
+        double ms;
+        std::uint64_t bytes;
+    };
+    std::deque<Reading> readings;
     long watchdog = 0;
 };
 std::set<Stream*> gStreams;
@@ -143,12 +156,24 @@ void end(Stream* s, bool ok, const char* why, int status) {
     done(ok, ok ? nullptr : (why ? why : kWriteFailed), status, sha);
 }
 
+// The low-speed rule, as libcurl's: abandoned once the bytes of the last lowSpeedTime seconds
+// (or more, when the page's timers were held back) came slower than lowSpeedLimit a second. A
+// trickle is abandoned as a stall is, not only a transfer that stops.
 void onWatchdog(void* data) {
     auto* s = static_cast<Stream*>(data);
-    if (s->rules.cancel && s->rules.cancel->load())
+    if (s->rules.cancel && s->rules.cancel->load()) {
         end(s, false, "cancelled", 0);
-    else if (emscripten_get_now() - s->lastProgressMs > s->rules.lowSpeedTime * 1000.0)
-        end(s, false, "the transfer stood still", 0);
+        return;
+    }
+    const double now = emscripten_get_now(), window = s->rules.lowSpeedTime * 1000.0;
+    s->readings.push_back({now, s->received});
+    while (s->readings.size() > 1 && now - s->readings[1].ms >= window)
+        s->readings.pop_front();
+    const Stream::Reading& from = s->readings.front();
+    const double seconds = (now - from.ms) / 1000.0;
+    if (now - from.ms >= window &&
+        static_cast<double>(s->received - from.bytes) < s->rules.lowSpeedLimit * seconds)
+        end(s, false, "the transfer was slower than the least speed", 0);
 }
 
 }  // namespace
@@ -167,7 +192,7 @@ bool start(const std::string& url, const std::string& path, const Rules& rules, 
         return false;
     }
     gStreams.insert(s);
-    s->lastProgressMs = emscripten_get_now();
+    s->readings.push_back({emscripten_get_now(), 0});
     s->watchdog = emscripten_set_interval(onWatchdog, 1000, s);
     quiz_stream_start(url.c_str(), s);
     return true;
@@ -211,13 +236,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int quiz_stream_piece(void* data, const std::uin
     }
     s->sha.update(bytes, static_cast<std::size_t>(size));
     s->received = received;
-    // The low-speed rule: at least lowSpeedLimit bytes a second over the window.
-    if (received >= s->lastBytes + static_cast<std::uint64_t>(s->rules.lowSpeedLimit)) {
-        s->lastBytes = received;
-        s->lastProgressMs = emscripten_get_now();
-    }
+    // More than the length given (a body decoded on the way whose coding the page cannot read,
+    // from another origin): the size is not known, and no percentage is told from here on.
+    if (total > 0 && static_cast<double>(received) > total)
+        s->sizeUnknown = true;
     if (s->progress)
-        s->progress(static_cast<double>(received), total);
+        s->progress(static_cast<double>(received), s->sizeUnknown ? 0 : total);
     if (emscripten_get_now() - start > 3)
         WebMarks::measure("quiz: download piece", start);
     return 1;

@@ -13,7 +13,8 @@ namespace WebPackStream {
 // The transfer's limits, as libcurl's options are elsewhere.
 struct Rules {
     std::int64_t cap = 0;  // the most bytes the body may have; 0 for no cap
-    // Abandoned when fewer than lowSpeedLimit bytes a second arrive over lowSpeedTime seconds.
+    // Abandoned when the bytes of the last lowSpeedTime seconds came slower than lowSpeedLimit a
+    // second (a stall or a trickle), as libcurl abandons them.
     long lowSpeedLimit = 1, lowSpeedTime = 5;
     // Set when the player cancels; looked at with each piece and each second.
     std::atomic<bool>* cancel = nullptr;

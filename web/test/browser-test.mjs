@@ -12,7 +12,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { GamePage, argument, launch, phone, startServer } from "./browser.mjs";
+import { GamePage, argument, findShown, launch, phone, shownTexts, startServer } from "./browser.mjs";
 
 const site = path.resolve(argument("--site", "build/web/site"));
 const native = argument("--native", "");
@@ -20,12 +20,48 @@ const keep = argument("--shots", "");
 const shots = keep ? path.resolve(keep) : fs.mkdtempSync(path.join(os.tmpdir(), "quiz-web-"));
 fs.mkdirSync(shots, { recursive: true });
 
-// Every text shown on screen in a dump's node tree.
-function shownTexts(node, out = []) {
-  if (!node.visible) return out;
-  if (node.text) out.push(node.text);
-  for (const child of node.children) shownTexts(child, out);
-  return out;
+// The progress dialog's percentage label and close button (by tag), its failure text.
+const kPercentTag = 1001, kCloseTag = 1002;
+const failureShown = (d) => shownTexts(d.tree).some((t) => t.startsWith("We are facing trouble"));
+// The percentage the progress dialog shows, or -1.
+const percentOf = (d) => {
+  const label = shownTexts(d.tree).find((t) => /^\d+ ?%$/.test(t));
+  return label === undefined ? -1 : parseInt(label, 10);
+};
+const dialogShown = (d) => percentOf(d) >= 0 || failureShown(d);
+
+// What a failed or abandoned try must leave as it was: the settings (the offer still stored, no
+// pack recorded) and the search paths; the differences, for the report of a failure. With
+// `visit`, b is a new visit, which counts one more opening of the game.
+function changes(a, b, visit = false) {
+  if (!a || !b) return "none read";
+  const keys = new Set([...Object.keys(a.settings), ...Object.keys(b.settings)]);
+  const settings = [...keys].filter((k) => JSON.stringify(a.settings[k]) !== JSON.stringify(b.settings[k]))
+    .filter((k) => !(visit && k === "USER_APP_OPEN_COUNTER" &&
+                     b.settings[k] === (a.settings[k] ?? 0) + 1))
+    .map((k) => k + ": " + JSON.stringify(a.settings[k]) + " -> " + JSON.stringify(b.settings[k]));
+  if (JSON.stringify(a.searchPaths) !== JSON.stringify(b.searchPaths))
+    settings.push("search paths " + JSON.stringify(b.searchPaths));
+  return settings.join(", ");
+}
+const unchanged = (a, b, visit = false) => changes(a, b, visit) === "";
+// The download's archive, its part and the install's staging folder, in the page's files and (with
+// `stored`) in what its storage keeps for the next visit.
+async function leftBehind(game, stored = true) {
+  return [...await game.files(), ...(stored ? await game.storedFiles() : [])]
+    .filter((p) => /stagekit-update/.test(p));
+}
+// Checks that leftBehind finds nothing.
+async function checkNothingLeft(game, check, what, stored = true) {
+  const left = await leftBehind(game, stored);
+  check(what, left.length === 0, left.join(" "));
+}
+// Waits for the pack installed and its dialog closed; `seen` is given every dump read.
+function installedPack(game, seen = () => {}) {
+  return game.until("the pack installed", () => game.dump(), (d) => {
+    seen(d);
+    return d.settings.DOWNLOADED_PLIST_FILE_DIR === "pack1" && !dialogShown(d);
+  }, 30000).catch(() => null);
 }
 
 // The host's notice that a puzzle was solved (request 24).
@@ -305,42 +341,205 @@ try {
   check("a turn to landscape re-lays the canvas out at 1688x780", turned !== null);
   await page.setViewportSize(phone.viewport);
 
-  // --- a pack download cut short: nothing installed, and the next visit's try installs it --------
-  // The server sends the pack's headers with its whole length, then half its body, then closes.
-  const cutServer = await startServer(site, ["--rate", "300000", "--fault", "cut",
-                                             "--fault-on", "packs", "--fault-times", "1"]);
-  try {
-    const cut = await browser.newContext(phone);
-    const cutPage = await cut.newPage();
-    cutPage.on("pageerror", (e) => errors.push(e.message));
-    const cutGame = new GamePage(cutPage);
-    const tapUpdate = async () => {
-      await cutGame.firstFrame();
-      await cutGame.until("the Update button", () => cutGame.command("locate Update!!!"),
-                          (a) => !a.startsWith("error"), 15000);
-      await cutPage.waitForTimeout(2500);
-      await cutGame.tapText("Update!!!");
-    };
-    await cutPage.goto(cutServer.url + "?no-offline");
-    await tapUpdate();
-    const failure = await cutGame.until("the failure shown", () => cutGame.dump(),
-                                        (d) => shownTexts(d.tree).some((t) => t.startsWith("We are facing trouble")),
-                                        20000).catch(() => null);
-    const untouched = await cutGame.settings();
-    check("a pack download cut short shows the failure and installs nothing",
-          failure !== null && !untouched.DOWNLOADED_PLIST_FILE_DIR &&
-          (untouched.RESOURCE_VERSION_CODE ?? 1) === 1,
-          "folder " + JSON.stringify(untouched.DOWNLOADED_PLIST_FILE_DIR ?? ""));
-    await cutPage.reload();
-    await tapUpdate();
-    const retried = await cutGame.until("the pack installed at the next try", () => cutGame.settings(),
-                                        (s) => s.DOWNLOADED_PLIST_FILE_DIR === "pack1", 30000).catch(() => null);
-    check("the next visit's try installs the pack", retried !== null);
-    await cut.close();
-  } finally {
-    cutServer.stop();
-  }
-  check("no script error on the page", errors.length === 0, errors.join("; "));
+  // --- the pack's download when the server misbehaves or the player leaves -----------------------
+  // Each case is a new player (a context of their own) on a content server of their own, which
+  // sends the pack at about 600 KB a second (two seconds for the example pack) with the fault
+  // given to the first pack request only, so that the next try finds the server well. The cases
+  // run side by side, and beside the sections after them; their lines are printed once all have
+  // ended.
+  const fault = (name) => ["--fault", name, "--fault-on", "packs", "--fault-times", "1"];
+  const cases = [
+    // The server sends the pack's headers with its whole length, then half its body, then closes.
+    ["cut", fault("cut"), async ({ page, game, check, before }) => {
+      const failure = await game.until("the failure shown", () => game.dump(), failureShown,
+                                       20000).catch(() => null);
+      check("a pack download cut short shows the failure and installs nothing",
+            failure !== null && unchanged(before, failure), changes(before, failure));
+      await checkNothingLeft(game, check,
+                             "a download cut short leaves no archive, part of one or staging folder");
+      await page.reload();
+      await game.firstFrame();
+      await game.tapUpdate();
+      check("the next visit's try installs the pack", (await installedPack(game)) !== null);
+    }],
+    ["404", fault("404"), async ({ game, check, before }) => {
+      const failure = await game.until("the failure shown", () => game.dump(), failureShown,
+                                       10000).catch(() => null);
+      check("a pack answered with 404 shows the failure and changes no setting and no search path",
+            failure !== null && unchanged(before, failure), changes(before, failure));
+      await checkNothingLeft(game, check,
+                             "a pack answered with 404 leaves no archive, part of one or staging folder");
+      // The failure's close button once it stands still (the dialog zooms in), then Update again
+      // on the same page.
+      const closeOf = (d) => findShown(d.tree, (n, parent) => n.tag === kCloseTag &&
+        parent?.children.some((c) => c.tag === kPercentTag));
+      let last = "";
+      const standing = await game.until("the close button at rest", () => game.dump(), (d) => {
+        const close = closeOf(d), box = close ? [close.left, close.bottom, close.w].join() : "";
+        const still = box !== "" && box === last;
+        last = box;
+        return still;
+      }, 5000).catch(() => null);
+      const close = standing && closeOf(standing);
+      if (close) await game.tapNode(close, standing.view);
+      const closed = await game.until("the dialog closed", () => game.dump(),
+                                      (d) => !dialogShown(d), 5000).catch(() => null);
+      check("the failure's close button closes the dialog", close && closed !== null);
+      await game.tapUpdate();
+      check("Update again after a 404 installs the pack", (await installedPack(game)) !== null);
+      await checkNothingLeft(game, check, "the install after a 404 leaves no archive in the page's " +
+                             "files", false);
+    }],
+    // A pack sent without its length, to the end of the connection, and one the browser decodes
+    // (compressed on the way, its length the compressed one): no percentage can be told until it
+    // ends, and none is shown that is not one; the dialog stays open until the pack has come.
+    ...["no-length", "gzip"].map((name) => [name, fault(name), async ({ page, game, check }) => {
+      await game.until("the progress dialog", () => game.dump(), dialogShown, 5000);
+      if (name === "no-length") {
+        // The dialog keeps the back key: the download goes on.
+        await page.keyboard.press("Escape");
+        await page.waitForTimeout(300);
+        check("the back key leaves the progress dialog and its download as they are",
+              dialogShown(await game.dump()));
+      }
+      const texts = new Set();
+      const done = await installedPack(game, (d) => {
+        for (const t of shownTexts(d.tree)) if (/%|nan|inf/i.test(t)) texts.add(t);
+      });
+      const shown = [...texts];
+      check("a pack " + (name === "gzip" ? "compressed on the way" : "without a length") +
+            " installs, its dialog at 0 % until the end",
+            done !== null && shown.length > 0 && shown.every((t) => /^(0|100) ?%$/.test(t)),
+            shown.join(" "));
+    }]),
+    ["cancel", [], async ({ game, check, before }) => {
+      await game.until("a fifth of the pack", () => game.dump(), (d) => percentOf(d) >= 20, 10000);
+      await game.tapText("Cancel");
+      const closed = await game.until("the dialog closed", () => game.dump(),
+                                      (d) => !dialogShown(d), 5000).catch(() => null);
+      check("Cancel part-way closes the dialog and changes no setting and no search path",
+            closed !== null && unchanged(before, closed), changes(before, closed));
+      await checkNothingLeft(game, check,
+                             "a cancelled download leaves no archive, part of one or staging folder");
+      await game.tapUpdate();
+      check("Update again after a Cancel installs the pack", (await installedPack(game)) !== null);
+    }],
+    // The player reloads the page part-way: the next visit starts clean and its try installs.
+    ["reload", [], async ({ page, game, check, before }) => {
+      await game.until("a fifth of the pack", () => game.dump(), (d) => percentOf(d) >= 20, 10000);
+      const partway = await game.files();
+      await page.reload();
+      await game.firstFrame();
+      const after = await game.dump();
+      check("a reload part-way changes no setting and no search path",
+            partway.some((p) => /stagekit-update/.test(p)) && unchanged(before, after, true),
+            changes(before, after, true));
+      await checkNothingLeft(game, check,
+                             "a reload part-way leaves no archive, part of one or staging folder");
+      await game.tapUpdate();
+      check("Update after a reload part-way installs the pack", (await installedPack(game)) !== null);
+    }],
+    // The player reloads once the archive is whole, while it is unpacked between frames: the
+    // next visit finds the old content (or, had the install's keys been recorded first, the
+    // pack whole), nothing half-unpacked, and Update installs the pack.
+    ["reload-unpack", [], async ({ page, game, check, before }) => {
+      const whole = await page.waitForFunction(
+        () => Module.FS.analyzePath("/data/stagekit-update-temp-package.zip").exists, null,
+        { timeout: 15000, polling: "raf" }).catch(() => null);
+      await page.reload();
+      await game.firstFrame();
+      const after = await game.dump();
+      const packIn = after.settings.DOWNLOADED_PLIST_FILE_DIR === "pack1";
+      check("a reload during the unpack keeps the old content or the pack whole",
+            whole !== null && (packIn ? after.settings.RESOURCE_VERSION_CODE === 2
+                                      : unchanged(before, after, true)),
+            packIn ? "the pack was in" : changes(before, after, true));
+      await checkNothingLeft(game, check, "a reload during the unpack leaves no archive or staging " +
+                             "folder in the page's files", false);
+      if (!packIn) await game.tapUpdate();
+      check("Update after a reload during the unpack installs the pack",
+            (await installedPack(game)) !== null);
+    }],
+    // The player closes the tab part-way; the page's last write as it closes may keep the
+    // archive's part, which the next visit drops before its try.
+    ["close", [], async ({ context, page, game, check, before }) => {
+      await game.until("a fifth of the pack", () => game.dump(), (d) => percentOf(d) >= 20, 10000);
+      // The write the page starts as it closes may or may not end before the tab is gone; here it
+      // is started (as the closing would) and let end, so that the storage keeps the part.
+      await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent("pagehide")));
+      const partKept = await game.until("the part written out", () => game.storedFiles(),
+                                        (f) => f.some((p) => p.endsWith(".zip.part")), 5000).catch(() => null);
+      await page.close({ runBeforeUnload: true });
+      const next = await context.newPage();
+      next.on("pageerror", (e) => errors.push("close: " + e.message));
+      game = new GamePage(next);
+      await next.goto(page.url());
+      await game.firstFrame();
+      await game.until("the pack offered", () => game.command("locate Update!!!"),
+                       (a) => !a.startsWith("error"), 15000);
+      const after = await game.dump();
+      check("a tab closed part-way changes no setting and no search path",
+            unchanged(before, after, true), changes(before, after, true));
+      // The settings are asked for two seconds after the menu shows (the offer stored shows at
+      // once); the archive goes then.
+      const kept = await game.until("the archive dropped", () => leftBehind(game), (l) => l.length === 0,
+                                    6000).catch((e) => e.message);
+      check("the visit after a tab closed part-way keeps no archive, part of one or staging folder",
+            partKept !== null && Array.isArray(kept), Array.isArray(kept) ? "" : kept);
+      await game.tapUpdate();
+      check("Update after a tab closed part-way installs the pack", (await installedPack(game)) !== null);
+    }],
+    // The pack comes at half the least speed the game takes (1 KB a second over 20 seconds): the
+    // download is given up as the native game gives it up, not waited for for hours.
+    ["trickle", fault("trickle"), async ({ page, game, check, before }) => {
+      const failure = await game.until("the failure shown", () => game.dump(), failureShown,
+                                       35000).catch(() => null);
+      check("a pack that trickles in is given up with the failure shown, changing no setting",
+            failure !== null && unchanged(before, failure), changes(before, failure));
+      await checkNothingLeft(game, check,
+                             "a download given up leaves no archive, part of one or staging folder");
+      await page.reload();
+      await game.firstFrame();
+      await game.tapUpdate();
+      check("the next visit's try after a trickle installs the pack", (await installedPack(game)) !== null);
+    }],
+    // The whole pack arrives with one byte changed: its SHA-256 is not the one offered.
+    ["corrupt", fault("corrupt"), async ({ game, check, before }) => {
+      const refused = await game.until("the digest refused", () => game.dump(),
+                                       (d) => d.log.some((l) => /SHA-256 is/.test(l)) && !dialogShown(d),
+                                       20000).catch(() => null);
+      check("a pack whose SHA-256 is not the one offered is refused and changes no setting",
+            refused !== null && unchanged(before, refused), changes(before, refused));
+      await checkNothingLeft(game, check,
+                             "a refused pack leaves no archive, part of one or staging folder");
+      await game.tapUpdate();
+      check("Update again after a refused pack installs it", (await installedPack(game)) !== null);
+    }],
+  ];
+  // The sections below run while the cases do; their lines follow those of the sections.
+  const ran = Promise.all(cases.map(async ([name, serverArgs, play]) => {
+    const lines = [];
+    const faultServer = await startServer(site, ["--rate", "600000", ...serverArgs]);
+    const context = await browser.newContext(phone);
+    try {
+      const page = await context.newPage();
+      page.on("pageerror", (e) => errors.push(name + ": " + e.message));
+      const game = new GamePage(page);
+      await page.goto(faultServer.url + "?no-offline");
+      await game.firstFrame();
+      await game.until("the pack offered", () => game.command("locate Update!!!"),
+                       (a) => !a.startsWith("error"), 15000);
+      const before = await game.dump();
+      await game.tapUpdate();
+      await play({ context, page, game, before, check: (...line) => lines.push(line) });
+    } catch (e) {
+      lines.push(["the " + name + " case ran to its end", false, e.stack || String(e)]);
+    } finally {
+      await context.close();
+      faultServer.stop();
+    }
+    return lines;
+  }));
 
   // --- offline after the first visit -----------------------------------------------------------
   const offline = await browser.newContext(phone);
@@ -401,6 +600,9 @@ try {
         /too old/.test(told) && !fetched.some((p) => p.endsWith(".wasm") || p.endsWith("quiz.js")),
         told);
   await old.close();
+
+  for (const line of (await ran).flat()) check(...line);
+  check("no script error on the page", errors.length === 0, errors.join("; "));
 } catch (e) {
   check("the test ran to its end", false, e.stack || String(e));
 } finally {

@@ -49,6 +49,26 @@ export async function launch() {
                            headless: true, args });
 }
 
+// Every text shown on screen in a dump's node tree.
+export function shownTexts(node, out = []) {
+  if (!node.visible) return out;
+  if (node.text) out.push(node.text);
+  for (const child of node.children) shownTexts(child, out);
+  return out;
+}
+
+// The first node shown in a dump's tree (with every node above it shown) for which test(node,
+// parent) holds, or null.
+export function findShown(node, test, parent = null) {
+  if (!node.visible) return null;
+  if (test(node, parent)) return node;
+  for (const child of node.children) {
+    const found = findShown(child, test, node);
+    if (found) return found;
+  }
+  return null;
+}
+
 // The game's side of a page: its commands, and touches where the game shows something.
 export class GamePage {
   constructor(page) { this.page = page; }
@@ -91,6 +111,27 @@ export class GamePage {
                                    (answer) => !answer.startsWith("error"), timeout);
     await this.touchFrame(JSON.parse(point));
   }
+  // Touches the middle of a node of a dump's tree (its box is in design units).
+  async tapNode(node, view) {
+    const scale = view.frameWidth / view.width;
+    await this.touchFrame({ x: (node.left + node.w / 2 - view.left) * scale,
+                            y: (view.bottom + view.height - (node.bottom + node.h / 2)) * scale });
+  }
+  // The rope drops the Update button in and swings; the player touches it once it hangs at the
+  // same place for three readings a tenth of a second apart.
+  async tapUpdate(timeout = 20000) {
+    const end = Date.now() + timeout;
+    const seen = [];
+    while (seen.length < 3 || seen.some((p) => p !== seen[0])) {
+      if (Date.now() > end) throw new Error("the Update button did not come to rest: " + seen.join(" "));
+      const point = await this.command("locate Update!!!");
+      if (point.startsWith("error")) seen.length = 0;
+      else seen.push(point);
+      if (seen.length > 3) seen.shift();
+      if (seen.length < 3 || seen.some((p) => p !== seen[0])) await this.page.waitForTimeout(100);
+    }
+    await this.touchFrame(JSON.parse(seen[0]));
+  }
   async tapLetter(letter, timeout = 10000) {
     const point = await this.until("pool letter " + letter, () => this.command("locate-letter " + letter),
                                    (answer) => !answer.startsWith("error"), timeout);
@@ -107,4 +148,35 @@ export class GamePage {
     return puzzle;
   }
   async settings() { return (await this.dump()).settings; }
+
+  // Every file and folder under `folder` in the page's file system, by path.
+  files(folder = "/data") {
+    return this.page.evaluate((top) => {
+      const out = [];
+      const walk = (dir) => {
+        for (const name of Module.FS.readdir(dir)) {
+          if (name === "." || name === "..") continue;
+          const at = dir + "/" + name;
+          out.push(at);
+          if (Module.FS.isDir(Module.FS.stat(at).mode)) walk(at);
+        }
+      };
+      walk(top);
+      return out.sort();
+    }, folder);
+  }
+  // The paths the page's storage keeps for the next visit (the file system's IndexedDB copy of
+  // the writable folder), once it has written out what it was writing.
+  async storedFiles(folder = "/data") {
+    await this.until("the storage written out", () => this.stats(), (s) => !s.storageWriting, 15000);
+    return this.page.evaluate((name) => new Promise((resolve, reject) => {
+      const open = indexedDB.open(name);
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const keys = open.result.transaction(["FILE_DATA"]).objectStore("FILE_DATA").getAllKeys();
+        keys.onerror = () => reject(keys.error);
+        keys.onsuccess = () => { open.result.close(); resolve(keys.result.map(String).sort()); };
+      };
+    }), folder);
+  }
 }
