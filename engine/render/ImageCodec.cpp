@@ -327,7 +327,10 @@ DecodedPicture SlicedPicture::take() {
 }
 
 Texture* decodeImage(const std::uint8_t* data, std::size_t size, const std::string& name) {
-    DecodedPicture picture = decodePicture(data, size);
+    return textureOf(decodePicture(data, size), name);
+}
+
+Texture* textureOf(DecodedPicture picture, const std::string& name) {
     Texture* texture = nullptr;
     if (picture.pixels) {
         texture =

@@ -77,6 +77,10 @@ private:
     bool mStarted = false, mDone = false;
 };
 
+// The texture of a decoded picture (handed to reference counting), or null with the log line of
+// its refusal; `name` labels that line.
+Texture* textureOf(DecodedPicture picture, const std::string& name);
+
 // Decodes a PNG, JPEG or WebP picture into a new premultiplied texture (handed to reference
 // counting). `name` only labels the log line of a refusal.
 Texture* decodeImage(const std::uint8_t* data, std::size_t size, const std::string& name);

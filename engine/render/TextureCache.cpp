@@ -29,22 +29,6 @@ void TextureCache::destroyInstance() {
     instance().reset();
 }
 
-namespace {
-// The texture of a decoded picture, or null with the refusal's log line.
-Texture* textureOf(DecodedPicture picture, const std::string& path) {
-    Texture* texture = nullptr;
-    if (picture.pixels) {
-        texture =
-            Texture::createWithPixels(picture.width, picture.height, std::move(picture.pixels));
-        if (texture == nullptr)
-            picture.error = "no memory for its pixels";
-    }
-    if (texture == nullptr)
-        log("image %s refused: %s", path.c_str(), picture.error.c_str());
-    return texture;
-}
-}  // namespace
-
 // A packaged picture whose header is sound is decoded when first drawn: a screen loads the
 // pictures of its hidden dialogs and of fonts' pages it may never show. Pictures from the
 // writable folder (downloaded packs, screenshots) come from outside and are decoded at once, so a
