@@ -311,12 +311,27 @@ function causes(spans, start, length) {
          "no span of the game's (drawing, or the browser's own work)";
 }
 
+// The unpack and the install, from the first slice's start to the last one's end: the gaps between
+// frames that end in it or span it.
+function unpackGaps(r) {
+  const slices = r.spans.filter(([n]) => /^quiz: (unpack|install) slice/.test(n));
+  if (!slices.length) return [];
+  const from = Math.min(...slices.map((s) => s[1])), to = Math.max(...slices.map((s) => s[1] + s[2]));
+  return r.gaps.filter(([start, gap]) => start + gap > from && start < to);
+}
+
 function reportInstall(name, results) {
   const worst = results.map((r) => Math.max(...r.gaps.map((g) => g[1])));
   const all = results.flatMap((r) => r.gaps.map((g) => g[1]));
   console.log(name + ": pack download, unpack and install, CPU throttled 4x, " + results.length +
               " fresh pages: worst gap between frames median " + median(worst).toFixed(1) + " ms " +
               range(worst) + " (target: none over 50); gaps median " + median(all).toFixed(1));
+  const unpack = results.map(unpackGaps);
+  const unpackWorst = unpack.map((g) => Math.max(0, ...g.map((x) => x[1])));
+  console.log("  from the unpack's first slice to the install's last: worst gap median " +
+              median(unpackWorst).toFixed(1) + " ms " + range(unpackWorst) + ", frames " +
+              unpack.map((g) => g.length).join(" ") + ", over 50 ms: " +
+              unpack.map((g) => g.filter((x) => x[1] > 50).length).join(" "));
   const costs = results.flatMap((r) => r.frames.map((f) => f[0] + f[1]));
   const heavy = results.flatMap((r) => r.frames.filter((f) => f[0] + f[1] > 50));
   console.log("  frame cost (tick + copy), ms: max " + Math.max(...costs).toFixed(2) + "; " +

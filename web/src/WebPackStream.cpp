@@ -11,6 +11,7 @@
 #include <set>
 
 #include "engine/base/Log.h"
+#include "engine/platform/web/WebDriver.h"
 #include "update/Sha256.h"
 #include "web/src/WebMarks.h"
 
@@ -87,11 +88,13 @@ EM_JS(void, quiz_stream_start, (const char* url, void* job), {
                     _free(at);
                     if (!goOn || !live())
                         return;
+                    // 2: the last frame was costly, and the next piece waits for the next frame.
+                    var wait = goOn == 2 ? 16 : 0;
                     if (from + size < bytes.length)
                         setTimeout(
-                            function() { give(bytes, from + size); }, 0);
+                            function() { give(bytes, from + size); }, wait);
                     else
-                        setTimeout(next, 0);
+                        setTimeout(next, wait);
                 };
                 setTimeout(next, 0);
             },
@@ -116,6 +119,8 @@ namespace {
 struct Stream {
     std::string path, part;
     int fd = -1;
+    // Pieces in a row that waited for a frame after a costly one.
+    int waits = 0;
     Rules rules;
     Progress progress;
     Done done;
@@ -207,7 +212,7 @@ void abandonAll() {
 }  // namespace WebPackStream
 
 // One piece of the body: written, hashed, counted against the limits. Returns 0 when the stream
-// ended here.
+// ended here, 2 when the next piece is to wait for the next frame, else 1.
 extern "C" EMSCRIPTEN_KEEPALIVE int quiz_stream_piece(void* data, const std::uint8_t* bytes,
                                                       int size, double total) {
     auto* s = static_cast<WebPackStream::Stream*>(data);
@@ -244,6 +249,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int quiz_stream_piece(void* data, const std::uin
         s->progress(static_cast<double>(received), s->sizeUnknown ? 0 : total);
     if (emscripten_get_now() - start > 3)
         WebMarks::measure("quiz: download piece", start);
+    // After a costly frame the next piece waits for the next frame, at most four times in a row.
+    const engine::WebDriver* driver = engine::WebDriver::current();
+    if (driver && driver->lastFrameCostly() && s->waits < 4) {
+        ++s->waits;
+        return 2;
+    }
+    s->waits = 0;
     return 1;
 }
 

@@ -21,11 +21,8 @@ namespace {
 constexpr double kSliceMs = 6.0;
 // How soon a commit waiting for the storage's write looks again.
 constexpr int kStorageWaitMs = 16;
-// A slice that would run after a frame that spent a whole frame's time (a dialog zooming in,
-// the catalogue read again) waits for the next frame: the two together would hold the page past
-// the 50 ms a frame may take. It waits at most kMostWaits times in a row, so the install goes on
-// while every frame is costly.
-constexpr double kCostlyFrameMs = 16.7;
+// A slice that would run after a costly frame (WebDriver::lastFrameCostly) waits for the next
+// frame, at most kMostWaits times in a row, so the install goes on while every frame is costly.
 constexpr int kMostWaits = 4, kFrameWaitMs = 16;
 // How long the clean-up waits after the listeners heard of the install: three frames, the
 // catalogue's reload among them.
@@ -75,6 +72,9 @@ std::string stepName(const Job& job) {
 
 void finish(Job* job, bool ok) {
     gJob = nullptr;
+    // The install's clean-up removed its working folder: the page's storage forgets it too.
+    if (ok && job->commit)
+        engine::WebStorage::persist();
     if (ok && job->unpack)
         job->manager->setStagedPlan(job->unpack->takePlan());
     if (job->done)
@@ -99,8 +99,7 @@ bool reportInstalled(Job& job) {
 // waited too often in a row.
 bool waitsForCheaperFrame(Job& job) {
     engine::WebDriver* driver = engine::WebDriver::current();
-    if (!driver || driver->lastTickMs() + driver->lastCopyMs() < kCostlyFrameMs ||
-        job.waits >= kMostWaits) {
+    if (!driver || !driver->lastFrameCostly() || job.waits >= kMostWaits) {
         job.waits = 0;
         return false;
     }

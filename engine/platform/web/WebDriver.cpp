@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #ifdef __wasm_simd128__
@@ -69,13 +70,16 @@ WebDriver* gCurrent = nullptr;
 // A task that decodes one of the pictures a coming dialog shows is waiting to run.
 bool gDecodeWaiting = false;
 
-// One picture in a task of its own, between two frames: a frame that would decode it is spared.
+// A slice of the pictures listed to decode soon, in a task of its own between two frames: a
+// frame that would decode them is spared.
 void decodeOneSoon(void*) {
     gDecodeWaiting = false;
     TextureCache::getInstance()->decodeNextSoon();
 }
-// The RGBA rows of the rectangle being copied; kept between frames.
-std::vector<std::uint32_t> gStaging;
+// The RGBA rows of the rectangle being copied; kept between frames, grown (never filled first) as
+// a larger rectangle comes.
+std::unique_ptr<std::uint32_t[]> gStaging;
+std::size_t gStagingSize = 0;
 
 EM_BOOL onAnimationFrame(double timeMs, void* data) {
     auto* driver = static_cast<WebDriver*>(data);
@@ -255,10 +259,13 @@ void WebDriver::present() {
 void WebDriver::put(const Texture& frame, const PixelRect& part, int canvas) {
     const int w = part.x1 - part.x0, h = part.y1 - part.y0;
     const int stride = frame.getStride() / 4;
-    gStaging.resize(static_cast<std::size_t>(w) * h);
+    if (const std::size_t size = static_cast<std::size_t>(w) * h; size > gStagingSize) {
+        gStaging.reset(new std::uint32_t[size]);
+        gStagingSize = size;
+    }
     // The frame is opaque premultiplied ARGB words (bytes B, G, R, A); the canvas takes R, G, B, A:
     // four pixels at a time, one byte shuffle each.
-    std::uint32_t* out = gStaging.data();
+    std::uint32_t* out = gStaging.get();
     for (int y = part.y0; y < part.y1; ++y) {
         const std::uint32_t* row = frame.pixels() + static_cast<std::size_t>(y) * stride + part.x0;
         int x = 0;
@@ -274,7 +281,7 @@ void WebDriver::put(const Texture& frame, const PixelRect& part, int canvas) {
             *out++ = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
         }
     }
-    quiz_canvas_put(canvas, gStaging.data(), part.x0, part.y0, w, h);
+    quiz_canvas_put(canvas, gStaging.get(), part.x0, part.y0, w, h);
     mPixelsShown += static_cast<std::uint64_t>(w) * h;
 }
 

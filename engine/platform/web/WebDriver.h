@@ -71,6 +71,11 @@ public:
     // Milliseconds the last frame spent in the director and in the copy to the canvas.
     double lastTickMs() const { return mTickMs; }
     double lastCopyMs() const { return mCopyMs; }
+    // The last frame spent a whole frame's time (a dialog zooming in, the catalogue read again):
+    // work between frames that can wait (an unpack's slice, a download's next piece) waits for
+    // the next frame, as the two together would hold the page past the 50 ms a frame may take.
+    static constexpr double kCostlyFrameMs = 16.7;
+    bool lastFrameCostly() const { return mTickMs + mCopyMs >= kCostlyFrameMs; }
 
     // The cost of each frame while recording (the benchmark's figures): milliseconds in the
     // director and in the copy to the canvas, and the pixels copied.
