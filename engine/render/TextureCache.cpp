@@ -86,12 +86,10 @@ Texture* TextureCache::add(const std::string& name, bool ahead) {
 }
 
 void TextureCache::decodeSoon(const std::string& name) {
-    bool workers = PictureWorkers::threadCount() > 0;
-    Texture* texture = workers ? addImageDecodedAhead(name) : addImage(name);
-    if (texture == nullptr || workers || !texture->isPending())
-        return;
-    if (std::find(mSoon.begin(), mSoon.end(), texture->getName()) == mSoon.end())
-        mSoon.push_back(texture->getName());
+    if (PictureWorkers::threadCount() > 0)
+        addImageDecodedAhead(name);
+    else
+        listToDecodeSoon(addImage(name));
 }
 
 bool TextureCache::noWorkerThreads() {
@@ -99,9 +97,11 @@ bool TextureCache::noWorkerThreads() {
 }
 
 void TextureCache::decodeBetweenFrames(const std::string& name) {
-    if (!mBetweenFrames)
-        return;
-    Texture* texture = addImage(name);
+    if (mBetweenFrames)
+        listToDecodeSoon(addImage(name));
+}
+
+void TextureCache::listToDecodeSoon(const Texture* texture) {
     if (texture == nullptr || !texture->isPending())
         return;
     if (std::find(mSoon.begin(), mSoon.end(), texture->getName()) == mSoon.end())

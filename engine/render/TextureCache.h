@@ -66,6 +66,8 @@ private:
     TextureCache() = default;
     Texture* add(const std::string& name, bool ahead);
     static bool noWorkerThreads();
+    // Puts a pending texture at the end of the list decodeNextSoon works through, once.
+    void listToDecodeSoon(const Texture* texture);
     Texture* load(const std::string& path, bool ahead);
     bool mDecodeLater = true;
     bool mBetweenFrames = noWorkerThreads();
