@@ -56,6 +56,14 @@ async function checkNothingLeft(game, check, what, stored = true) {
   const left = await leftBehind(game, stored);
   check(what, left.length === 0, left.join(" "));
 }
+// Waits up to `timeout` ms for the download's failure on screen, then checks (as `failed`) that
+// no setting changed since `before` and (as `left`) that nothing is left behind.
+async function failsLeavingNothing(game, check, before, timeout, failed, left) {
+  const failure = await game.until("the failure shown", () => game.dump(), failureShown, timeout)
+                            .catch(() => null);
+  check(failed, failure !== null && unchanged(before, failure), changes(before, failure));
+  await checkNothingLeft(game, check, left);
+}
 // Waits for the pack installed and its dialog closed; `seen` is given every dump read.
 function installedPack(game, seen = () => {}) {
   return game.until("the pack installed", () => game.dump(), (d) => {
@@ -351,24 +359,18 @@ try {
   const cases = [
     // The server sends the pack's headers with its whole length, then half its body, then closes.
     ["cut", fault("cut"), async ({ page, game, check, before }) => {
-      const failure = await game.until("the failure shown", () => game.dump(), failureShown,
-                                       20000).catch(() => null);
-      check("a pack download cut short shows the failure and installs nothing",
-            failure !== null && unchanged(before, failure), changes(before, failure));
-      await checkNothingLeft(game, check,
-                             "a download cut short leaves no archive, part of one or staging folder");
+      await failsLeavingNothing(game, check, before, 20000,
+                                "a pack download cut short shows the failure and installs nothing",
+                                "a download cut short leaves no archive, part of one or staging folder");
       await page.reload();
       await game.firstFrame();
       await game.tapUpdate();
       check("the next visit's try installs the pack", (await installedPack(game)) !== null);
     }],
     ["404", fault("404"), async ({ game, check, before }) => {
-      const failure = await game.until("the failure shown", () => game.dump(), failureShown,
-                                       10000).catch(() => null);
-      check("a pack answered with 404 shows the failure and changes no setting and no search path",
-            failure !== null && unchanged(before, failure), changes(before, failure));
-      await checkNothingLeft(game, check,
-                             "a pack answered with 404 leaves no archive, part of one or staging folder");
+      await failsLeavingNothing(game, check, before, 10000,
+                                "a pack answered with 404 shows the failure and changes no setting and no search path",
+                                "a pack answered with 404 leaves no archive, part of one or staging folder");
       // The failure's close button once it stands still (the dialog zooms in), then Update again
       // on the same page.
       const closeOf = (d) => findShown(d.tree, (n, parent) => n.tag === kCloseTag &&
@@ -492,12 +494,9 @@ try {
     // The pack comes at half the least speed the game takes (1 KB a second over 20 seconds): the
     // download is given up as the native game gives it up, not waited for for hours.
     ["trickle", fault("trickle"), async ({ page, game, check, before }) => {
-      const failure = await game.until("the failure shown", () => game.dump(), failureShown,
-                                       35000).catch(() => null);
-      check("a pack that trickles in is given up with the failure shown, changing no setting",
-            failure !== null && unchanged(before, failure), changes(before, failure));
-      await checkNothingLeft(game, check,
-                             "a download given up leaves no archive, part of one or staging folder");
+      await failsLeavingNothing(game, check, before, 35000,
+                                "a pack that trickles in is given up with the failure shown, changing no setting",
+                                "a download given up leaves no archive, part of one or staging folder");
       await page.reload();
       await game.firstFrame();
       await game.tapUpdate();
